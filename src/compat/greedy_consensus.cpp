@@ -1,0 +1,193 @@
+// Greedy consensus: every cluster of the input trees is tried once, most
+// frequent first and, within a frequency, in ascending 60-bit word order; it
+// is kept when it is compatible with the clusters kept before it.
+#include "compat/compat_consensus.h"
+#include "compat/greedy_clusters.h"
+#include "tree/edge_input.h"
+#include "tree/rooted_tree.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using greedy::ClusterSet;
+using greedy::Word;
+
+// The growing consensus. Children lists are linked so that regrouping a few
+// children of a wide node costs nothing for the others; `order` grows with
+// every node appended and so sorts each list in list order.
+struct Consensus {
+  std::vector<int> parent, first, last, prev, next, tips, order;
+  int nextOrder = 0;
+
+  int size() const { return static_cast<int>(parent.size()); }
+
+  int addNode(int tipCount) {
+    for (auto* field : {&parent, &first, &last, &prev, &next}) field->push_back(-1);
+    tips.push_back(tipCount);
+    order.push_back(nextOrder++);
+    return size() - 1;
+  }
+  void unlink(int c) {
+    int p = parent[c];
+    (prev[c] >= 0 ? next[prev[c]] : first[p]) = next[c];
+    (next[c] >= 0 ? prev[next[c]] : last[p]) = prev[c];
+    prev[c] = next[c] = parent[c] = -1;
+  }
+  void append(int p, int c) {
+    parent[c] = p;
+    prev[c] = last[p];
+    next[c] = -1;
+    (last[p] >= 0 ? next[last[p]] : first[p]) = c;
+    last[p] = c;
+  }
+};
+
+// Root 0 with the tips 1..nTip as children, in label order.
+Consensus starTree(int nTip) {
+  Consensus cons;
+  cons.addNode(nTip);
+  for (int t = 1; t <= nTip; ++t) cons.append(0, cons.addNode(1));
+  return cons;
+}
+
+// Groups the given children of v (in list order) under a new node, which
+// becomes v's last child.
+void insertCluster(Consensus& cons, int v, std::vector<int> const& moved,
+                   int size) {
+  int x = cons.addNode(size);
+  for (int c : moved) {
+    cons.unlink(c);
+    cons.append(x, c);
+  }
+  cons.append(v, x);
+}
+
+struct Scan {
+  ClusterSet const& set;
+  Consensus cons;
+  std::vector<int> image;  // cluster id -> consensus node, -1 if not kept
+  std::vector<int> moved;
+  std::vector<Word> bits;
+  std::vector<int> in;
+  std::vector<int> stack;
+
+  int nodeOf(greedy::Piece piece) const {
+    return piece < 0 ? -piece : image[piece - 1];
+  }
+
+  // When the cluster's first occurrence has children whose clusters were all
+  // kept and are siblings in the consensus, the cluster is their union and
+  // fits below their parent. Returns that parent, or -1 when it cannot tell.
+  int parentOfKeptPieces(int c) {
+    moved.clear();
+    int v = -1;
+    for (std::size_t k = set.pieceStart[c]; k < set.pieceStart[c + 1]; ++k) {
+      int node = nodeOf(set.pieces[k]);
+      if (node < 0 || (v >= 0 && cons.parent[node] != v)) return -1;
+      v = cons.parent[node];
+      moved.push_back(node);
+    }
+    if (moved.size() < 2) return -1;
+    std::sort(moved.begin(), moved.end(), [this](int a, int b) {
+      return cons.order[a] < cons.order[b];
+    });
+    return v;
+  }
+
+  bool hasTip(int tip) const {
+    int t = tip - 1;
+    return (bits[t / greedy::kTipsPerWord] >> (t % greedy::kTipsPerWord)) & 1u;
+  }
+
+  // The general test: a postorder walk counting the cluster's tips below
+  // each node finds the lowest node v holding all of them; the cluster fits
+  // when every child of v is wholly inside or outside it.
+  int parentByWalk(int c) {
+    greedy::expandCluster(set, c, bits);
+    in.assign(cons.size(), 0);
+    stack.assign(1, 0);
+    // A node is pushed once; on its second visit (marked by ~node) its
+    // children are done.
+    int v = -1;
+    while (!stack.empty()) {
+      int top = stack.back();
+      if (top >= 0) {
+        stack.back() = ~top;
+        if (top >= 1 && top <= set.nTip) in[top] = hasTip(top);
+        for (int ch = cons.last[top]; ch >= 0; ch = cons.prev[ch]) stack.push_back(ch);
+        continue;
+      }
+      stack.pop_back();
+      int u = ~top;
+      if (in[u] == set.size[c]) {
+        v = u;
+        break;
+      }
+      if (cons.parent[u] >= 0) in[cons.parent[u]] += in[u];
+    }
+    if (v < 0) return -1;
+    moved.clear();
+    for (int ch = cons.first[v]; ch >= 0; ch = cons.next[ch]) {
+      if (in[ch] == 0) continue;
+      if (in[ch] != cons.tips[ch]) return -1;
+      moved.push_back(ch);
+    }
+    return v;
+  }
+
+  bool tryCluster(int c) {
+    int v = parentOfKeptPieces(c);
+    if (v < 0) v = parentByWalk(c);
+    if (v < 0) return false;
+    insertCluster(cons, v, moved, set.size[c]);
+    image[c] = cons.size() - 1;
+    return true;
+  }
+};
+
+// buckets[f]: clusters seen f times, in ascending word order. A cluster that
+// single-child chains repeat more often than there are trees is never tried.
+std::vector<std::vector<int>> frequencyBuckets(ClusterSet const& set,
+                                               int nTrees) {
+  std::vector<std::vector<int>> buckets(nTrees + 1);
+  for (int c = 0; c < set.count(); ++c)
+    if (set.frequency[c] <= nTrees) buckets[set.frequency[c]].push_back(c);
+  for (auto& bucket : buckets)
+    std::sort(bucket.begin(), bucket.end(), [&set](int a, int b) {
+      return greedy::bitsetBefore(set, a, b);
+    });
+  return buckets;
+}
+
+rooted::Tree toRootedTree(Consensus const& cons, int nTip) {
+  rooted::Tree tree(nTip, cons.size());
+  tree.root = 0;
+  for (int v = 0; v < cons.size(); ++v) {
+    if (v >= 1 && v <= nTip) tree.label[v] = v;
+    tree.parent[v] = cons.parent[v];
+    for (int c = cons.first[v]; c >= 0; c = cons.next[c])
+      tree.children[v].push_back(c);
+  }
+  return tree;
+}
+
+}  // namespace
+
+std::string greedyConsensusCpp(Rcpp::List trees, int nTip) {
+  auto edges = rooted::readEdgeMatrices(trees, nTip, "greedyConsensusCpp");
+  const int nTrees = static_cast<int>(edges.size());
+  ClusterSet set = greedy::collectClusters(edges, nTip);
+  auto buckets = frequencyBuckets(set, nTrees);
+
+  Scan scan{set, starTree(nTip), std::vector<int>(set.count(), -1), {}, {}, {}, {}};
+  int accepted = 0;
+  for (int f = nTrees; f >= 1 && accepted < nTip - 1; --f) {
+    for (int c : buckets[f]) {
+      if (scan.tryCluster(c) && ++accepted == nTip - 1) break;
+    }
+  }
+  return toRootedTree(scan.cons, nTip).newick();
+}

@@ -1,0 +1,19 @@
+// Registers the .Call routines and turns dynamic lookup off, so R reaches
+// the library only through these names.
+#include "entry/calls.h"
+
+#include <R_ext/Rdynload.h>
+
+namespace {
+
+const R_CallMethodDef callRoutines[] = {
+    {"_Palvetra_greedyConsensusCpp", (DL_FUNC)&_Palvetra_greedyConsensusCpp, 2},
+    {"_Palvetra_consensus_rcpp_selfcheck", (DL_FUNC)&_Palvetra_consensus_rcpp_selfcheck, 0},
+    {nullptr, nullptr, 0}};
+
+}  // namespace
+
+extern "C" void R_init_Palvetra(DllInfo* dll) {
+  R_registerRoutines(dll, nullptr, callRoutines, nullptr, nullptr);
+  R_useDynamicSymbols(dll, FALSE);
+}

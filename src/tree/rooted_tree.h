@@ -1,0 +1,51 @@
+// The array-based rooted tree shared by the greedy, loose, majority-rule-plus,
+// Adams and R* consensus methods.
+#ifndef PALVETRA_TREE_ROOTED_TREE_H
+#define PALVETRA_TREE_ROOTED_TREE_H
+
+#include <Rcpp.h>
+
+#include <string>
+#include <vector>
+
+namespace rooted {
+
+// Every node is an index 0..nNode-1; per-tip arrays are indexed by tip label
+// or rank (1..nTip). All arrays carry five spare slots, which the consensus
+// methods use as sentinels.
+struct Tree {
+  int nTip;
+  int nNode;
+  int root = 0;
+  std::vector<int> leafNode;      // by label: node carrying the label
+  std::vector<int> leafRank;      // by label: depth-first rank of the tip
+  std::vector<int> clusterLeft;   // cluster table row: smallest rank
+  std::vector<int> clusterRight;  // cluster table row: largest rank
+  std::vector<int> clusterNode;   // cluster table row: node, -1 if empty
+  std::vector<unsigned char> rowFlag;  // per cluster table row, for callers
+  std::vector<int> label;      // per node: tip label, 0 for internal nodes
+  std::vector<int> leafCount;  // per node: tips in the subtree
+  std::vector<int> minRank;    // per node: smallest tip rank below
+  std::vector<int> maxRank;    // per node: largest tip rank below
+  std::vector<int> parent;     // per node: parent, -1 for the root/unused
+  std::vector<int> nodeMark;   // per node: mark used by majority-rule-plus
+  std::vector<std::vector<int>> children;  // per node, in insertion order
+
+  Tree(int nTip, int nNode);
+
+  // Numbers the tips in depth-first order and fills leafCount, minRank,
+  // maxRank and the cluster table.
+  void precompute();
+
+  // Topology as Newick text: tip labels only, no ";".
+  std::string newick() const;
+};
+
+// Reads one edge matrix (column 1 parent, column 2 child, 1-based node
+// numbers, root = parent of the first row). Expects a matrix that passed
+// checkEdgeMatrix.
+Tree buildTreeFromEdge(Rcpp::IntegerMatrix const& edge, int nTip);
+
+}  // namespace rooted
+
+#endif

@@ -1,0 +1,4 @@
+library(testthat)
+library(Palvetra)
+
+test_check("Palvetra")

@@ -1,0 +1,44 @@
+greedy <- function(trees, nTip) call_palvetra("greedyConsensusCpp", trees, nTip)
+nw <- function(...) lapply(c(...), edge_from_newick)
+
+test_that("the greedy consensus gives the hand-checked texts", {
+  cases <- list(
+    list(list(), 3L, "(1,2,3)"),
+    list(nw("((1,2),(3,4))", "((1,3),(2,4))"), 4L, "((1,2),(3,4))"),
+    # identical trees: groups are written after the tips left in label order
+    list(nw("(((1,2),3),(4,5))", "(((1,2),3),(4,5))"), 5L, "((3,(1,2)),(4,5))"),
+    list(nw("(4,(5,(1,2,3)))"), 5L, "(4,(5,(1,2,3)))"),
+    # {1,2,3} (twice) goes first; then {3,4} (word 12) is tried before
+    # {1,2,3,4} (word 15) and rejected, and {1,2,3,4} is kept
+    list(nw("((1,2,3),4,5)", "((1,2,3),4,5)", "(((3,4),1,2),5)"), 5L, "(5,(4,(1,2,3)))")
+  )
+  for (case in cases) expect_identical(greedy(case[[1]], case[[2]]), case[[3]])
+})
+
+test_that("tip 61 lies in the second 60-tip word", {
+  # {1,61} (words 1, 1) sorts before {1,2} (words 3, 0) and wins their conflict
+  a <- edge_from_newick(paste0("((1,61),", paste(2:60, collapse = ","), ")"))
+  b <- edge_from_newick(paste0("((1,2),", paste(3:61, collapse = ","), ")"))
+  expect_identical(greedy(list(b, a), 61L),
+                   paste0("(", paste(2:60, collapse = ","), ",(1,61))"))
+})
+
+test_that("single-child repeats count once per occurrence", {
+  chain <- matrix(c(5L,6L, 6L,7L, 7L,1L, 7L,2L, 5L,3L, 5L,4L), ncol = 2, byrow = TRUE)
+  # twice in one tree of one: frequency 2 is never reached by the scan
+  expect_identical(greedy(list(chain), 4L), "(1,2,3,4)")
+  # twice in one tree of two: tried first and kept against {1,3} and {2,4}
+  expect_identical(greedy(list(edge_from_newick("((1,3),(2,4))"), chain), 4L),
+                   "(3,4,(1,2))")
+})
+
+test_that("the greedy consensus matches the definition on random tree sets", {
+  set.seed(20261220)
+  for (i in 1:60) {
+    nTip <- sample(c(4:20, 58:70), 1)
+    trees <- rearranged_trees(nTip, sample(2:15, 1), moves = 3)
+    result <- greedy(trees, nTip)
+    expect_identical(newick_clusters(result), reference_greedy(trees, nTip),
+                     label = paste("random set", i, "on", nTip, "tips"))
+  }
+})
