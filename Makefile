@@ -13,7 +13,8 @@ deps:
 
 install: deps
 	@mkdir -p $(RLIB)
-	R CMD INSTALL --preclean --no-multiarch --library=$(RLIB) . >$(RLIB)/install.log 2>&1 \
+	@echo "Installing Palvetra into $(RLIB)"
+	@R CMD INSTALL --preclean --no-multiarch --library=$(RLIB) . >$(RLIB)/install.log 2>&1 \
 	  || { cat $(RLIB)/install.log; exit 1; }
 
 demo: install

@@ -1,56 +1,113 @@
 #include "compat/greedy_clusters.h"
 
-#include "tree/rooted_tree.h"
-
 #include <algorithm>
-#include <unordered_set>
 
 namespace greedy {
 
 namespace {
 
-std::size_t hashRuns(Run const* first, Run const* last) {
-  Word h = 0x243F6A8885A308D3ull;
-  for (; first != last; ++first) {
-    h = (h ^ first->word) * 0x9E3779B97F4A7C15ull;
-    h = (h ^ static_cast<Word>(first->length)) * 0xBF58476D1CE4E5B9ull;
-    h ^= h >> 31;
+// One input tree in compact form: children of node v (0-based node number)
+// are kids[first[v]..first[v+1]) in row order. Storage is reused tree after
+// tree, so reading costs no allocation once the largest tree was seen.
+struct EdgeTree {
+  int nTip = 0, nNode = 0, root = 0;
+  std::vector<int> parent, first, kids, cursor;
+
+  bool isTip(int v) const { return v < nTip; }
+  int degree(int v) const { return first[v + 1] - first[v]; }
+  int child(int v, int i) const { return kids[first[v] + i]; }
+};
+
+// The matrix has passed the edge-matrix check.
+void readEdgeTree(Rcpp::IntegerMatrix const& edge, int nTip, EdgeTree& tree) {
+  const int m = edge.nrow();
+  int const* cell = edge.begin();
+  int nNode = std::max(nTip, 1);
+  for (int k = 0; k < 2 * m; ++k) nNode = std::max(nNode, cell[k]);
+  tree.nTip = nTip;
+  tree.nNode = nNode;
+  tree.root = m > 0 ? cell[0] - 1 : 0;
+  tree.parent.assign(nNode, -1);
+  tree.first.assign(nNode + 1, 0);
+  for (int r = 0; r < m; ++r) ++tree.first[cell[r]];  // node p+1 counts at p+1
+  for (int v = 0; v < nNode; ++v) tree.first[v + 1] += tree.first[v];
+  tree.kids.resize(m);
+  tree.cursor.assign(tree.first.begin(), tree.first.end() - 1);
+  for (int r = 0; r < m; ++r) {
+    int p = cell[r] - 1, c = cell[r + m] - 1;
+    tree.kids[tree.cursor[p]++] = c;
+    tree.parent[c] = p;
   }
-  return static_cast<std::size_t>(h);
+  tree.parent[tree.root] = -1;
 }
 
-struct RunsHash {
-  ClusterSet const* set;
-  std::size_t operator()(int i) const {
-    Run const* r = set->runs.data();
-    return hashRuns(r + set->runStart[i], r + set->runStart[i + 1]);
+Word hashWords(Word const* bits, int nWords) {
+  Word h = 0x243F6A8885A308D3ull;
+  for (int w = 0; w < nWords; ++w) {
+    h = (h ^ bits[w]) * 0x9E3779B97F4A7C15ull;
+    h ^= h >> 29;
   }
-};
+  return h;
+}
 
-struct RunsEqual {
-  ClusterSet const* set;
-  bool operator()(int a, int b) const {
-    Run const* r = set->runs.data();
-    std::size_t na = set->runStart[a + 1] - set->runStart[a];
-    std::size_t nb = set->runStart[b + 1] - set->runStart[b];
-    return na == nb &&
-           std::equal(r + set->runStart[a], r + set->runStart[a + 1],
-                      r + set->runStart[b], [](Run const& x, Run const& y) {
-                        return x.word == y.word && x.length == y.length;
-                      });
-  }
-};
-
-using ClusterIndex = std::unordered_set<int, RunsHash, RunsEqual>;
+bool sameWords(ClusterSet const& set, int c, Word const* bits) {
+  int w = 0;
+  for (std::size_t r = set.runStart[c]; r < set.runStart[c + 1]; ++r)
+    for (int k = 0; k < set.runs[r].length; ++k, ++w)
+      if (bits[w] != set.runs[r].word) return false;
+  return true;
+}
 
 void appendRuns(std::vector<Run>& runs, Word const* bits, int nWords) {
   for (int w = 0; w < nWords; ++w) {
     if (w > 0 && runs.back().word == bits[w])
       ++runs.back().length;
     else
-      runs.push_back({bits[w], 1});
+      runs.push_back(Run{bits[w], 1});
   }
 }
+
+// Open-addressing index of the distinct clusters by the hash of their
+// words, probed with the plain words so that a repeat costs no encoding.
+struct ClusterIndex {
+  std::vector<int> slot;  // cluster id, -1 when free
+  std::vector<Word> hash;  // per cluster id
+  std::size_t mask = 0;
+
+  explicit ClusterIndex(std::size_t expected) {
+    std::size_t size = 1024;
+    while (size < 2 * expected) size *= 2;
+    slot.assign(size, -1);
+    mask = size - 1;
+  }
+
+  void grow() {
+    std::vector<int> old(2 * slot.size(), -1);
+    old.swap(slot);
+    mask = slot.size() - 1;
+    for (int c : old)
+      if (c >= 0) slot[probeFree(hash[c])] = c;
+  }
+
+  std::size_t probeFree(Word h) const {
+    std::size_t i = h & mask;
+    while (slot[i] >= 0) i = (i + 1) & mask;
+    return i;
+  }
+
+  // The id of the cluster with these words, or -1 with `free` set to the
+  // slot where it belongs.
+  int find(ClusterSet const& set, Word const* bits, Word h,
+           std::size_t& free) const {
+    std::size_t i = h & mask;
+    for (; slot[i] >= 0; i = (i + 1) & mask) {
+      int c = slot[i];
+      if (hash[c] == h && sameWords(set, c, bits)) return c;
+    }
+    free = i;
+    return -1;
+  }
+};
 
 // Fixed-width word buffers, reused across nodes and trees.
 struct BufferPool {
@@ -73,43 +130,44 @@ struct BufferPool {
 };
 
 // Tips below every node reached from the root.
-std::vector<int> tipsBelow(rooted::Tree const& tree) {
-  std::vector<int> tips(tree.nNode + 5, 0);
-  std::vector<std::pair<int, int>> stack{{tree.root, -1}};
+void countTipsBelow(EdgeTree const& tree, std::vector<int>& tips,
+                    std::vector<std::pair<int, int>>& stack) {
+  tips.assign(tree.nNode, 0);
+  stack.assign(1, {tree.root, -1});
   while (!stack.empty()) {
     auto& top = stack.back();
     int v = top.first;
-    if (++top.second < static_cast<int>(tree.children[v].size())) {
-      stack.emplace_back(tree.children[v][top.second], -1);
+    if (++top.second < tree.degree(v)) {
+      stack.emplace_back(tree.child(v, top.second), -1);
       continue;
     }
     stack.pop_back();
-    if (tree.label[v] >= 1) tips[v] = 1;
+    if (tree.isTip(v)) tips[v] = 1;
     if (!stack.empty()) tips[stack.back().first] += tips[v];
   }
-  return tips;
 }
 
-// One tree's walk. Children are visited heaviest first and a node inherits
-// the word buffer of its first finished child, so only O(log n) buffers are
-// alive at once even on caterpillars.
-struct TreeWalk {
-  rooted::Tree const& tree;
-  std::vector<int> const& tips;
+// Collects the clusters of one tree after another. Children are visited
+// heaviest first and a node inherits the word buffer of its first finished
+// child, so only O(log n) buffers are alive at once even on caterpillars.
+struct Collector {
   ClusterSet& set;
-  ClusterIndex& index;
-  BufferPool& pool;
+  ClusterIndex index;
+  BufferPool pool;
+  EdgeTree tree;
+  std::vector<int> tips;       // per node of the current tree
   std::vector<Piece> pieceOf;  // per node; 0 marks a subtree without tips
+  std::vector<std::pair<int, int>> counting;
 
   struct Frame {
     int node, step, heavy, buffer;
   };
+  std::vector<Frame> stack;
 
   int heaviestChild(int v) const {
-    auto const& kids = tree.children[v];
     int heavy = 0;
-    for (int i = 1; i < static_cast<int>(kids.size()); ++i)
-      if (tips[kids[i]] > tips[kids[heavy]]) heavy = i;
+    for (int i = 1; i < tree.degree(v); ++i)
+      if (tips[tree.child(v, i)] > tips[tree.child(v, heavy)]) heavy = i;
     return heavy;
   }
 
@@ -121,67 +179,74 @@ struct TreeWalk {
   }
 
   int clusterId(int v, Word const* bits) {
+    Word h = hashWords(bits, set.nWords);
+    std::size_t free = 0;
+    int found = index.find(set, bits, h, free);
+    if (found >= 0) {
+      ++set.frequency[found];
+      return found;
+    }
     int id = set.count();
+    index.slot[free] = id;
+    index.hash.push_back(h);
     set.frequency.push_back(1);
+    set.size.push_back(tips[v]);
     appendRuns(set.runs, bits, set.nWords);
     set.runStart.push_back(set.runs.size());
-    auto found = index.insert(id);
-    if (!found.second) {
-      set.frequency.pop_back();
-      set.runStart.pop_back();
-      set.runs.resize(set.runStart.back());
-      ++set.frequency[*found.first];
-      return *found.first;
-    }
-    set.size.push_back(tips[v]);
-    for (int c : tree.children[v])
-      if (pieceOf[c] != 0) set.pieces.push_back(pieceOf[c]);
+    for (int i = 0; i < tree.degree(v); ++i)
+      if (Piece p = pieceOf[tree.child(v, i)]) set.pieces.push_back(p);
     set.pieceStart.push_back(set.pieces.size());
+    if (2 * index.hash.size() > index.slot.size()) index.grow();
     return id;
   }
 
   Piece finishNode(int v, int buffer) {
-    if (tree.label[v] >= 1) {
-      int t = tree.label[v] - 1;
-      pool.bits(buffer)[t / kTipsPerWord] |= Word{1} << (t % kTipsPerWord);
-      return -tree.label[v];
+    if (tree.isTip(v)) {
+      pool.bits(buffer)[v / kTipsPerWord] |= Word{1} << (v % kTipsPerWord);
+      return -(v + 1);
     }
     if (tips[v] == 0) return 0;
     if (tips[v] == 1) {  // a single-child chain above one tip
-      for (int c : tree.children[v])
-        if (pieceOf[c] != 0) return pieceOf[c];
+      for (int i = 0; i < tree.degree(v); ++i)
+        if (Piece p = pieceOf[tree.child(v, i)]) return p;
     }
     if (v == tree.root || tips[v] >= tree.nTip) return 0;
     return clusterId(v, pool.bits(buffer)) + 1;
   }
 
-  void run() {
-    pieceOf.assign(tree.nNode + 5, 0);
-    std::vector<Frame> stack{{tree.root, 0, heaviestChild(tree.root), -1}};
+  // Hands a finished node's buffer to its parent's frame.
+  void passUp(int buffer) {
+    if (stack.empty()) {
+      pool.give(buffer);
+    } else if (stack.back().buffer < 0) {
+      stack.back().buffer = buffer;
+    } else {
+      Word* up = pool.bits(stack.back().buffer);
+      Word const* bits = pool.bits(buffer);
+      for (int w = 0; w < set.nWords; ++w) up[w] |= bits[w];
+      pool.give(buffer);
+    }
+  }
+
+  void collect(Rcpp::IntegerMatrix const& edge) {
+    readEdgeTree(edge, set.nTip, tree);
+    countTipsBelow(tree, tips, counting);
+    pieceOf.assign(tree.nNode, 0);
+    stack.assign(1, {tree.root, 0, heaviestChild(tree.root), -1});
     while (!stack.empty()) {
       Frame& top = stack.back();
       int v = top.node;
-      if (top.step < static_cast<int>(tree.children[v].size())) {
-        int c = tree.children[v][childAt(top)];
+      if (top.step < tree.degree(v)) {
+        int c = tree.child(v, childAt(top));
         ++top.step;
         stack.push_back({c, 0, heaviestChild(c), -1});
         continue;
       }
       int buffer = top.buffer;
-      if (tree.label[v] >= 1 && buffer < 0) buffer = pool.take();
+      if (tree.isTip(v)) buffer = pool.take();
       stack.pop_back();
       pieceOf[v] = finishNode(v, buffer);
-      if (buffer < 0) continue;
-      if (stack.empty()) {
-        pool.give(buffer);
-      } else if (stack.back().buffer < 0) {
-        stack.back().buffer = buffer;
-      } else {
-        Word* up = pool.bits(stack.back().buffer);
-        Word const* bits = pool.bits(buffer);
-        for (int w = 0; w < set.nWords; ++w) up[w] |= bits[w];
-        pool.give(buffer);
-      }
+      if (buffer >= 0) passUp(buffer);
     }
   }
 };
@@ -195,13 +260,11 @@ ClusterSet collectClusters(std::vector<Rcpp::IntegerMatrix> const& edges,
   set.nWords = wordCount(nTip);
   set.runStart.push_back(0);
   set.pieceStart.push_back(0);
-  ClusterIndex index(1024, RunsHash{&set}, RunsEqual{&set});
-  BufferPool pool{set.nWords, {}, {}};
-  for (auto const& edge : edges) {
-    rooted::Tree tree = rooted::buildTreeFromEdge(edge, nTip);
-    std::vector<int> tips = tipsBelow(tree);
-    TreeWalk{tree, tips, set, index, pool, {}}.run();
-  }
+  // Room for a fair share of distinct clusters up front spares regrowing.
+  std::size_t expected = std::min<std::size_t>(
+      edges.size() * static_cast<std::size_t>(nTip) / 4, std::size_t{1} << 20);
+  Collector collector{set, ClusterIndex(expected), BufferPool{set.nWords, {}, {}}};
+  for (auto const& edge : edges) collector.collect(edge);
   return set;
 }
 
@@ -222,10 +285,15 @@ bool bitsetBefore(ClusterSet const& set, int a, int b) {
   return false;  // equal: every cluster spans nWords words
 }
 
-void expandCluster(ClusterSet const& set, int i, std::vector<Word>& bits) {
-  bits.clear();
-  for (std::size_t r = set.runStart[i]; r < set.runStart[i + 1]; ++r)
-    bits.insert(bits.end(), set.runs[r].length, set.runs[r].word);
+void clusterTips(ClusterSet const& set, int i, std::vector<int>& tips) {
+  tips.clear();
+  int first = 1;  // tip of bit 0 of the current word
+  for (std::size_t r = set.runStart[i]; r < set.runStart[i + 1]; ++r) {
+    for (int k = 0; k < set.runs[r].length; ++k, first += kTipsPerWord) {
+      for (Word w = set.runs[r].word; w != 0; w &= w - 1)
+        tips.push_back(first + __builtin_ctzll(w));
+    }
+  }
 }
 
 }  // namespace greedy

@@ -53,8 +53,8 @@ ClusterSet collectClusters(std::vector<Rcpp::IntegerMatrix> const& edges,
 // The 60-bit word order: word 0 first, the smaller word first.
 bool bitsetBefore(ClusterSet const& set, int a, int b);
 
-// Writes cluster i as nWords plain words.
-void expandCluster(ClusterSet const& set, int i, std::vector<Word>& bits);
+// The tips of cluster i, in increasing order.
+void clusterTips(ClusterSet const& set, int i, std::vector<int>& tips);
 
 }  // namespace greedy
 

@@ -70,9 +70,10 @@ struct Scan {
   Consensus cons;
   std::vector<int> image;  // cluster id -> consensus node, -1 if not kept
   std::vector<int> moved;
-  std::vector<Word> bits;
-  std::vector<int> in;
-  std::vector<int> stack;
+  // Work arrays of one test, all zero between tests.
+  std::vector<int> in, waiting;
+  std::vector<char> seen;
+  std::vector<int> tips, spanned, ready;
 
   int nodeOf(greedy::Piece piece) const {
     return piece < 0 ? -piece : image[piece - 1];
@@ -91,56 +92,60 @@ struct Scan {
       moved.push_back(node);
     }
     if (moved.size() < 2) return -1;
-    std::sort(moved.begin(), moved.end(), [this](int a, int b) {
-      return cons.order[a] < cons.order[b];
-    });
+    sortByListOrder(moved);
     return v;
   }
 
-  bool hasTip(int tip) const {
-    int t = tip - 1;
-    return (bits[t / greedy::kTipsPerWord] >> (t % greedy::kTipsPerWord)) & 1u;
+  void sortByListOrder(std::vector<int>& nodes) const {
+    std::sort(nodes.begin(), nodes.end(),
+              [this](int a, int b) { return cons.order[a] < cons.order[b]; });
   }
 
-  // The general test: a postorder walk counting the cluster's tips below
-  // each node finds the lowest node v holding all of them; the cluster fits
-  // when every child of v is wholly inside or outside it.
-  int parentByWalk(int c) {
-    greedy::expandCluster(set, c, bits);
-    in.assign(cons.size(), 0);
-    stack.assign(1, 0);
-    // A node is pushed once; on its second visit (marked by ~node) its
-    // children are done.
-    int v = -1;
-    while (!stack.empty()) {
-      int top = stack.back();
-      if (top >= 0) {
-        stack.back() = ~top;
-        if (top >= 1 && top <= set.nTip) in[top] = hasTip(top);
-        for (int ch = cons.last[top]; ch >= 0; ch = cons.prev[ch]) stack.push_back(ch);
-        continue;
+  // The general test. The consensus nodes on the paths from the cluster's
+  // tips to the root are counted children first (in[u] = cluster tips below
+  // u); the first node holding all of them is the lowest cover v, and the
+  // cluster fits when each child of v it touches lies wholly inside it.
+  int parentBySpan(int c) {
+    std::size_t n = cons.size();
+    if (in.size() < n) in.resize(n, 0), waiting.resize(n, 0), seen.resize(n, 0);
+    greedy::clusterTips(set, c, tips);
+    spanned.clear();
+    for (int t : tips) {
+      in[t] = 1;
+      for (int u = t; u >= 0 && !seen[u]; u = cons.parent[u]) {
+        seen[u] = 1;
+        spanned.push_back(u);
+        if (cons.parent[u] >= 0) ++waiting[cons.parent[u]];
       }
-      stack.pop_back();
-      int u = ~top;
+    }
+    int v = -1;
+    ready.assign(tips.begin(), tips.end());
+    for (std::size_t k = 0; k < ready.size() && v < 0; ++k) {
+      int u = ready[k];
       if (in[u] == set.size[c]) {
         v = u;
-        break;
+      } else if (int p = cons.parent[u]; p >= 0) {
+        in[p] += in[u];
+        if (--waiting[p] == 0) ready.push_back(p);
       }
-      if (cons.parent[u] >= 0) in[cons.parent[u]] += in[u];
     }
-    if (v < 0) return -1;
     moved.clear();
-    for (int ch = cons.first[v]; ch >= 0; ch = cons.next[ch]) {
-      if (in[ch] == 0) continue;
-      if (in[ch] != cons.tips[ch]) return -1;
-      moved.push_back(ch);
+    bool fits = v >= 0;
+    for (int u : spanned) {
+      if (fits && cons.parent[u] == v) {
+        if (in[u] != cons.tips[u]) fits = false;
+        moved.push_back(u);
+      }
     }
+    for (int u : spanned) in[u] = waiting[u] = seen[u] = 0;
+    if (!fits) return -1;
+    sortByListOrder(moved);
     return v;
   }
 
   bool tryCluster(int c) {
     int v = parentOfKeptPieces(c);
-    if (v < 0) v = parentByWalk(c);
+    if (v < 0) v = parentBySpan(c);
     if (v < 0) return false;
     insertCluster(cons, v, moved, set.size[c]);
     image[c] = cons.size() - 1;
@@ -155,8 +160,12 @@ std::vector<std::vector<int>> frequencyBuckets(ClusterSet const& set,
   std::vector<std::vector<int>> buckets(nTrees + 1);
   for (int c = 0; c < set.count(); ++c)
     if (set.frequency[c] <= nTrees) buckets[set.frequency[c]].push_back(c);
+  // Word 0 decides most comparisons; the full comparison settles the rest.
+  std::vector<Word> firstWord(set.count());
+  for (int c = 0; c < set.count(); ++c) firstWord[c] = set.runs[set.runStart[c]].word;
   for (auto& bucket : buckets)
-    std::sort(bucket.begin(), bucket.end(), [&set](int a, int b) {
+    std::sort(bucket.begin(), bucket.end(), [&](int a, int b) {
+      if (firstWord[a] != firstWord[b]) return firstWord[a] < firstWord[b];
       return greedy::bitsetBefore(set, a, b);
     });
   return buckets;
@@ -182,7 +191,7 @@ std::string greedyConsensusCpp(Rcpp::List trees, int nTip) {
   ClusterSet set = greedy::collectClusters(edges, nTip);
   auto buckets = frequencyBuckets(set, nTrees);
 
-  Scan scan{set, starTree(nTip), std::vector<int>(set.count(), -1), {}, {}, {}, {}};
+  Scan scan{set, starTree(nTip), std::vector<int>(set.count(), -1)};
   int accepted = 0;
   for (int f = nTrees; f >= 1 && accepted < nTip - 1; --f) {
     for (int c : buckets[f]) {
