@@ -35,6 +35,9 @@ test_that("what the tree reader accepts stays accepted", {
   chain <- m(5,6, 6,8, 8,1, 8,2, 5,7, 7,3, 7,4)
   expect_identical(greedy(list(chain, chain), 4L), "(1,2,(3,4))")
   expect_identical(greedy(list(matrix(integer(0), 0, 2)), 3L), "(1,2,3)")
+  # a single-child chain of 20 nodes needs more than 2 * nTip + 5 slots
+  long <- rbind(cbind(5:24, 6:25), m(25,1, 25,2, 5,3, 5,4))
+  expect_identical(greedy(list(long, good), 4L), "(1,2,(3,4))")
 })
 
 test_that("a 100,000-tip caterpillar is walked without recursion", {
