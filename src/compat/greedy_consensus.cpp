@@ -73,7 +73,7 @@ struct Scan {
   // Work arrays of one test, all zero between tests.
   std::vector<int> in, waiting;
   std::vector<char> seen;
-  std::vector<int> tips, spanned, ready;
+  std::vector<int> members, spanned, ready;
 
   int nodeOf(greedy::Piece piece) const {
     return piece < 0 ? -piece : image[piece - 1];
@@ -108,9 +108,9 @@ struct Scan {
   int parentBySpan(int c) {
     std::size_t n = cons.size();
     if (in.size() < n) in.resize(n, 0), waiting.resize(n, 0), seen.resize(n, 0);
-    greedy::clusterTips(set, c, tips);
+    greedy::clusterTips(set, c, members);
     spanned.clear();
-    for (int t : tips) {
+    for (int t : members) {
       in[t] = 1;
       for (int u = t; u >= 0 && !seen[u]; u = cons.parent[u]) {
         seen[u] = 1;
@@ -119,7 +119,7 @@ struct Scan {
       }
     }
     int v = -1;
-    ready.assign(tips.begin(), tips.end());
+    ready.assign(members.begin(), members.end());
     for (std::size_t k = 0; k < ready.size() && v < 0; ++k) {
       int u = ready[k];
       if (in[u] == set.size[c]) {
