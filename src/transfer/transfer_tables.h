@@ -1,0 +1,42 @@
+// The tables the greedy transfer search works on, computed from the split
+// pool on OpenMP threads: transfer distances between pooled splits, the
+// transfer cost of each split against the input trees, and pairwise
+// compatibility.
+#ifndef PALVETRA_TRANSFER_TRANSFER_TABLES_H
+#define PALVETRA_TRANSFER_TRANSFER_TABLES_H
+
+#include "transfer/split_pool.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace transfer {
+
+struct TransferTables {
+  SplitPool pool;
+  std::vector<std::int32_t> td;     // N x N transfer distances, row-major
+  std::vector<double> split_cost;   // per split, against the input trees
+  std::vector<std::uint8_t> compat; // N x N, 1 = compatible, row-major
+};
+
+// n_threads is the thread count of each parallel table: 0 leaves it to the
+// OpenMP runtime, a negative count stops with "<routine>: ...".
+void check_thread_count(int n_threads, char const* routine);
+
+// Stops with "<routine>: ..." giving N and the bytes needed when the two
+// N x N tables cannot be held: when their size does not fit in the address
+// space, or exceeds the machine's physical memory.
+void check_table_memory(std::int32_t n_splits, char const* routine);
+
+std::vector<std::int32_t> transfer_dist_mat(SplitPool const& pool,
+                                            int n_threads);
+
+std::vector<double> compute_td(std::vector<std::int32_t> const& td,
+                               SplitPool const& pool, bool normalize,
+                               int n_threads);
+
+std::vector<std::uint8_t> compat_mat(SplitPool const& pool, int n_threads);
+
+}  // namespace transfer
+
+#endif
