@@ -28,7 +28,7 @@ struct Nearest {
 
 // Row n of a symmetric N x N table: entry i is the cell (i, n).
 template <typename Cell>
-Cell const* row_of(std::vector<Cell> const& table, std::int32_t n,
+Cell const* row_of(SquareTable<Cell> const& table, std::int32_t n,
                    std::int32_t n_splits) {
   return table.data() + static_cast<std::size_t>(n) * n_splits;
 }

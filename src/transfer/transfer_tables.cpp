@@ -35,14 +35,15 @@ std::uint64_t physical_memory() {
   return 0;
 }
 
-// Row i of the distance table: the owner of row i writes (i, j) and (j, i)
-// for every j > i.
+// Row i of the distance table: the owner of row i writes (i, i), and (i, j)
+// and (j, i) for every j > i.
 template <bool Hardware>
 PALVETRA_ALWAYS_INLINE void distance_row(SplitPool const& pool, std::int32_t i,
                                          std::int32_t* td) {
   const std::size_t n = pool.n_splits;
   const int n_words = pool.n_words, n_tip = pool.n_tip;
   std::uint64_t const* a = pool.split(i);
+  td[i * n + i] = 0;
   for (std::size_t j = i + 1; j < n; ++j) {
     std::uint64_t const* b = pool.split(static_cast<std::int32_t>(j));
     int h = 0;
@@ -105,10 +106,10 @@ void check_table_memory(std::int32_t n_splits, char const* routine) {
                routine, n_splits, bytes, physical);
 }
 
-std::vector<std::int32_t> transfer_dist_mat(SplitPool const& pool,
+SquareTable<std::int32_t> transfer_dist_mat(SplitPool const& pool,
                                             int n_threads) {
   const std::int32_t n = pool.n_splits;
-  std::vector<std::int32_t> td(static_cast<std::size_t>(n) * n, 0);
+  SquareTable<std::int32_t> td(static_cast<std::size_t>(n) * n);
   std::int32_t* cells = td.data();
   auto fill_row = has_popcnt ? distance_row_hw : distance_row_sw;
   [[maybe_unused]] const int threads = region_threads(n_threads);
@@ -117,7 +118,7 @@ std::vector<std::int32_t> transfer_dist_mat(SplitPool const& pool,
   return td;
 }
 
-std::vector<double> compute_td(std::vector<std::int32_t> const& td,
+std::vector<double> compute_td(SquareTable<std::int32_t> const& td,
                                SplitPool const& pool, bool normalize,
                                int n_threads) {
   const std::int32_t n = pool.n_splits;
@@ -142,13 +143,14 @@ std::vector<double> compute_td(std::vector<std::int32_t> const& td,
   return split_cost;
 }
 
-std::vector<std::uint8_t> compat_mat(SplitPool const& pool, int n_threads) {
+SquareTable<std::uint8_t> compat_mat(SplitPool const& pool, int n_threads) {
   const std::int32_t n = pool.n_splits;
-  std::vector<std::uint8_t> compat(static_cast<std::size_t>(n) * n, 1);
+  SquareTable<std::uint8_t> compat(static_cast<std::size_t>(n) * n);
   std::uint8_t* cells = compat.data();
   [[maybe_unused]] const int threads = region_threads(n_threads);
 #pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
   for (std::int32_t i = 0; i < n; ++i) {
+    cells[static_cast<std::size_t>(i) * n + i] = 1;
     for (std::size_t j = i + 1; j < static_cast<std::size_t>(n); ++j) {
       const std::uint8_t c = splits_compatible(
           pool.split(i), pool.split(static_cast<std::int32_t>(j)),
