@@ -16,7 +16,7 @@ struct GreedyState {
   std::vector<std::int32_t> best, second;
   std::vector<std::int32_t> best_dist, second_dist;
   std::vector<std::int32_t> incompat_count;  // selected splits crossing i
-  std::vector<double> match_weight;          // count of i, per unit of distance
+  std::vector<double> match_weight;  // count of i, over light_side - 1 if normalised
   std::int32_t n_included = 0;
   std::int32_t n_tip = 0;
 };

@@ -98,13 +98,24 @@ objective <- function(ref, selected) {
 # may be dropped; another may be added when it is compatible with the whole
 # selection and fewer than nTip - 3 splits are chosen.
 move_objectives <- function(ref, selected) {
-  nearest <- nearest_selected(ref, selected)
-  added <- sum(ref$cost[selected]) + ref$cost +
-    colSums(ref$weight * pmin(ref$td, nearest))
-  addable <- !selected & sum(selected) < ref$nTip - 3 &
-    apply(ref$compat[, selected, drop = FALSE], 1, all)
+  chosen <- which(selected)
+  rows <- seq_along(ref$cap)
+  # distances to the chosen splits, the cap last; after dropping the chosen
+  # split nearest to i, i is as far as its runner-up
+  d <- cbind(ref$td[, chosen, drop = FALSE], ref$cap)
+  first <- max.col(-d, ties.method = "first")
+  nearest <- d[cbind(rows, first)]
+  d[cbind(rows, first)] <- Inf
+  runner_up <- do.call(pmin, lapply(seq_len(ncol(d)), function(k) d[, k]))
+  kept <- sum(ref$cost[selected])
+  added <- kept + ref$cost + colSums(ref$weight * pmin(ref$td, nearest))
+  addable <- !selected & length(chosen) < ref$nTip - 3 &
+    rowSums(!ref$compat[, chosen, drop = FALSE]) == 0
   out <- ifelse(addable, added, NA_real_)
-  for (n in which(selected)) out[n] <- objective(ref, replace(selected, n, FALSE))
+  for (k in seq_along(chosen)) {
+    out[chosen[k]] <- kept - ref$cost[chosen[k]] +
+      sum(ref$weight * ifelse(first == k, runner_up, nearest))
+  }
   out
 }
 

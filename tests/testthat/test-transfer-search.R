@@ -54,20 +54,37 @@ test_that("first improvement takes the first gain, best improvement the largest"
     expect_identical(flags(transfer(tie, 4L, normalize, best = TRUE)), c(TRUE, FALSE))
 })
 
-test_that("random split sets reach the brute-force search's selection, a local optimum of F", {
+# Random split sets: copies of one tree on 6 to 70 tips (a second 64-bit
+# word from 65 tips on), with sides flipped, spare bits set and tip splits
+# added; and copies of two unrelated trees, whose majority start the search
+# takes apart again.
+random_split_sets <- function() {
   set.seed(5)
-  for (nTip in c(6L, 11L, 23L, 40L, 64L, 70L)) {
-    nTrees <- sample(3:6, 1)
-    splits <- lapply(rearranged_trees(nTip, nTrees, moves = 3), edge_splits,
+  one_base <- lapply(c(6L, 11L, 23L, 40L, 64L, 70L), function(nTip) {
+    splits <- lapply(rearranged_trees(nTip, sample(3:6, 1), moves = 3), edge_splits,
                      nTip = nTip, flip = TRUE, junk = TRUE)
-    splits[[1]] <- rbind(splits[[1]], sides_raw(list(2, nTip), nTip))  # tip splits
+    splits[[1]] <- rbind(splits[[1]], sides_raw(list(2, nTip), nTip))
+    list(nTip = nTip, splits = splits)
+  })
+  set.seed(11)
+  two_bases <- lapply(c(9L, 14L, 20L, 27L, 30L, 24L), function(nTip) {
+    trees <- c(rearranged_trees(nTip, 3, moves = 2), rearranged_trees(nTip, 2, moves = 2))
+    list(nTip = nTip, splits = lapply(trees, edge_splits, nTip = nTip, flip = TRUE))
+  })
+  c(one_base, two_bases)
+}
+
+test_that("random split sets reach the brute-force search's selection, a local optimum of F", {
+  for (case in random_split_sets()) {
+    nTip <- case$nTip
+    splits <- case$splits
     pool <- reference_pool(splits, nTip)
     for (normalize in c(FALSE, TRUE)) {
       ref <- reference_tables(pool, normalize)
       for (majority in c(FALSE, TRUE)) for (best in c(FALSE, TRUE)) {
         info <- paste(nTip, "tips, normalize", normalize, "majority", majority, "best", best)
         got <- flags(transfer(splits, nTip, normalize, best, majority))
-        start <- if (majority) majority_start(ref, nTrees) else logical(length(got))
+        start <- if (majority) majority_start(ref, length(splits)) else logical(length(got))
         # integer weights make F exact, so the two searches must agree
         if (!normalize) expect_identical(got, reference_search(ref, start, best), info = info)
         # counts are over rows, and a rooted tree lists its root split twice,
