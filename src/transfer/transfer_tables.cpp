@@ -16,6 +16,13 @@ namespace transfer {
 
 namespace {
 
+// The owner of row i also writes column i of the rows below it. Handing a
+// thread as many consecutive rows as one cache line holds cells keeps those
+// column writes off the lines other threads write; the dynamic schedule
+// still balances the triangular loops with N / chunk pieces.
+constexpr int distance_rows_per_chunk = 64 / sizeof(std::int32_t);
+constexpr int compat_rows_per_chunk = 64 / sizeof(std::uint8_t);
+
 int region_threads(int n_threads) {
 #ifdef _OPENMP
   return n_threads > 0 ? n_threads : omp_get_max_threads();
@@ -113,7 +120,7 @@ SquareTable<std::int32_t> transfer_dist_mat(SplitPool const& pool,
   std::int32_t* cells = td.data();
   auto fill_row = has_popcnt ? distance_row_hw : distance_row_sw;
   [[maybe_unused]] const int threads = region_threads(n_threads);
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+#pragma omp parallel for schedule(dynamic, distance_rows_per_chunk) num_threads(threads)
   for (std::int32_t i = 0; i < n; ++i) fill_row(pool, i, cells);
   return td;
 }
@@ -148,7 +155,7 @@ SquareTable<std::uint8_t> compat_mat(SplitPool const& pool, int n_threads) {
   SquareTable<std::uint8_t> compat(static_cast<std::size_t>(n) * n);
   std::uint8_t* cells = compat.data();
   [[maybe_unused]] const int threads = region_threads(n_threads);
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+#pragma omp parallel for schedule(dynamic, compat_rows_per_chunk) num_threads(threads)
   for (std::int32_t i = 0; i < n; ++i) {
     cells[static_cast<std::size_t>(i) * n + i] = 1;
     for (std::size_t j = i + 1; j < static_cast<std::size_t>(n); ++j) {
