@@ -7,6 +7,12 @@
 extern "C" {
 SEXP _Palvetra_greedyConsensusCpp(SEXP trees, SEXP nTip);
 SEXP _Palvetra_consensus_rcpp_selfcheck();
+SEXP _Palvetra_cpp_transfer_consensus(SEXP split_list, SEXP n_tip,
+                                      SEXP normalize, SEXP best_improvement,
+                                      SEXP init_majority, SEXP n_threads);
+SEXP _Palvetra_cpp_tc_profile(SEXP split_list, SEXP n_tip, SEXP normalize,
+                              SEXP best_improvement, SEXP init_majority,
+                              SEXP n_reps, SEXP n_threads);
 }
 
 #endif

@@ -9,6 +9,8 @@ namespace {
 const R_CallMethodDef callRoutines[] = {
     {"_Palvetra_greedyConsensusCpp", (DL_FUNC)&_Palvetra_greedyConsensusCpp, 2},
     {"_Palvetra_consensus_rcpp_selfcheck", (DL_FUNC)&_Palvetra_consensus_rcpp_selfcheck, 0},
+    {"_Palvetra_cpp_transfer_consensus", (DL_FUNC)&_Palvetra_cpp_transfer_consensus, 6},
+    {"_Palvetra_cpp_tc_profile", (DL_FUNC)&_Palvetra_cpp_tc_profile, 7},
     {nullptr, nullptr, 0}};
 
 }  // namespace

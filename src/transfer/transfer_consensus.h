@@ -1,0 +1,22 @@
+// Entry points of the transfer consensus: the consensus itself, returned as
+// a selection of the pooled splits, and the mean time of its five phases.
+#ifndef PALVETRA_TRANSFER_TRANSFER_CONSENSUS_H
+#define PALVETRA_TRANSFER_TRANSFER_CONSENSUS_H
+
+#include <Rcpp.h>
+
+// List "included" (logical per pooled split), "raw_splits" (the canonical
+// pooled splits, eight tips per byte) and "light_side" (integer), rows in
+// order of first appearance.
+Rcpp::List cpp_transfer_consensus(Rcpp::List split_list, int n_tip,
+                                  bool normalize, bool best_improvement,
+                                  bool init_majority, int n_threads);
+
+// Mean wall-clock microseconds of "pool_splits", "transfer_dist_mat",
+// "compute_td", "compat_mat" and "greedy" over n_reps runs.
+Rcpp::NumericVector cpp_tc_profile(Rcpp::List split_list, int n_tip,
+                                   bool normalize, bool best_improvement,
+                                   bool init_majority, int n_reps,
+                                   int n_threads);
+
+#endif
