@@ -16,12 +16,10 @@ namespace transfer {
 
 namespace {
 
-// The owner of row i also writes column i of the rows below it. Handing a
-// thread as many consecutive rows as one cache line holds cells keeps those
-// column writes off the lines other threads write; the dynamic schedule
-// still balances the triangular loops with N / chunk pieces.
-constexpr int distance_rows_per_chunk = 64 / sizeof(std::int32_t);
-constexpr int compat_rows_per_chunk = 64 / sizeof(std::uint8_t);
+// Row i of a triangular loop has N - i - 1 pairs; handing out one row at a
+// time balances them.
+constexpr int distance_rows_per_chunk = 1;
+constexpr int compat_rows_per_chunk = 1;
 
 int region_threads(int n_threads) {
 #ifdef _OPENMP
