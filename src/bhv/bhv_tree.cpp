@@ -1,6 +1,8 @@
 #include "bhv/bhv_tree.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <utility>
 
 namespace bhv {
 
@@ -8,6 +10,29 @@ namespace {
 
 // Edges this short are treated as absent.
 constexpr double kNoLength = 1e-10;
+
+// Bit j of word[i] is set when entry (i, 64 * w + j) is nonzero. Columns are
+// read eight at a time, as R stores the matrix column by column.
+void nonzeroWord(int const* cell, int m, int nTip, int w, std::vector<Word>& word) {
+  std::fill(word.begin(), word.end(), 0);
+  const int last = std::min(nTip, 64 * (w + 1));
+  int j = 64 * w;
+  for (; j + 8 <= last; j += 8) {
+    int const* c = cell + static_cast<std::size_t>(j) * m;
+    const unsigned shift = j % 64;
+    for (int i = 0; i < m; ++i, ++c) {
+      const Word eight = Word(c[0] != 0) | Word(c[m] != 0) << 1 |
+                         Word(c[2 * m] != 0) << 2 | Word(c[3 * m] != 0) << 3 |
+                         Word(c[4 * m] != 0) << 4 | Word(c[5 * m] != 0) << 5 |
+                         Word(c[6 * m] != 0) << 6 | Word(c[7 * m] != 0) << 7;
+      word[i] |= eight << shift;
+    }
+  }
+  for (; j < last; ++j) {
+    int const* column = cell + static_cast<std::size_t>(j) * m;
+    for (int i = 0; i < m; ++i) word[i] |= Word(column[i] != 0) << (j % 64);
+  }
+}
 
 }  // namespace
 
@@ -36,24 +61,19 @@ Tree treeFromR(Rcpp::IntegerMatrix const& membership,
 
   const int m = membership.nrow();
   int const* cell = membership.begin();
-  std::vector<int> kept;  // rows that become splits
+  std::vector<std::vector<Word>> rowBits(m, std::vector<Word>(tree.nWords, 0));
+  std::vector<Word> word(m);
+  for (int w = 0; w < tree.nWords; ++w) {
+    nonzeroWord(cell, m, tree.nTip, w, word);
+    const int bitsInWord = std::min(64, tree.nTip - 64 * w);
+    const Word inWord = bitsInWord == 64 ? ~Word{0} : (Word{1} << bitsInWord) - 1;
+    // keep the side away from tip 1: flip rows that mark tip 1
+    for (int i = 0; i < m; ++i) rowBits[i][w] = cell[i] != 0 ? word[i] ^ inWord : word[i];
+  }
+  tree.splits.reserve(m);
   for (int i = 0; i < m; ++i) {
-    if (!(lengths[i] <= kNoLength)) kept.push_back(i);  // NaN is kept
-  }
-  tree.splits.resize(kept.size());
-  for (std::size_t s = 0; s < kept.size(); ++s) {
-    tree.splits[s].bits.assign(tree.nWords, 0);
-    tree.splits[s].length = lengths[kept[s]];
-  }
-  // Column by column, as R stores the matrix; a tip is marked when the
-  // nonzero-ness of its entry differs from tip 1's.
-  for (int j = 0; j < tree.nTip; ++j) {
-    int const* column = cell + static_cast<std::size_t>(j) * m;
-    const Word bit = Word{1} << (j % 64);
-    for (std::size_t s = 0; s < kept.size(); ++s) {
-      const int i = kept[s];
-      if ((column[i] != 0) != (cell[i] != 0)) tree.splits[s].bits[j / 64] |= bit;
-    }
+    if (!(lengths[i] <= kNoLength))  // NaN is kept
+      tree.splits.push_back({std::move(rowBits[i]), lengths[i]});
   }
   return tree;
 }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <numeric>
 #include <utility>
@@ -20,61 +21,72 @@ namespace {
 // Cover weights at least this close to 1 leave a pair as it is.
 constexpr double kFullCover = 0.9999999999;
 
-bool incompatible(SplitBits const& x, SplitBits const& y) {
-  bool xInY = true, yInX = true, meet = false;
-  for (std::size_t w = 0; w < x.size(); ++w) {
-    const Word both = x[w] & y[w];
-    xInY = xInY && both == x[w];
-    yInX = yInX && both == y[w];
-    meet = meet || both != 0;
+// Neither holds the other and they share a tip (both are stored by the side
+// away from tip 1, so together they never cover every tip).
+bool incompatible(Word const* x, Word const* y, std::size_t nWords) {
+  Word xOutsideY = 0, yOutsideX = 0, shared = 0;
+  for (std::size_t w = 0; w < nWords; ++w) {
+    xOutsideY |= x[w] & ~y[w];
+    yOutsideX |= y[w] & ~x[w];
+    shared |= x[w] & y[w];
   }
-  return !xInY && !yInX && meet;
+  return xOutsideY && yOutsideX && shared;
 }
 
-// The splits of one tree that the other does not carry.
-struct EdgeSet {
-  std::vector<SplitBits> bits;
-  std::vector<double> lengths;
-};
+// The splits of one tree that the other does not carry, in tree order.
+using EdgeSet = std::vector<Split const*>;
 
 struct Matching {
   std::vector<CommonEdge> common;
   EdgeSet a, b;
 };
 
+// A 64-bit digest of a split's words, to sort and look up splits by.
+std::uint64_t digest(SplitBits const& bits) {
+  std::uint64_t h = 0x9e3779b97f4a7c15u;
+  for (Word w : bits) {
+    h ^= w;
+    h *= 0xff51afd7ed558ccdu;
+    h ^= h >> 33;
+  }
+  return h;
+}
+
 // Each split of tree 1, in order, takes the first not yet matched split of
 // tree 2 (in tree 2's order) with the same bits. Tree 2's splits are sorted
-// by bits, then by position, so equal splits are taken front to back.
+// by digest and position, so equal splits sit together in tree order.
 Matching matchCommonEdges(Tree const& tree1, Tree const& tree2) {
   std::vector<Split> const& s2 = tree2.splits;
-  std::vector<int> sorted(s2.size());
-  std::iota(sorted.begin(), sorted.end(), 0);
-  std::sort(sorted.begin(), sorted.end(), [&s2](int i, int j) {
-    return s2[i].bits < s2[j].bits || (s2[i].bits == s2[j].bits && i < j);
-  });
-  std::vector<int> taken(s2.size(), 0);  // per first sorted slot of a run
+  std::vector<std::pair<std::uint64_t, int>> sorted(s2.size());
+  for (std::size_t j = 0; j < s2.size(); ++j)
+    sorted[j] = {digest(s2[j].bits), static_cast<int>(j)};
+  std::sort(sorted.begin(), sorted.end());
   std::vector<char> matched(s2.size(), 0);
 
   Matching m;
+  m.common.reserve(tree1.splits.size());
+  m.a.reserve(tree1.splits.size());
+  m.b.reserve(s2.size());
   for (Split const& split : tree1.splits) {
-    auto first = std::lower_bound(
-        sorted.begin(), sorted.end(), split.bits,
-        [&s2](int j, SplitBits const& bits) { return s2[j].bits < bits; });
-    const std::size_t run = first - sorted.begin();
-    const std::size_t slot = run + (run < sorted.size() ? taken[run] : 0);
-    if (slot < sorted.size() && s2[sorted[slot]].bits == split.bits) {
-      ++taken[run];
-      matched[sorted[slot]] = 1;
-      m.common.push_back({split.bits, split.length, s2[sorted[slot]].length});
+    const std::uint64_t key = digest(split.bits);
+    int partner = -1;
+    for (auto it = std::lower_bound(sorted.begin(), sorted.end(),
+                                    std::make_pair(key, -1));
+         it != sorted.end() && it->first == key; ++it) {
+      if (!matched[it->second] && s2[it->second].bits == split.bits) {
+        partner = it->second;
+        break;
+      }
+    }
+    if (partner >= 0) {
+      matched[partner] = 1;
+      m.common.push_back({split.bits, split.length, s2[partner].length});
     } else {
-      m.a.bits.push_back(split.bits);
-      m.a.lengths.push_back(split.length);
+      m.a.push_back(&split);
     }
   }
   for (std::size_t j = 0; j < s2.size(); ++j) {
-    if (matched[j]) continue;
-    m.b.bits.push_back(s2[j].bits);
-    m.b.lengths.push_back(s2[j].length);
+    if (!matched[j]) m.b.push_back(&s2[j]);
   }
   return m;
 }
@@ -86,41 +98,59 @@ struct PendingPair {
 };
 
 // Squared lengths at the given positions, as shares of their sum.
-std::vector<double> squaredShares(EdgeSet const& edges, Positions const& at) {
+void squaredShares(EdgeSet const& edges, Positions const& at,
+                   std::vector<double>& share) {
   double total = 0;
-  for (int i : at) total += edges.lengths[i] * edges.lengths[i];
-  std::vector<double> share;
-  share.reserve(at.size());
-  for (int i : at) share.push_back(edges.lengths[i] * edges.lengths[i] / total);
-  return share;
+  for (int i : at) total += edges[i]->length * edges[i]->length;
+  share.clear();
+  for (int i : at) share.push_back(edges[i]->length * edges[i]->length / total);
 }
 
 // Bit rows of the pair's incompatibilities, read from the rows over all of
 // A and B.
-Incompatibility pairIncompatibility(Incompatibility const& all,
-                                    PendingPair const& pair) {
-  Incompatibility sub;
-  sub.wordsPerRow = static_cast<int>((pair.b.size() + 63) / 64);
+void pairIncompatibility(Incompatibility const& all, PendingPair const& pair,
+                         Incompatibility& sub) {
+  const std::size_t q = pair.b.size();
+  sub.wordsPerRow = static_cast<int>((q + 63) / 64);
   sub.rows.assign(pair.a.size() * sub.wordsPerRow, 0);
   for (std::size_t x = 0; x < pair.a.size(); ++x) {
     Word const* from = all.rows.data() + static_cast<std::size_t>(pair.a[x]) * all.wordsPerRow;
     Word* to = sub.rows.data() + x * sub.wordsPerRow;
-    for (std::size_t y = 0; y < pair.b.size(); ++y) {
-      const int j = pair.b[y];
-      if ((from[j / 64] >> (j % 64)) & 1u) to[y / 64] |= Word{1} << (y % 64);
+    for (std::size_t y0 = 0; y0 < q; y0 += 64) {
+      const std::size_t end = std::min(q, y0 + 64);
+      Word word = 0;
+      for (std::size_t y = y0; y < end; ++y) {
+        const unsigned j = pair.b[y];
+        word |= ((from[j / 64] >> (j % 64)) & 1u) << (y - y0);
+      }
+      to[y0 / 64] = word;
     }
   }
-  return sub;
+}
+
+// The splits' words laid out one after another.
+std::vector<Word> packedBits(EdgeSet const& edges, std::size_t nWords) {
+  std::vector<Word> packed;
+  packed.reserve(edges.size() * nWords);
+  for (Split const* split : edges)
+    packed.insert(packed.end(), split->bits.begin(), split->bits.end());
+  return packed;
 }
 
 Incompatibility incompatibilityOf(EdgeSet const& a, EdgeSet const& b) {
   Incompatibility all;
-  all.wordsPerRow = static_cast<int>((b.bits.size() + 63) / 64);
-  all.rows.assign(a.bits.size() * all.wordsPerRow, 0);
-  for (std::size_t x = 0; x < a.bits.size(); ++x) {
+  all.wordsPerRow = static_cast<int>((b.size() + 63) / 64);
+  all.rows.assign(a.size() * all.wordsPerRow, 0);
+  if (a.empty() || b.empty()) return all;
+  const std::size_t nWords = a[0]->bits.size();
+  const std::vector<Word> bitsA = packedBits(a, nWords);
+  const std::vector<Word> bitsB = packedBits(b, nWords);
+  for (std::size_t x = 0; x < a.size(); ++x) {
     Word* row = all.rows.data() + x * all.wordsPerRow;
-    for (std::size_t y = 0; y < b.bits.size(); ++y) {
-      if (incompatible(a.bits[x], b.bits[y])) row[y / 64] |= Word{1} << (y % 64);
+    Word const* split = bitsA.data() + x * nWords;
+    for (std::size_t y = 0; y < b.size(); ++y) {
+      if (incompatible(split, bitsB.data() + y * nWords, nWords))
+        row[y / 64] |= Word{1} << (y % 64);
     }
   }
   return all;
@@ -128,13 +158,17 @@ Incompatibility incompatibilityOf(EdgeSet const& a, EdgeSet const& b) {
 
 Ratio ratioOf(EdgeSet const& a, EdgeSet const& b, PendingPair const& pair) {
   Ratio r;
+  r.edgesA.reserve(pair.a.size());
+  r.lengthsA.reserve(pair.a.size());
+  r.edgesB.reserve(pair.b.size());
+  r.lengthsB.reserve(pair.b.size());
   for (int i : pair.a) {
-    r.edgesA.push_back(a.bits[i]);
-    r.lengthsA.push_back(a.lengths[i]);
+    r.edgesA.push_back(a[i]->bits);
+    r.lengthsA.push_back(a[i]->length);
   }
   for (int j : pair.b) {
-    r.edgesB.push_back(b.bits[j]);
-    r.lengthsB.push_back(b.lengths[j]);
+    r.edgesB.push_back(b[j]->bits);
+    r.lengthsB.push_back(b[j]->length);
   }
   return r;
 }
@@ -144,14 +178,17 @@ Ratio ratioOf(EdgeSet const& a, EdgeSet const& b, PendingPair const& pair) {
 // (a2, b2) is looked at.
 std::vector<Ratio> ratioSequence(EdgeSet const& a, EdgeSet const& b) {
   std::vector<Ratio> ratios;
-  if (a.bits.empty() && b.bits.empty()) return ratios;
+  if (a.empty() && b.empty()) return ratios;
   const Incompatibility all = incompatibilityOf(a, b);
   std::vector<PendingPair> pending(1);
-  pending[0].a.resize(a.bits.size());
-  pending[0].b.resize(b.bits.size());
+  pending[0].a.resize(a.size());
+  pending[0].b.resize(b.size());
   std::iota(pending[0].a.begin(), pending[0].a.end(), 0);
   std::iota(pending[0].b.begin(), pending[0].b.end(), 0);
 
+  Incompatibility local;
+  std::vector<double> alpha, beta;
+  FlowBuffers buffers;
   while (!pending.empty()) {
     PendingPair pair = std::move(pending.back());
     pending.pop_back();
@@ -159,12 +196,18 @@ std::vector<Ratio> ratioSequence(EdgeSet const& a, EdgeSet const& b) {
       ratios.push_back(ratioOf(a, b, pair));
       continue;
     }
-    const std::vector<double> alpha = squaredShares(a, pair.a);
-    const std::vector<double> beta = squaredShares(b, pair.b);
+    squaredShares(a, pair.a, alpha);
+    squaredShares(b, pair.b, beta);
+    const bool whole = pair.a.size() == a.size() && pair.b.size() == b.size();
+    if (!whole) pairIncompatibility(all, pair, local);
     const VertexCover cover =
-        minimumWeightCover(pairIncompatibility(all, pair), alpha, beta);
+        minimumWeightCover(whole ? all : local, alpha, beta, buffers);
     double weight = 0;
     PendingPair first, second;  // (a1, b1), (a2, b2)
+    for (PendingPair* half : {&first, &second}) {
+      half->a.reserve(pair.a.size());
+      half->b.reserve(pair.b.size());
+    }
     for (std::size_t x = 0; x < pair.a.size(); ++x) {
       if (cover.inA[x]) weight += alpha[x];
       (cover.inA[x] ? first.a : second.a).push_back(pair.a[x]);

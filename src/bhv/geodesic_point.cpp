@@ -3,6 +3,7 @@
 // path reaches the fraction ||A|| / (||A|| + ||B||), then the B edges grow.
 #include "bhv/geodesic.h"
 
+#include <algorithm>
 #include <cstddef>
 
 namespace bhv {
@@ -31,6 +32,9 @@ Tree treeAt(Geodesic const& geodesic, double t, int nTip, int nWords) {
   for (int i = 0; i < nTip; ++i)
     tree.leafLengths[i] = geodesic.leafA[i] * s + geodesic.leafB[i] * t;
 
+  std::size_t most = geodesic.commonEdges.size();
+  for (Ratio const& r : geodesic.ratios) most += std::max(r.edgesA.size(), r.edgesB.size());
+  tree.splits.reserve(most);
   for (CommonEdge const& e : geodesic.commonEdges) {
     const double length = e.lengthA * s + e.lengthB * t;
     if (length > kNoLength) tree.splits.push_back({e.bits, length});

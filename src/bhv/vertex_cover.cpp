@@ -20,94 +20,127 @@ namespace {
 constexpr double kResidual = 1e-13;
 constexpr double kUnbounded = 1e18;
 
-int wordsFor(std::size_t n) { return static_cast<int>((n + 63) / 64); }
+int wordCount(std::size_t bits) { return static_cast<int>((bits + 63) / 64); }
 
-bool testBit(Word const* row, int i) { return (row[i / 64] >> (i % 64)) & 1u; }
+bool testBit(Word const* row, unsigned i) { return (row[i / 64] >> (i % 64)) & 1u; }
 
-void assignBit(Word* row, int i, bool on) {
+void assignBit(Word* row, unsigned i, bool on) {
   const Word bit = Word{1} << (i % 64);
-  if (on) row[i / 64] |= bit;
-  else row[i / 64] &= ~bit;
+  row[i / 64] = on ? row[i / 64] | bit : row[i / 64] & ~bit;
 }
 
+int lowestBit(Word w) { return __builtin_ctzll(w); }
+
 struct Network {
-  Incompatibility const& forward;  // A x -> B y
-  std::vector<double> const& alpha;
-  std::vector<double> const& beta;
+  Word const* forward;  // row x over B: A x -> B y
+  double const* alpha;
+  double const* beta;
   int p, q, wordsA, wordsB;
-  std::vector<double> sourceFlow, sinkFlow, crossFlow;  // crossFlow: x * q + y
-  std::vector<Word> backward;  // row y over A: flow on x -> y is residual
-  std::vector<Word> sinkOpen;  // over B: B y -> sink is residual
-  // search state
-  std::vector<Word> seenA, seenB;
-  std::vector<int> parentA;  // -1: the source, else the B edge it came from
-  std::vector<int> parentB;  // the A edge it came from
-  std::vector<int> fifo;     // A x as x, B y as p + y
+
+  // Flows: source -> A x, B y -> sink, A x -> B y at x * q + y.
+  double* sourceFlow;
+  double* sinkFlow;
+  double* crossFlow;
+
+  // Residual arcs as bits: source -> A, B -> sink, and per B edge the A
+  // edges it can push back to; then the search's marks.
+  Word* sourceOpen;
+  Word* sinkOpen;
+  Word* backward;
+  Word* seenA;
+  Word* seenB;
+
+  std::vector<int>& parentA;  // -1: the source, else the B edge it came from
+  std::vector<int>& parentB;  // the A edge it came from
+  std::vector<int>& fifo;     // A x as x, B y as p + y
 
   Network(Incompatibility const& incompatible, std::vector<double> const& a,
-          std::vector<double> const& b)
-      : forward(incompatible), alpha(a), beta(b),
+          std::vector<double> const& b, FlowBuffers& buffers)
+      : forward(incompatible.rows.data()), alpha(a.data()), beta(b.data()),
         p(static_cast<int>(a.size())), q(static_cast<int>(b.size())),
-        wordsA(wordsFor(a.size())), wordsB(wordsFor(b.size())),
-        sourceFlow(p, 0.0), sinkFlow(q, 0.0),
-        crossFlow(static_cast<std::size_t>(p) * q, 0.0),
-        backward(static_cast<std::size_t>(q) * wordsA, 0),
-        sinkOpen(wordsB, 0), seenA(wordsA), seenB(wordsB), parentA(p),
-        parentB(q) {
-    for (int y = 0; y < q; ++y)
-      assignBit(sinkOpen.data(), y, beta[y] - 0.0 > kResidual);
+        wordsA(wordCount(a.size())), wordsB(wordCount(b.size())),
+        parentA(buffers.parentA), parentB(buffers.parentB),
+        fifo(buffers.fifo) {
+    buffers.flows.assign(p + q + static_cast<std::size_t>(p) * q, 0.0);
+    buffers.bits.assign(2 * static_cast<std::size_t>(wordsA) + 2 * wordsB +
+                            static_cast<std::size_t>(q) * wordsA,
+                        0);
+    parentA.resize(p);
+    parentB.resize(q);
+    sourceFlow = buffers.flows.data();
+    sinkFlow = sourceFlow + p;
+    crossFlow = sinkFlow + q;
+    sourceOpen = buffers.bits.data();
+    seenA = sourceOpen + wordsA;
+    sinkOpen = seenA + wordsA;
+    seenB = sinkOpen + wordsB;
+    backward = seenB + wordsB;
+    for (int x = 0; x < p; ++x) assignBit(sourceOpen, x, alpha[x] - 0.0 > kResidual);
+    for (int y = 0; y < q; ++y) assignBit(sinkOpen, y, beta[y] - 0.0 > kResidual);
   }
 
   double& flow(int x, int y) { return crossFlow[static_cast<std::size_t>(x) * q + y]; }
 
-  void discoverA(int x, int from) {
-    parentA[x] = from;
-    fifo.push_back(x);
+  // Takes the B edges first reached from A edge x, in ascending order;
+  // returns the first that still drains into the sink, or -1.
+  int scanFromA(int x) {
+    Word const* row = forward + static_cast<std::size_t>(x) * wordsB;
+    for (int w = 0; w < wordsB; ++w) {
+      Word fresh = row[w] & ~seenB[w];
+      if (!fresh) continue;
+      seenB[w] |= fresh;
+      if (Word open = fresh & sinkOpen[w]) {
+        const int y = w * 64 + lowestBit(open);
+        parentB[y] = x;
+        return y;
+      }
+      for (; fresh; fresh &= fresh - 1) {
+        const int y = w * 64 + lowestBit(fresh);
+        parentB[y] = x;
+        fifo.push_back(p + y);
+      }
+    }
+    return -1;
+  }
+
+  void scanFromB(int y) {
+    Word const* row = backward + static_cast<std::size_t>(y) * wordsA;
+    for (int w = 0; w < wordsA; ++w) {
+      Word fresh = row[w] & ~seenA[w];
+      seenA[w] |= fresh;
+      for (; fresh; fresh &= fresh - 1) {
+        const int x = w * 64 + lowestBit(fresh);
+        parentA[x] = y;
+        fifo.push_back(x);
+      }
+    }
   }
 
   // Breadth-first search for an augmenting path; returns the B edge next to
   // the sink on it, or -1 when the sink cannot be reached (then seenA and
   // seenB hold the source side). In breadth-first order the sink's parent
   // is the first node found with a residual arc to the sink, so the search
-  // stops there.
+  // stops there. The source's A edges head the queue in ascending order, so
+  // they are scanned straight from their bits.
   int findPath() {
-    std::fill(seenA.begin(), seenA.end(), 0);
-    std::fill(seenB.begin(), seenB.end(), 0);
+    std::copy(sourceOpen, sourceOpen + wordsA, seenA);
+    std::fill(seenB, seenB + wordsB, 0);
     fifo.clear();
-    for (int x = 0; x < p; ++x) {
-      if (alpha[x] - sourceFlow[x] > kResidual) {
-        assignBit(seenA.data(), x, true);
-        discoverA(x, -1);
+    for (int w = 0; w < wordsA; ++w) {
+      for (Word open = sourceOpen[w]; open; open &= open - 1) {
+        const int x = w * 64 + lowestBit(open);
+        parentA[x] = -1;
+        const int last = scanFromA(x);
+        if (last >= 0) return last;
       }
     }
     for (std::size_t head = 0; head < fifo.size(); ++head) {
       const int u = fifo[head];
-      if (u < p) {
-        Word const* row = forward.rows.data() + static_cast<std::size_t>(u) * wordsB;
-        for (int w = 0; w < wordsB; ++w) {
-          Word fresh = row[w] & ~seenB[w];
-          if (!fresh) continue;
-          seenB[w] |= fresh;
-          if (Word open = fresh & sinkOpen[w]) {
-            const int y = w * 64 + __builtin_ctzll(open);
-            parentB[y] = u;
-            return y;
-          }
-          for (; fresh; fresh &= fresh - 1) {
-            const int y = w * 64 + __builtin_ctzll(fresh);
-            parentB[y] = u;
-            fifo.push_back(p + y);
-          }
-        }
+      if (u >= p) {
+        scanFromB(u - p);
       } else {
-        const int y = u - p;
-        Word const* row = backward.data() + static_cast<std::size_t>(y) * wordsA;
-        for (int w = 0; w < wordsA; ++w) {
-          Word fresh = row[w] & ~seenA[w];
-          seenA[w] |= fresh;
-          for (; fresh; fresh &= fresh - 1)
-            discoverA(w * 64 + __builtin_ctzll(fresh), y);
-        }
+        const int last = scanFromA(u);
+        if (last >= 0) return last;
       }
     }
     return -1;
@@ -133,7 +166,7 @@ struct Network {
       y = from;
     }
     sinkFlow[last] += f;
-    assignBit(sinkOpen.data(), last, beta[last] - sinkFlow[last] > kResidual);
+    assignBit(sinkOpen, last, beta[last] - sinkFlow[last] > kResidual);
     for (int y = last;;) {
       const int x = parentB[y];
       flow(x, y) += f;
@@ -141,6 +174,7 @@ struct Network {
       const int from = parentA[x];
       if (from < 0) {
         sourceFlow[x] += f;
+        assignBit(sourceOpen, x, alpha[x] - sourceFlow[x] > kResidual);
         break;
       }
       flow(x, from) -= f;
@@ -150,7 +184,7 @@ struct Network {
   }
 
   void setBackward(int x, int y) {
-    assignBit(backward.data() + static_cast<std::size_t>(y) * wordsA, x,
+    assignBit(backward + static_cast<std::size_t>(y) * wordsA, x,
               flow(x, y) > kResidual);
   }
 };
@@ -159,14 +193,15 @@ struct Network {
 
 VertexCover minimumWeightCover(Incompatibility const& incompatible,
                                std::vector<double> const& alpha,
-                               std::vector<double> const& beta) {
-  Network net(incompatible, alpha, beta);
+                               std::vector<double> const& beta,
+                               FlowBuffers& buffers) {
+  Network net(incompatible, alpha, beta, buffers);
   for (int last; (last = net.findPath()) >= 0;) net.augment(last);
   VertexCover cover;
   cover.inA.resize(net.p);
   cover.inB.resize(net.q);
-  for (int x = 0; x < net.p; ++x) cover.inA[x] = !testBit(net.seenA.data(), x);
-  for (int y = 0; y < net.q; ++y) cover.inB[y] = testBit(net.seenB.data(), y);
+  for (int x = 0; x < net.p; ++x) cover.inA[x] = !testBit(net.seenA, x);
+  for (int y = 0; y < net.q; ++y) cover.inB[y] = testBit(net.seenB, y);
   return cover;
 }
 

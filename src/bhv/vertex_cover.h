@@ -22,6 +22,13 @@ struct VertexCover {
   std::vector<char> inB;  // per B edge
 };
 
+// Storage of the flow network, reused by the covers of one geodesic.
+struct FlowBuffers {
+  std::vector<double> flows;
+  std::vector<Word> bits;
+  std::vector<int> parentA, parentB, fifo;
+};
+
 // Network: source -> A edge x with capacity alpha[x], B edge y -> sink with
 // capacity beta[y], A edge -> B edge 1e18 when incompatible. An arc counts
 // as residual when its residual capacity exceeds 1e-13. The cover is the A
@@ -29,7 +36,8 @@ struct VertexCover {
 // edges it can.
 VertexCover minimumWeightCover(Incompatibility const& incompatible,
                                std::vector<double> const& alpha,
-                               std::vector<double> const& beta);
+                               std::vector<double> const& beta,
+                               FlowBuffers& buffers);
 
 }  // namespace bhv
 
