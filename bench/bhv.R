@@ -82,16 +82,20 @@ sets <- list(
 
 cat(sprintf("BHV geodesic distances, all %d pairs of %d trees\n",
             nTrees * (nTrees - 1) / 2, nTrees))
-cat(sprintf("%-22s %12s %12s %8s\n", "set", "Palvetra s", "distory s", "ratio"))
+cat("(Palvetra: the .Call loop over all pairs; the R-side conversion of the\n",
+    "phylo objects to membership triples is timed apart and not included)\n", sep = "")
+cat(sprintf("%-22s %12s %12s %8s %11s\n", "set", "Palvetra s", "distory s",
+            "ratio", "convert s"))
 for (name in names(sets)) {
   trees <- sets[[name]]
   class(trees) <- "multiPhylo"
   labels <- sort(trees[[1]]$tip.label)
-  triples <- lapply(trees, phylo_triple, labels = labels)
+  convert <- system.time(triples <- lapply(trees, phylo_triple, labels = labels))
   ours <- system.time(d <- pairwise_palvetra(triples))[["elapsed"]]
   peer <- system.time(dist.multiPhylo(trees, method = "geodesic"))[["elapsed"]]
   stopifnot(all(is.finite(d)), all(d > 0))
-  cat(sprintf("%-22s %12.3f %12.3f %7.1fx\n", name, ours, peer, peer / ours))
+  cat(sprintf("%-22s %12.3f %12.3f %7.1fx %11.3f\n", name, ours, peer,
+              peer / ours, convert[["elapsed"]]))
 }
 
 # Frechet mean of rearranged copies of a 50-tip tree.
@@ -102,7 +106,8 @@ triples <- lapply(trees, phylo_triple, labels = labels)
 elapsed <- system.time(mean <- .Call(
   "_Palvetra_cpp_bhv_mean", lapply(triples, `[[`, "membership"),
   lapply(triples, `[[`, "lengths"), lapply(triples, `[[`, "leaf"), 50L,
-  1000L, 1e-4, 20L, PACKAGE = "Palvetra"))[["elapsed"]]
-cat(sprintf(paste("Frechet mean of 100 trees of 50 tips: %.3f s (%d main steps,",
-                  "converged %s, %d splits; no peer)\n"),
+  10000L, 1e-3, 20L, PACKAGE = "Palvetra"))[["elapsed"]]
+cat(sprintf(paste("Frechet mean of 100 trees of 50 tips (maxIter 10000, tol 1e-3,",
+                  "patience 20): %.3f s (%d main steps, converged %s, %d splits;",
+                  "no peer)\n"),
             elapsed, mean$iterations, mean$converged, length(mean$lengths)))

@@ -6,7 +6,7 @@
 #include "bhv/geodesic.h"
 #include "bhv/tree_space.h"
 
-#include <Rmath.h>
+#include <R_ext/Random.h>
 
 #include <cmath>
 #include <utility>
