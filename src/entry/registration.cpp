@@ -7,6 +7,9 @@
 namespace {
 
 const R_CallMethodDef callRoutines[] = {
+    {"_Palvetra_cpp_bhv_distance", (DL_FUNC)&_Palvetra_cpp_bhv_distance, 6},
+    {"_Palvetra_cpp_bhv_tree_at", (DL_FUNC)&_Palvetra_cpp_bhv_tree_at, 7},
+    {"_Palvetra_cpp_bhv_mean", (DL_FUNC)&_Palvetra_cpp_bhv_mean, 7},
     {"_Palvetra_greedyConsensusCpp", (DL_FUNC)&_Palvetra_greedyConsensusCpp, 2},
     {"_Palvetra_consensus_rcpp_selfcheck", (DL_FUNC)&_Palvetra_consensus_rcpp_selfcheck, 0},
     {"_Palvetra_cpp_transfer_consensus", (DL_FUNC)&_Palvetra_cpp_transfer_consensus, 6},

@@ -23,7 +23,7 @@ raw_splits <- function(sides, nTip, flip = FALSE, junk = FALSE) {
 tip_side <- function(tips, nTip) seq_len(nTip) %in% tips
 
 # One row per inner node except the root of an edge matrix.
-edge_splits <- function(edge, nTip, ...) {
+edge_raw_splits <- function(edge, nTip, ...) {
   raw_splits(lapply(edge_clusters(edge, nTip), tip_side, nTip = nTip), nTip, ...)
 }
 

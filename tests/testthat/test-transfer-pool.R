@@ -29,7 +29,7 @@ test_that("the last word is masked by the tip count, all 64 bits at 64 tips", {
 test_that("random split sets pool as the definitions say", {
   set.seed(41)
   for (nTip in c(7L, 63L, 64L, 70L)) {
-    splits <- lapply(rearranged_trees(nTip, 4), edge_splits, nTip = nTip,
+    splits <- lapply(rearranged_trees(nTip, 4), edge_raw_splits, nTip = nTip,
                      flip = TRUE, junk = TRUE)
     splits[[2]] <- rbind(splits[[2]], splits[[1]][1, ], splits[[2]][1, ])
     ref <- reference_pool(splits, nTip)

@@ -6,7 +6,7 @@ profile <- function(splits, nTip, reps, threads = 1L) {
 
 test_that("the profile reports five named phase means", {
   set.seed(2)
-  splits <- lapply(rearranged_trees(30, 5), edge_splits, nTip = 30L)
+  splits <- lapply(rearranged_trees(30, 5), edge_raw_splits, nTip = 30L)
   for (reps in 1:2) {
     times <- profile(splits, 30L, reps, threads = 2L)
     expect_identical(names(times), phases)

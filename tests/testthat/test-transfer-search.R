@@ -61,7 +61,7 @@ test_that("first improvement takes the first gain, best improvement the largest"
 random_split_sets <- function() {
   set.seed(5)
   one_base <- lapply(c(6L, 11L, 23L, 40L, 64L, 70L), function(nTip) {
-    splits <- lapply(rearranged_trees(nTip, sample(3:6, 1), moves = 3), edge_splits,
+    splits <- lapply(rearranged_trees(nTip, sample(3:6, 1), moves = 3), edge_raw_splits,
                      nTip = nTip, flip = TRUE, junk = TRUE)
     splits[[1]] <- rbind(splits[[1]], sides_raw(list(2, nTip), nTip))
     list(nTip = nTip, splits = splits)
@@ -69,7 +69,7 @@ random_split_sets <- function() {
   set.seed(11)
   two_bases <- lapply(c(9L, 14L, 20L, 27L, 30L, 24L), function(nTip) {
     trees <- c(rearranged_trees(nTip, 3, moves = 2), rearranged_trees(nTip, 2, moves = 2))
-    list(nTip = nTip, splits = lapply(trees, edge_splits, nTip = nTip, flip = TRUE))
+    list(nTip = nTip, splits = lapply(trees, edge_raw_splits, nTip = nTip, flip = TRUE))
   })
   c(one_base, two_bases)
 }
@@ -103,7 +103,7 @@ test_that("random split sets reach the brute-force search's selection, a local o
 test_that("the thread count does not change the result", {
   set.seed(9)
   nTip <- 90L
-  splits <- lapply(rearranged_trees(nTip, 30, moves = 4), edge_splits, nTip = nTip,
+  splits <- lapply(rearranged_trees(nTip, 30, moves = 4), edge_raw_splits, nTip = nTip,
                    flip = TRUE)
   for (best in c(FALSE, TRUE)) {
     one <- transfer(splits, nTip, best = best, majority = TRUE, threads = 1L)

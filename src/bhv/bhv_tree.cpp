@@ -1,0 +1,99 @@
+#include "bhv/bhv_tree.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+
+namespace bhv {
+
+namespace {
+
+// Edges this short are treated as absent.
+constexpr double kNoLength = 1e-10;
+
+// Bit j of word[i] is set when entry (i, 64 * w + j) is nonzero. Columns are
+// read eight at a time, as R stores the matrix column by column.
+void nonzeroWord(int const* cell, int m, int nTip, int w, std::vector<Word>& word) {
+  std::fill(word.begin(), word.end(), 0);
+  const int last = std::min(nTip, 64 * (w + 1));
+  int j = 64 * w;
+  for (; j + 8 <= last; j += 8) {
+    int const* c = cell + static_cast<std::size_t>(j) * m;
+    const unsigned shift = j % 64;
+    for (int i = 0; i < m; ++i, ++c) {
+      const Word eight = Word(c[0] != 0) | Word(c[m] != 0) << 1 |
+                         Word(c[2 * m] != 0) << 2 | Word(c[3 * m] != 0) << 3 |
+                         Word(c[4 * m] != 0) << 4 | Word(c[5 * m] != 0) << 5 |
+                         Word(c[6 * m] != 0) << 6 | Word(c[7 * m] != 0) << 7;
+      word[i] |= eight << shift;
+    }
+  }
+  for (; j < last; ++j) {
+    int const* column = cell + static_cast<std::size_t>(j) * m;
+    for (int i = 0; i < m; ++i) word[i] |= Word(column[i] != 0) << (j % 64);
+  }
+}
+
+}  // namespace
+
+void checkTreeInput(Rcpp::IntegerMatrix const& membership,
+                    Rcpp::NumericVector const& lengths,
+                    Rcpp::NumericVector const& leaf, char const* routine,
+                    int treeNumber) {
+  if (lengths.size() < membership.nrow())
+    Rcpp::stop("%s: tree %d: %d split length(s) for %d membership row(s)",
+               routine, treeNumber, static_cast<int>(lengths.size()),
+               membership.nrow());
+  if (membership.ncol() < leaf.size())
+    Rcpp::stop(
+        "%s: tree %d: the membership matrix has %d column(s) but there are "
+        "%d tips (leaf lengths)",
+        routine, treeNumber, membership.ncol(), static_cast<int>(leaf.size()));
+}
+
+Tree treeFromR(Rcpp::IntegerMatrix const& membership,
+               Rcpp::NumericVector const& lengths,
+               Rcpp::NumericVector const& leaf) {
+  Tree tree;
+  tree.nTip = static_cast<int>(leaf.size());
+  tree.nWords = wordsFor(tree.nTip);
+  tree.leafLengths.assign(leaf.begin(), leaf.end());
+
+  const int m = membership.nrow();
+  int const* cell = membership.begin();
+  std::vector<std::vector<Word>> rowBits(m, std::vector<Word>(tree.nWords, 0));
+  std::vector<Word> word(m);
+  for (int w = 0; w < tree.nWords; ++w) {
+    nonzeroWord(cell, m, tree.nTip, w, word);
+    const int bitsInWord = std::min(64, tree.nTip - 64 * w);
+    const Word inWord = bitsInWord == 64 ? ~Word{0} : (Word{1} << bitsInWord) - 1;
+    // keep the side away from tip 1: flip rows that mark tip 1
+    for (int i = 0; i < m; ++i) rowBits[i][w] = cell[i] != 0 ? word[i] ^ inWord : word[i];
+  }
+  tree.splits.reserve(m);
+  for (int i = 0; i < m; ++i) {
+    if (!(lengths[i] <= kNoLength))  // NaN is kept
+      tree.splits.push_back({std::move(rowBits[i]), lengths[i]});
+  }
+  return tree;
+}
+
+Rcpp::List treeToR(Tree const& tree) {
+  const int s = static_cast<int>(tree.splits.size());
+  Rcpp::IntegerMatrix membership(s, tree.nTip);  // zero-filled
+  Rcpp::NumericVector lengths(s);
+  for (int i = 0; i < s; ++i) {
+    SplitBits const& bits = tree.splits[i].bits;
+    for (int j = 0; j < tree.nTip; ++j) {
+      if ((bits[j / 64] >> (j % 64)) & 1u)
+        membership[i + static_cast<std::size_t>(j) * s] = 1;
+    }
+    lengths[i] = tree.splits[i].length;
+  }
+  Rcpp::NumericVector leaf(tree.leafLengths.begin(), tree.leafLengths.end());
+  return Rcpp::List::create(Rcpp::Named("membership") = membership,
+                            Rcpp::Named("lengths") = lengths,
+                            Rcpp::Named("leaf") = leaf);
+}
+
+}  // namespace bhv

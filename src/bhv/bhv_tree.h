@@ -1,0 +1,54 @@
+// Trees of BHV tree space: weighted splits, read from and written to the R
+// triple (membership matrix, split lengths, leaf lengths).
+#ifndef PALVETRA_BHV_BHV_TREE_H
+#define PALVETRA_BHV_BHV_TREE_H
+
+#include <Rcpp.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace bhv {
+
+using Word = std::uint64_t;
+
+// The tips on the side away from tip 1, 64 to a word: tip j (1-based) is
+// bit (j - 1) % 64 of word (j - 1) / 64.
+using SplitBits = std::vector<Word>;
+
+struct Split {
+  SplitBits bits;
+  double length;
+};
+
+struct Tree {
+  std::vector<Split> splits;  // in membership row order
+  std::vector<double> leafLengths;
+  int nTip;
+  int nWords;
+};
+
+inline int wordsFor(int nTip) { return (nTip + 63) / 64; }
+
+// Stops with "<routine>: tree <k>: <problem>" unless the triple can be read
+// without running past a vector: a split length for every membership row
+// and a membership column for every tip (the tips are counted by leaf).
+void checkTreeInput(Rcpp::IntegerMatrix const& membership,
+                    Rcpp::NumericVector const& lengths,
+                    Rcpp::NumericVector const& leaf, char const* routine,
+                    int treeNumber);
+
+// Rows of length 1e-10 or less are dropped; every other row becomes a split,
+// unchanged and in row order. The caller guarantees the shapes that
+// checkTreeInput checks.
+Tree treeFromR(Rcpp::IntegerMatrix const& membership,
+               Rcpp::NumericVector const& lengths,
+               Rcpp::NumericVector const& leaf);
+
+// The list "membership" (a 1 marks the side away from tip 1), "lengths",
+// "leaf".
+Rcpp::List treeToR(Tree const& tree);
+
+}  // namespace bhv
+
+#endif

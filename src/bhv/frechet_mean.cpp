@@ -1,0 +1,141 @@
+// Sturm's inductive Frechet mean: the estimate moves 1/k of the way towards
+// the k-th tree visited, the trees taken in random cycles. A burn-in pass
+// measures the trees' spread around a first estimate, which turns the
+// relative tolerance into a step length; the main pass then starts afresh.
+#include "bhv/bhv_tree.h"
+#include "bhv/geodesic.h"
+#include "bhv/tree_space.h"
+
+#include <R_ext/Random.h>
+
+#include <cmath>
+#include <utility>
+#include <vector>
+
+namespace {
+
+char const* const kRoutine = "cpp_bhv_mean";
+
+std::vector<bhv::Tree> readTrees(Rcpp::List const& memberships,
+                                 Rcpp::List const& lengths,
+                                 Rcpp::List const& leaves, int nTip) {
+  const R_xlen_t m = memberships.size();
+  if (m == 0) Rcpp::stop("%s: the tree list is empty", kRoutine);
+  if (lengths.size() != m || leaves.size() != m)
+    Rcpp::stop(
+        "%s: the lists of memberships, lengths and leaves have %d, %d and %d "
+        "elements",
+        kRoutine, static_cast<int>(m), static_cast<int>(lengths.size()),
+        static_cast<int>(leaves.size()));
+  std::vector<bhv::Tree> trees;
+  trees.reserve(m);
+  for (R_xlen_t i = 0; i < m; ++i) {
+    const int number = static_cast<int>(i) + 1;
+    const auto leaf = Rcpp::as<Rcpp::NumericVector>(leaves[i]);
+    const auto splitLengths = Rcpp::as<Rcpp::NumericVector>(lengths[i]);
+    const auto membership = Rcpp::as<Rcpp::IntegerMatrix>(memberships[i]);
+    if (leaf.size() != nTip)
+      Rcpp::stop("%s: tree %d: nTip is %d but the leaf vector has %d lengths",
+                 kRoutine, number, nTip, static_cast<int>(leaf.size()));
+    bhv::checkTreeInput(membership, splitLengths, leaf, kRoutine, number);
+    trees.push_back(bhv::treeFromR(membership, splitLengths, leaf));
+  }
+  return trees;
+}
+
+// Fisher-Yates from the back, one uniform draw per position.
+void shuffle(std::vector<int>& order) {
+  for (int i = static_cast<int>(order.size()) - 1; i >= 1; --i) {
+    const double u = unif_rand();
+    int j = static_cast<int>(std::floor((i + 1) * u));
+    if (j > i) j = i;
+    std::swap(order[i], order[j]);
+  }
+}
+
+struct Walk {
+  std::vector<bhv::Tree> const& trees;
+  int nTip, nWords;
+  std::vector<int> order;
+  bhv::Tree mean;
+  int k;
+
+  // Starts a pass at the first tree of a fresh order.
+  void restart() {
+    shuffle(order);
+    mean = trees[order[0]];
+    k = 1;
+  }
+
+  // The tree to visit next; each cycle after the first reshuffles.
+  bhv::Tree const& nextTree() {
+    const int idx = k % static_cast<int>(trees.size());
+    if (idx == 0) shuffle(order);
+    return trees[order[idx]];
+  }
+
+  // Moves 1/k of the way towards `target`; returns the geodesic's length.
+  double stepTowards(bhv::Tree const& target) {
+    const bhv::Geodesic g = bhv::buildGeodesic(mean, target);
+    ++k;
+    mean = bhv::treeAt(g, 1.0 / k, nTip, nWords);
+    return bhv::geodesicLength(g);
+  }
+};
+
+// The step threshold: tol times the root mean square distance of the trees
+// to the burn-in estimate, or tol itself when that is not positive.
+double stepThreshold(Walk const& walk, double tol) {
+  double sum = 0;
+  for (bhv::Tree const& tree : walk.trees) {
+    const double d = bhv::geodesicLength(bhv::buildGeodesic(walk.mean, tree));
+    sum += d * d;
+  }
+  const double s2 = (1.0 / walk.trees.size()) * sum;
+  const double epsilon = std::sqrt(s2) * tol;
+  return (s2 < 0 || !(epsilon > 0)) ? tol : epsilon;
+}
+
+}  // namespace
+
+Rcpp::List cpp_bhv_mean(Rcpp::List memberships, Rcpp::List lengths,
+                        Rcpp::List leaves, int nTip, int maxIter, double tol,
+                        int patience) {
+  const std::vector<bhv::Tree> trees =
+      readTrees(memberships, lengths, leaves, nTip);
+  if (trees.size() == 1) return bhv::treeToR(trees[0]);
+
+  Rcpp::RNGScope rngScope;
+  const int m = static_cast<int>(trees.size());
+  Walk walk{trees, nTip, bhv::wordsFor(nTip), std::vector<int>(m), trees[0], 1};
+  for (int i = 0; i < m; ++i) walk.order[i] = i;
+
+  walk.restart();
+  for (int step = 0; step < 5 * m; ++step) walk.stepTowards(walk.nextTree());
+  const double epsilon = stepThreshold(walk, tol);
+
+  walk.restart();
+  int quiet = 0;
+  bool converged = false;
+  while (maxIter > 1) {
+    bhv::Tree const& target = walk.nextTree();
+    const double stepLength = walk.stepTowards(target) / walk.k;
+    ++quiet;
+    if (epsilon < stepLength || std::isnan(stepLength)) quiet = 0;
+    if (walk.k == maxIter) {
+      converged = quiet >= patience;
+      break;
+    }
+    if (quiet >= patience) {
+      converged = true;
+      break;
+    }
+  }
+
+  Rcpp::List tree = bhv::treeToR(walk.mean);
+  return Rcpp::List::create(
+      Rcpp::Named("membership") = tree["membership"],
+      Rcpp::Named("lengths") = tree["lengths"], Rcpp::Named("leaf") = tree["leaf"],
+      Rcpp::Named("iterations") = walk.k - 1,
+      Rcpp::Named("converged") = converged, Rcpp::Named("epsilon") = epsilon);
+}

@@ -1,0 +1,53 @@
+// The geodesic between two BHV trees (Owen and Provan): the splits both
+// trees carry, and a ratio sequence of the others, along which tree 1's
+// edges shrink away while tree 2's grow in.
+#ifndef PALVETRA_BHV_GEODESIC_H
+#define PALVETRA_BHV_GEODESIC_H
+
+#include "bhv/bhv_tree.h"
+
+#include <vector>
+
+namespace bhv {
+
+struct CommonEdge {
+  SplitBits bits;
+  double lengthA;  // in tree 1
+  double lengthB;  // in tree 2
+};
+
+// Edges of tree 1 (A) that vanish together while edges of tree 2 (B)
+// appear together.
+struct Ratio {
+  std::vector<SplitBits> edgesA;
+  std::vector<double> lengthsA;
+  std::vector<SplitBits> edgesB;
+  std::vector<double> lengthsB;
+};
+
+struct Geodesic {
+  std::vector<Ratio> ratios;  // ascending by ratioValue
+  std::vector<CommonEdge> commonEdges;  // in tree 1's split order
+  std::vector<double> leafA;
+  std::vector<double> leafB;
+};
+
+// Euclidean norm of a set of edge lengths (0 for none).
+double lengthNorm(std::vector<double> const& lengths);
+
+// ||A|| / ||B||; +Inf when B is empty or of norm 0, else 0 when ||A|| = 0.
+double ratioValue(Ratio const& ratio);
+
+// Both trees must have the same tips (same nTip, hence nWords).
+Geodesic buildGeodesic(Tree const& tree1, Tree const& tree2);
+
+// The BHV distance; pendant edges count as Euclidean coordinates.
+double geodesicLength(Geodesic const& geodesic);
+
+// The tree at fraction t from tree 1 (t = 0) to tree 2 (t = 1); t outside
+// [0, 1] extrapolates along each leg.
+Tree treeAt(Geodesic const& geodesic, double t, int nTip, int nWords);
+
+}  // namespace bhv
+
+#endif

@@ -1,0 +1,51 @@
+// Distance and point on the geodesic between two trees given as R triples.
+#include "bhv/bhv_tree.h"
+#include "bhv/geodesic.h"
+#include "bhv/tree_space.h"
+
+namespace {
+
+struct TreePair {
+  bhv::Tree first, second;
+};
+
+TreePair readPair(Rcpp::IntegerMatrix const& membership1,
+                  Rcpp::NumericVector const& lengths1,
+                  Rcpp::NumericVector const& leaf1,
+                  Rcpp::IntegerMatrix const& membership2,
+                  Rcpp::NumericVector const& lengths2,
+                  Rcpp::NumericVector const& leaf2, char const* routine) {
+  bhv::checkTreeInput(membership1, lengths1, leaf1, routine, 1);
+  bhv::checkTreeInput(membership2, lengths2, leaf2, routine, 2);
+  if (leaf1.size() != leaf2.size())
+    Rcpp::stop("%s: tree 1 has %d tips but tree 2 has %d (leaf lengths)",
+               routine, static_cast<int>(leaf1.size()),
+               static_cast<int>(leaf2.size()));
+  return {bhv::treeFromR(membership1, lengths1, leaf1),
+          bhv::treeFromR(membership2, lengths2, leaf2)};
+}
+
+}  // namespace
+
+double cpp_bhv_distance(Rcpp::IntegerMatrix membership1,
+                        Rcpp::NumericVector lengths1,
+                        Rcpp::NumericVector leaf1,
+                        Rcpp::IntegerMatrix membership2,
+                        Rcpp::NumericVector lengths2,
+                        Rcpp::NumericVector leaf2) {
+  const TreePair trees = readPair(membership1, lengths1, leaf1, membership2,
+                                  lengths2, leaf2, "cpp_bhv_distance");
+  return bhv::geodesicLength(bhv::buildGeodesic(trees.first, trees.second));
+}
+
+Rcpp::List cpp_bhv_tree_at(Rcpp::IntegerMatrix membership1,
+                           Rcpp::NumericVector lengths1,
+                           Rcpp::NumericVector leaf1,
+                           Rcpp::IntegerMatrix membership2,
+                           Rcpp::NumericVector lengths2,
+                           Rcpp::NumericVector leaf2, double t) {
+  const TreePair trees = readPair(membership1, lengths1, leaf1, membership2,
+                                  lengths2, leaf2, "cpp_bhv_tree_at");
+  const bhv::Geodesic g = bhv::buildGeodesic(trees.first, trees.second);
+  return bhv::treeToR(bhv::treeAt(g, t, trees.first.nTip, trees.first.nWords));
+}
