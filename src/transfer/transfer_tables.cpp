@@ -19,6 +19,7 @@ namespace {
 // Row i of a triangular loop has N - i - 1 pairs; handing out one row at a
 // time balances them.
 constexpr int distance_rows_per_chunk = 1;
+constexpr int kMaxThreads = 1024;
 constexpr int compat_rows_per_chunk = 1;
 
 int region_threads(int n_threads) {
@@ -91,6 +92,11 @@ void check_thread_count(int n_threads, char const* routine) {
     Rcpp::stop("%s: n_threads must be 0 (the OpenMP default) or positive, "
                "not %d",
                routine, n_threads);
+  // The OpenMP runtime aborts the process when it cannot start the threads
+  // asked for; far more threads than any machine has cores is a mistake.
+  if (n_threads > kMaxThreads)
+    Rcpp::stop("%s: n_threads must be at most %d, not %d", routine,
+               kMaxThreads, n_threads);
 }
 
 void check_table_memory(std::int32_t n_splits, char const* routine) {

@@ -64,7 +64,8 @@ test_that("bad input stops with the routine's name", {
     list(list(one, row_bytes(3, 0)), 5L, 1L, "split matrix 2 has 2 column(s), expected 1"),
     list(list(row_bytes(3, 0), one), 9L, 1L, "split matrix 2 has 1 column(s), expected 2"),
     list(list(one), 0L, 1L, "n_tip must be at least 1, not 0"),
-    list(list(one), 5L, -1L, "n_threads must be 0 (the OpenMP default) or positive, not -1"))
+    list(list(one), 5L, -1L, "n_threads must be 0 (the OpenMP default) or positive, not -1"),
+    list(list(one), 5L, 100000L, "n_threads must be at most 1024, not 100000"))
   for (case in cases) {
     expect_error(transfer(case[[1]], case[[2]], threads = case[[3]]),
                  paste("cpp_transfer_consensus:", case[[4]]), fixed = TRUE)
