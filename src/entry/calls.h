@@ -6,6 +6,8 @@
 
 extern "C" {
 SEXP _Palvetra_greedyConsensusCpp(SEXP trees, SEXP nTip);
+SEXP _Palvetra_looseConsensusCpp(SEXP trees, SEXP nTip);
+SEXP _Palvetra_majorityPlusConsensusCpp(SEXP trees, SEXP nTip);
 SEXP _Palvetra_consensus_rcpp_selfcheck();
 }
 

@@ -8,6 +8,8 @@ namespace {
 
 const R_CallMethodDef callRoutines[] = {
     {"_Palvetra_greedyConsensusCpp", (DL_FUNC)&_Palvetra_greedyConsensusCpp, 2},
+    {"_Palvetra_looseConsensusCpp", (DL_FUNC)&_Palvetra_looseConsensusCpp, 2},
+    {"_Palvetra_majorityPlusConsensusCpp", (DL_FUNC)&_Palvetra_majorityPlusConsensusCpp, 2},
     {"_Palvetra_consensus_rcpp_selfcheck", (DL_FUNC)&_Palvetra_consensus_rcpp_selfcheck, 0},
     {nullptr, nullptr, 0}};
 

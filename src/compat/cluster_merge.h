@@ -1,0 +1,77 @@
+// Comparing the clusters of one rooted tree with another and merging the
+// compatible ones into it: the machinery shared by the loose and the
+// majority-rule-plus consensus. Every operation is linear in the tip count
+// and the node counts of the two trees.
+#ifndef PALVETRA_COMPAT_CLUSTER_MERGE_H
+#define PALVETRA_COMPAT_CLUSTER_MERGE_H
+
+#include <Rcpp.h>
+
+#include "tree/rooted_tree.h"
+
+#include <vector>
+
+namespace compat {
+
+// How a node of one tree relates to a reference tree: its cluster is a node
+// of the reference (present), the union of consecutive children of one
+// reference node (compatible), or neither (incompatible).
+// Nodes the walk from the root does not reach are left unclassified.
+enum ClusterClass : unsigned char {
+  kUnreached = 0,
+  kIncompatible = 1,
+  kCompatible = 2,
+  kPresent = 3
+};
+
+struct ClusterComparison {
+  std::vector<ClusterClass> nodeClass;  // per node of the classified tree
+  // Per node of the reference tree, the offset of its children's counters
+  // in startCount/endCount (-1 for a node the comparison did not reach).
+  std::vector<int> counterStart;
+  // Per child of a reference node: compatible clusters whose run of
+  // children starts (ends) at that child.
+  std::vector<int> startCount;
+  std::vector<int> endCount;
+  int compatibleCount = 0;
+};
+
+struct MergedTree {
+  rooted::Tree tree;
+  int built;      // nodes the merge opened, reference nodes included
+  int allocated;  // reference nodes plus compatible clusters
+};
+
+// Reorders the children of `reference` so that its depth-first tip order
+// follows the tip ranks of `tree` wherever the two trees allow. Refreshes
+// the traversal tables of `tree`; drops nodes without tips from `reference`.
+void alignChildren(rooted::Tree& tree, rooted::Tree& reference);
+
+// Classifies every node of `tree` against the aligned `reference`, and
+// counts the runs of children the compatible clusters span. Overwrites the
+// minRank/maxRank scratch of both trees.
+ClusterComparison classifyClusters(rooted::Tree& tree,
+                                   rooted::Tree& reference);
+
+// The reference plus one new inner node per compatible cluster; reference
+// nodes keep their index and nodeMark, new nodes follow with nodeMark 1.
+MergedTree mergeClusters(rooted::Tree const& reference,
+                         ClusterComparison const& comparison);
+
+// Keeps the nodes flagged in `retain` (and always the root), renumbered in
+// index order, each hung below its nearest kept ancestor in preorder. Labels,
+// nodeMark and leafNode move to the new indices.
+rooted::Tree contractTree(rooted::Tree const& tree,
+                          std::vector<unsigned char> const& retain);
+
+// Root nTip with the tips 0..nTip-1 (labels 1..nTip) as its children.
+rooted::Tree starTree(int nTip);
+
+// Tree `index` of the checked list. A matrix without rows has no inner
+// cluster and stands for the star tree; inner nodes without tips are cut.
+rooted::Tree readTree(std::vector<Rcpp::IntegerMatrix> const& edges,
+                      std::size_t index, int nTip);
+
+}  // namespace compat
+
+#endif
