@@ -7,26 +7,25 @@ namespace compat {
 
 namespace {
 
-// (node, position of the child being explored; -1 on entry)
-using Frame = std::pair<int, int>;
-
 // Depth-first walk from the root, children in list order, on an explicit
-// stack: enter(v) when v is met, descend(v, c) before its child c is
+// stack of (node, position of the child being explored; -1 on entry):
+// enter(v) when v is met, descend(v, c, i) before its i-th child c is
 // entered, finish(v, p) when v's children are done (p: v's parent in the
 // walk, -1 at the root). finish may clear v's own children list.
 template <class Enter, class Descend, class Finish>
-void walkTree(rooted::Tree const& tree, Enter enter, Descend descend,
-              Finish finish) {
-  std::vector<Frame> stack;
+void walkTree(rooted::Tree const& tree, std::vector<std::pair<int, int>>& stack,
+              Enter enter, Descend descend, Finish finish) {
+  stack.clear();
   stack.emplace_back(tree.root, -1);
   enter(tree.root);
   while (!stack.empty()) {
-    int v = stack.back().first;
-    int next = stack.back().second + 1;
-    if (next < static_cast<int>(tree.children[v].size())) {
+    const int v = stack.back().first;
+    const int next = stack.back().second + 1;
+    auto const& kids = tree.children[v];
+    if (next < static_cast<int>(kids.size())) {
       stack.back().second = next;
-      int c = tree.children[v][next];
-      descend(v, c);
+      const int c = kids[next];
+      descend(v, c, next);
       stack.emplace_back(c, -1);
       enter(c);
       continue;
@@ -36,38 +35,37 @@ void walkTree(rooted::Tree const& tree, Enter enter, Descend descend,
   }
 }
 
-// Nodes grouped by a key in 0..nKeys-1, each group in the order the nodes
-// were given: a counting sort, which keeps the walks linear.
-struct NodeBuckets {
-  std::vector<int> start;  // group k: nodes[start[k]..start[k+1])
-  std::vector<int> nodes;
+void noDescend(int, int, int) {}
 
-  int size(int key) const { return start[key + 1] - start[key]; }
-  int at(int key, int k) const { return nodes[start[key] + k]; }
-};
-
-NodeBuckets bucketNodes(std::vector<int> const& order,
-                        std::vector<int> const& key, int nKeys) {
-  NodeBuckets b;
-  b.start.assign(nKeys + 1, 0);
+// Groups `order` by key[v] in 0..nKeys-1: a counting sort, which keeps the
+// alignment linear.
+void bucketNodes(std::vector<int> const& order, std::vector<int> const& key,
+                 int nKeys, NodeBuckets& b) {
+  b.start.assign(static_cast<std::size_t>(nKeys) + 1, 0);
   for (int v : order) ++b.start[key[v] + 1];
   for (int k = 0; k < nKeys; ++k) b.start[k + 1] += b.start[k];
   b.nodes.resize(order.size());
-  std::vector<int> fill(b.start.begin(), b.start.end() - 1);
-  for (int v : order) b.nodes[fill[key[v]]++] = v;
-  return b;
+  b.fill.assign(b.start.begin(), b.start.end() - 1);
+  for (int v : order) b.nodes[b.fill[key[v]]++] = v;
 }
 
-// The boundary tables of the aligned reference: where each tip stands in
-// its depth-first order, how deep each node lies, and for each tip the path
-// of nodes whose leftmost (rightmost) tip it is, bottom-up.
-struct Boundaries {
-  std::vector<int> position;  // by label; nTip + 1 and nTip + 2 are sentinels
-  std::vector<int> depth;
-  std::vector<int> childPos;
-  NodeBuckets leftPath;
-  NodeBuckets rightPath;
-};
+// Depth-first ranks of the tips of `tree` (0 for a tip it does not reach)
+// and the number of tips below each node reached.
+void rankTips(rooted::Tree& tree, ClusterComparison& work) {
+  std::fill(tree.leafRank.begin(), tree.leafRank.end(), 0);
+  int counter = 0;
+  walkTree(
+      tree, work.stack,
+      [&](int v) {
+        const int tip = tree.label[v];
+        tree.leafCount[v] = tip > 0;
+        if (tip > 0) tree.leafRank[tip] = ++counter;
+      },
+      noDescend,
+      [&](int v, int p) {
+        if (p >= 0) tree.leafCount[p] += tree.leafCount[v];
+      });
+}
 
 // Widens the tip labels that bound p's cluster on either side by those of
 // its child v, comparing by position in the reference order.
@@ -85,43 +83,108 @@ void startBounds(rooted::Tree& tree, int v) {
   tree.maxRank[v] = tip != 0 ? tip : tree.nTip + 2;
 }
 
-Boundaries referenceBoundaries(rooted::Tree& ref, ClusterComparison& cmp) {
+// Boundary tables of the aligned reference. Every node of it holds a tip,
+// so the leftmost tip of a node lies in its first child and the rightmost in
+// its last: the nodes whose leftmost tip is l form a path up from l that
+// preorder visits top-down in a row, and those whose rightmost tip is r a
+// path that postorder visits bottom-up in a row. A path is thus known by
+// its tip and its top.
+void referenceBoundaries(rooted::Tree& ref, ClusterComparison& cmp) {
   const int nTip = ref.nTip;
-  const std::size_t nodeSlots = static_cast<std::size_t>(ref.nNode) + 5;
-  Boundaries b;
-  // Tips the reference does not reach keep position 0; their paths are
-  // empty, which the classification reports.
-  b.position.assign(static_cast<std::size_t>(nTip) + 5, 0);
-  b.position[nTip + 1] = nTip + 1;
-  b.position[nTip + 2] = -1;
-  b.depth.assign(nodeSlots, 0);
-  b.childPos.assign(nodeSlots, 0);
-  cmp.counterStart.assign(nodeSlots, -1);
+  const std::size_t tipSlots = static_cast<std::size_t>(nTip) + 5;
+  // Tips the reference does not reach keep position 0 and no path, which
+  // the classification reports.
+  cmp.position.assign(tipSlots, 0);
+  cmp.position[nTip + 1] = nTip + 1;
+  cmp.position[nTip + 2] = -1;
+  cmp.tipNode.assign(tipSlots, -1);
+  cmp.leftTop.assign(tipSlots, -1);
+  cmp.rightTop.assign(tipSlots, -1);
+  cmp.reference.assign(static_cast<std::size_t>(ref.nNode) + 5,
+                       ReferenceNode{0, 0, -1, -1, -1});
+  cmp.preorder.clear();
+  cmp.postorder.clear();
 
-  std::vector<int> finished;
-  int counter = 0;
+  int tips = 0;
   int counters = 0;
   walkTree(
-      ref,
+      ref, cmp.stack,
       [&](int v) {
+        cmp.reference[v].preorder = static_cast<int>(cmp.preorder.size());
+        cmp.preorder.push_back(v);
         startBounds(ref, v);
-        if (ref.label[v] != 0) b.position[ref.label[v]] = ++counter;
+        const int tip = ref.label[v];
+        if (tip != 0) {
+          cmp.position[tip] = ++tips;
+          cmp.tipNode[tip] = v;
+        }
       },
-      [&](int v, int c) { b.depth[c] = b.depth[v] + 1; },
+      [&](int v, int c, int i) {
+        cmp.reference[c].depth = cmp.reference[v].depth + 1;
+        cmp.reference[c].childPos = i;
+      },
       [&](int v, int p) {
-        finished.push_back(v);
-        auto const& kids = ref.children[v];
-        cmp.counterStart[v] = counters;
-        counters += static_cast<int>(kids.size());
-        for (std::size_t i = 0; i < kids.size(); ++i)
-          b.childPos[kids[i]] = static_cast<int>(i);
-        if (p >= 0) widenBounds(ref, b.position, p, v);
+        ReferenceNode& node = cmp.reference[v];
+        node.postorder = static_cast<int>(cmp.postorder.size());
+        cmp.postorder.push_back(v);
+        node.counterStart = counters;
+        counters += static_cast<int>(ref.children[v].size());
+        // Finished bottom-up, so the last node written is the top.
+        cmp.leftTop[ref.minRank[v]] = v;
+        cmp.rightTop[ref.maxRank[v]] = v;
+        if (p >= 0) widenBounds(ref, cmp.position, p, v);
       });
   cmp.startCount.assign(counters, 0);
   cmp.endCount.assign(counters, 0);
-  b.leftPath = bucketNodes(finished, ref.minRank, nTip + 3);
-  b.rightPath = bucketNodes(finished, ref.maxRank, nTip + 3);
-  return b;
+  cmp.compatibleCount = 0;
+}
+
+[[noreturn]] void pathOutOfRange(int k, int size) {
+  Rcpp::stop("Internal error: node ID %d out of range (depth vector size %d)",
+             k, size);
+}
+
+// Position k up the path from `tipNode` to `top`: k steps from the tip.
+int pathStep(ClusterComparison const& cmp, int tipNode, int top, int k) {
+  const int size = cmp.reference[tipNode].depth - cmp.reference[top].depth + 1;
+  if (k < 0 || k >= size) pathOutOfRange(k, size);
+  return k;
+}
+
+// Class of the node v of `tree`, whose cluster lies between the tips l and
+// r of the reference order; counts the run of a compatible cluster.
+ClusterClass classifyNode(rooted::Tree const& tree, rooted::Tree const& ref,
+                          ClusterComparison& cmp, int v) {
+  const int l = tree.minRank[v];
+  const int r = tree.maxRank[v];
+  if (cmp.position[r] - cmp.position[l] + 1 != tree.leafCount[v])
+    return kIncompatible;
+  // Only a tip that the reference does not reach has no path.
+  if (cmp.leftTop[l] < 0 || cmp.rightTop[r] < 0) pathOutOfRange(-1, 0);
+  int L = cmp.leftTop[l];
+  int R = cmp.rightTop[r];
+  const int dL = cmp.reference[L].depth;
+  const int dR = cmp.reference[R].depth;
+  if (dL < dR) {
+    // L moves down its path to the depth of R.
+    const int tip = cmp.tipNode[l];
+    const int d = cmp.reference[tip].depth;
+    if (d < dR) return kIncompatible;
+    L = cmp.preorder[cmp.reference[tip].preorder - pathStep(cmp, tip, L, d - dR)];
+  } else {
+    const int tip = cmp.tipNode[r];
+    const int d = cmp.reference[tip].depth;
+    if (d < dL) return kIncompatible;
+    R = cmp.postorder[cmp.reference[tip].postorder + pathStep(cmp, tip, R, d - dL)];
+  }
+  if (L == R) return kPresent;
+  const int P = ref.parent[L];
+  if (P < 0 || P != ref.parent[R]) return kIncompatible;
+  const int base = cmp.reference[P].counterStart;
+  ++cmp.startCount[base + cmp.reference[L].childPos];
+  ++cmp.endCount[base + cmp.reference[R].childPos];
+  ++cmp.compatibleCount;
+  return kCompatible;
 }
 
 // Inner nodes with no tip below them (childless inner nodes of a malformed
@@ -134,13 +197,14 @@ void pruneTiplessNodes(rooted::Tree& tree) {
     childless = tree.label[v] == 0 && tree.children[v].empty();
   if (!childless) return;
   std::vector<unsigned char> hasTip(static_cast<std::size_t>(tree.nNode) + 5, 0);
+  std::vector<std::pair<int, int>> stack;
   walkTree(
-      tree, [&](int v) { hasTip[v] = tree.label[v] != 0; }, [](int, int) {},
+      tree, stack, [&](int v) { hasTip[v] = tree.label[v] != 0; }, noDescend,
       [&](int v, int p) {
         if (p >= 0 && hasTip[v]) hasTip[p] = 1;
       });
   walkTree(
-      tree, [](int) {}, [](int, int) {},
+      tree, stack, [](int) {}, noDescend,
       [&](int v, int) {
         auto& kids = tree.children[v];
         for (int c : kids)
@@ -151,94 +215,48 @@ void pruneTiplessNodes(rooted::Tree& tree) {
       });
 }
 
-[[noreturn]] void pathOutOfRange(int k, int size) {
-  Rcpp::stop("Internal error: node ID %d out of range (depth vector size %d)",
-             k, size);
-}
-
-// Node at depth `depth` on the path of `tip`, whose bottom is the tip.
-int nodeAtDepth(Boundaries const& b, NodeBuckets const& path, int tip,
-                int depth) {
-  const int k = b.depth[path.at(tip, 0)] - depth;
-  if (k < 0 || k >= path.size(tip)) pathOutOfRange(k, path.size(tip));
-  return path.at(tip, k);
-}
-
-// Class of the node v of `tree`, whose cluster lies between the tips l and
-// r of the reference order; counts the run of a compatible cluster.
-ClusterClass classifyNode(rooted::Tree const& tree, rooted::Tree const& ref,
-                          Boundaries const& b, ClusterComparison& cmp, int v) {
-  const int l = tree.minRank[v];
-  const int r = tree.maxRank[v];
-  if (b.position[r] - b.position[l] + 1 != tree.leafCount[v])
-    return kIncompatible;
-  // Only a tip that the reference does not reach has no path.
-  if (b.leftPath.size(l) == 0 || b.rightPath.size(r) == 0) pathOutOfRange(-1, 0);
-  int L = b.leftPath.at(l, b.leftPath.size(l) - 1);
-  int R = b.rightPath.at(r, b.rightPath.size(r) - 1);
-  const int dL = b.depth[L];
-  const int dR = b.depth[R];
-  if (dL < dR) {
-    if (b.depth[b.leftPath.at(l, 0)] < dR) return kIncompatible;
-    L = nodeAtDepth(b, b.leftPath, l, dR);
-  } else {
-    if (b.depth[b.rightPath.at(r, 0)] < dL) return kIncompatible;
-    R = nodeAtDepth(b, b.rightPath, r, dL);
-  }
-  if (L == R) return kPresent;
-  const int P = ref.parent[L];
-  if (P < 0 || P != ref.parent[R]) return kIncompatible;
-  ++cmp.startCount[cmp.counterStart[P] + b.childPos[L]];
-  ++cmp.endCount[cmp.counterStart[P] + b.childPos[R]];
-  ++cmp.compatibleCount;
-  return kCompatible;
-}
-
 }  // namespace
 
-void alignChildren(rooted::Tree& tree, rooted::Tree& reference) {
-  tree.precompute();
+void alignChildren(rooted::Tree& tree, rooted::Tree& reference,
+                   ClusterComparison& work) {
+  rankTips(tree, work);
   const int nTip = reference.nTip;
   std::copy(tree.leafRank.begin() + 1, tree.leafRank.begin() + nTip + 1,
             reference.leafRank.begin() + 1);
 
   // minRank: the smallest rank in `tree` among each node's tips.
-  std::vector<int> finished;
+  work.finished.clear();
   walkTree(
-      reference,
+      reference, work.stack,
       [&](int v) {
         const int tip = reference.label[v];
         reference.minRank[v] = tip >= 1 ? reference.leafRank[tip] : nTip + 1;
       },
-      [](int, int) {},
+      noDescend,
       [&](int v, int p) {
         reference.children[v].clear();
         if (p < 0) return;
-        finished.push_back(v);
+        work.finished.push_back(v);
         reference.minRank[p] = std::min(reference.minRank[p], reference.minRank[v]);
       });
   // Re-attach by smallest rank; nodes without a ranked tip (rank 0 or
   // nTip + 1) fall out of the tree.
-  NodeBuckets byRank = bucketNodes(finished, reference.minRank, nTip + 2);
-  for (int rank = 1; rank <= nTip; ++rank)
-    for (int k = 0; k < byRank.size(rank); ++k) {
-      int v = byRank.at(rank, k);
-      reference.children[reference.parent[v]].push_back(v);
-    }
+  bucketNodes(work.finished, reference.minRank, nTip + 2, work.byRank);
+  auto const& sorted = work.byRank.nodes;
+  for (int k = work.byRank.start[1]; k < work.byRank.start[nTip + 1]; ++k)
+    reference.children[reference.parent[sorted[k]]].push_back(sorted[k]);
 }
 
-ClusterComparison classifyClusters(rooted::Tree& tree,
-                                   rooted::Tree& reference) {
-  ClusterComparison cmp;
-  Boundaries b = referenceBoundaries(reference, cmp);
+void classifyClusters(rooted::Tree& tree, rooted::Tree& reference,
+                      ClusterComparison& cmp) {
+  referenceBoundaries(reference, cmp);
   cmp.nodeClass.assign(static_cast<std::size_t>(tree.nNode) + 5, kUnreached);
   walkTree(
-      tree, [&](int v) { startBounds(tree, v); }, [](int, int) {},
+      tree, cmp.stack, [&](int v) { startBounds(tree, v); }, noDescend,
       [&](int v, int p) {
-        cmp.nodeClass[v] = classifyNode(tree, reference, b, cmp, v);
-        if (p >= 0) widenBounds(tree, b.position, p, v);
+        cmp.nodeClass[v] = classifyNode(tree, reference, cmp, v);
+        if (p >= 0) widenBounds(tree, cmp.position, p, v);
       });
-  return cmp;
 }
 
 MergedTree mergeClusters(rooted::Tree const& reference,
@@ -252,12 +270,14 @@ MergedTree mergeClusters(rooted::Tree const& reference,
     merged.label[v] = reference.label[v];
     merged.nodeMark[v] = reference.nodeMark[v];
     auto const& kids = reference.children[v];
-    const int base = cmp.counterStart[v];
+    if (kids.empty()) continue;
+    merged.children[v].reserve(kids.size());
+    const int base = cmp.reference[v].counterStart;
     int open = v;  // innermost open node below v
     for (std::size_t i = 0; i < kids.size(); ++i) {
       for (int k = base < 0 ? 0 : cmp.startCount[base + i]; k > 0; --k) {
         // The counts add up to compatibleCount, so next < allocated here.
-        int x = next++;
+        const int x = next++;
         merged.nodeMark[x] = 1;
         merged.parent[x] = open;
         merged.children[open].push_back(x);
@@ -292,33 +312,42 @@ rooted::Tree contractTree(rooted::Tree const& tree,
     out.nodeMark[newIndex[v]] = tree.nodeMark[v];
   }
   for (int t = 1; t <= tree.nTip; ++t) {
-    int old = tree.leafNode[t];
+    const int old = tree.leafNode[t];
     out.leafNode[t] = old >= 0 && old < tree.nNode ? newIndex[old] : -1;
   }
   out.root = newIndex[tree.root];
 
-  // Preorder: (node, new index of its nearest kept ancestor).
+  // Preorder, carrying the new index of the nearest kept ancestor; each kept
+  // node becomes the next child of that ancestor. out.parent gathers the
+  // links first so that every children list is sized once.
+  std::vector<int> order;  // kept nodes (new indices) in preorder
+  order.reserve(kept);
   std::vector<std::pair<int, int>> stack;
   stack.emplace_back(tree.root, out.root);
   while (!stack.empty()) {
     auto [v, above] = stack.back();
     stack.pop_back();
     if (v != tree.root && newIndex[v] >= 0) {
-      out.children[above].push_back(newIndex[v]);
+      out.parent[newIndex[v]] = above;
+      order.push_back(newIndex[v]);
       above = newIndex[v];
     }
     auto const& kids = tree.children[v];
     for (auto c = kids.rbegin(); c != kids.rend(); ++c)
       stack.emplace_back(*c, above);
   }
+  std::vector<int> childCount(static_cast<std::size_t>(kept) + 5, 0);
+  for (int c : order) ++childCount[out.parent[c]];
   for (int u = 0; u < kept; ++u)
-    for (int c : out.children[u]) out.parent[c] = u;
+    if (childCount[u] > 0) out.children[u].reserve(childCount[u]);
+  for (int c : order) out.children[out.parent[c]].push_back(c);
   return out;
 }
 
 rooted::Tree starTree(int nTip) {
   rooted::Tree star(nTip, nTip + 1);
   star.root = nTip;
+  star.children[nTip].reserve(nTip);
   for (int t = 1; t <= nTip; ++t) {
     star.label[t - 1] = t;
     star.leafNode[t] = t - 1;

@@ -9,6 +9,7 @@
 
 #include "tree/rooted_tree.h"
 
+#include <utility>
 #include <vector>
 
 namespace compat {
@@ -24,16 +25,47 @@ enum ClusterClass : unsigned char {
   kPresent = 3
 };
 
+// Nodes grouped by a key, each group in the order the nodes were given.
+struct NodeBuckets {
+  std::vector<int> start;  // group k: nodes[start[k]..start[k+1])
+  std::vector<int> nodes;
+  std::vector<int> fill;
+};
+
+// Where a node of the reference tree stands in its walk.
+struct ReferenceNode {
+  int depth;         // edges from the root
+  int childPos;      // index in its parent's children list
+  int preorder;      // index in preorder
+  int postorder;     // index in postorder
+  int counterStart;  // offset of its children's run counters, -1 if unreached
+};
+
+// The outcome of one comparison and the work tables behind it. A caller
+// comparing many trees keeps one and passes it to every comparison, so
+// that the tables keep their storage.
 struct ClusterComparison {
   std::vector<ClusterClass> nodeClass;  // per node of the classified tree
-  // Per node of the reference tree, the offset of its children's counters
-  // in startCount/endCount (-1 for a node the comparison did not reach).
-  std::vector<int> counterStart;
+  std::vector<ReferenceNode> reference;  // per node of the reference tree
   // Per child of a reference node: compatible clusters whose run of
   // children starts (ends) at that child.
   std::vector<int> startCount;
   std::vector<int> endCount;
   int compatibleCount = 0;
+
+  // Work tables of the walks.
+  std::vector<std::pair<int, int>> stack;  // (node, child being explored)
+  std::vector<int> finished;               // alignment: nodes as finished
+  NodeBuckets byRank;                      // alignment: nodes by rank
+  std::vector<int> preorder;   // reference nodes in preorder
+  std::vector<int> postorder;  // reference nodes in postorder
+  // By tip label, in the reference: the tip's place in depth-first order
+  // (nTip + 1 and nTip + 2 are sentinels), its node, and the highest node
+  // whose leftmost (rightmost) tip it is.
+  std::vector<int> position;
+  std::vector<int> tipNode;
+  std::vector<int> leftTop;
+  std::vector<int> rightTop;
 };
 
 struct MergedTree {
@@ -43,15 +75,17 @@ struct MergedTree {
 };
 
 // Reorders the children of `reference` so that its depth-first tip order
-// follows the tip ranks of `tree` wherever the two trees allow. Refreshes
-// the traversal tables of `tree`; drops nodes without tips from `reference`.
-void alignChildren(rooted::Tree& tree, rooted::Tree& reference);
+// follows the tip ranks of `tree` wherever the two trees allow. Ranks the
+// tips of `tree` (leafRank, leafCount) on the way; drops nodes without
+// ranked tips from `reference`.
+void alignChildren(rooted::Tree& tree, rooted::Tree& reference,
+                   ClusterComparison& work);
 
 // Classifies every node of `tree` against the aligned `reference`, and
 // counts the runs of children the compatible clusters span. Overwrites the
 // minRank/maxRank scratch of both trees.
-ClusterComparison classifyClusters(rooted::Tree& tree,
-                                   rooted::Tree& reference);
+void classifyClusters(rooted::Tree& tree, rooted::Tree& reference,
+                      ClusterComparison& cmp);
 
 // The reference plus one new inner node per compatible cluster; reference
 // nodes keep their index and nodeMark, new nodes follow with nodeMark 1.

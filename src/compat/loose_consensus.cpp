@@ -15,9 +15,10 @@ namespace {
 // Compares `cons` with `tree`. With `merge`, returns `tree` plus every
 // cluster of `cons` compatible with it; otherwise returns `cons` unchanged in
 // shape, with the row flags of the clusters `tree` contradicts cleared.
-rooted::Tree looseMerge(rooted::Tree cons, rooted::Tree tree, bool merge) {
-  compat::alignChildren(cons, tree);
-  compat::ClusterComparison cmp = compat::classifyClusters(cons, tree);
+rooted::Tree looseMerge(rooted::Tree cons, rooted::Tree tree, bool merge,
+                        compat::ClusterComparison& cmp) {
+  compat::alignChildren(cons, tree, cmp);
+  compat::classifyClusters(cons, tree, cmp);
   if (merge) {
     if (cmp.compatibleCount == 0) return tree;
     compat::MergedTree merged = compat::mergeClusters(tree, cmp);
@@ -39,16 +40,17 @@ std::string looseConsensusCpp(Rcpp::List trees, int nTip) {
   auto edges = rooted::readEdgeMatrices(trees, nTip, "looseConsensusCpp");
   if (edges.empty()) return compat::starTree(nTip).newick();
 
+  compat::ClusterComparison cmp;
   rooted::Tree cons = compat::readTree(edges, 0, nTip);
   for (std::size_t j = 1; j < edges.size(); ++j)
-    cons = looseMerge(std::move(cons), compat::readTree(edges, j, nTip), true);
+    cons = looseMerge(std::move(cons), compat::readTree(edges, j, nTip), true, cmp);
 
   // The shape of cons is fixed from here on, and with it the rows of its
   // cluster table.
   cons.precompute();
   for (int row = 1; row <= nTip; ++row) cons.rowFlag[row] = cons.clusterNode[row] >= 0;
   for (std::size_t j = 0; j < edges.size(); ++j)
-    cons = looseMerge(std::move(cons), compat::readTree(edges, j, nTip), false);
+    cons = looseMerge(std::move(cons), compat::readTree(edges, j, nTip), false, cmp);
 
   std::vector<unsigned char> retain(static_cast<std::size_t>(cons.nNode) + 5, 0);
   for (int t = 1; t <= nTip; ++t) retain[cons.leafNode[t]] = 1;

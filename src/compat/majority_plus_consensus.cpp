@@ -16,21 +16,29 @@ namespace {
 
 // +1 on every node of cons whose cluster `tree` contains, -1 on every node
 // whose cluster it contradicts. Leaves the shape of cons unchanged.
-void markClusters(rooted::Tree& cons, rooted::Tree tree) {
-  compat::alignChildren(cons, tree);
-  compat::ClusterComparison cmp = compat::classifyClusters(cons, tree);
+void markClusters(rooted::Tree& cons, rooted::Tree tree,
+                  compat::ClusterComparison& cmp) {
+  compat::alignChildren(cons, tree, cmp);
+  compat::classifyClusters(cons, tree, cmp);
   for (int v = 0; v < cons.nNode; ++v) {
     if (cmp.nodeClass[v] == compat::kPresent) ++cons.nodeMark[v];
     if (cmp.nodeClass[v] == compat::kIncompatible) --cons.nodeMark[v];
   }
 }
 
-// cons plus the clusters of `tree` compatible with it, as new nodes marked 1.
-rooted::Tree addCompatibleClusters(rooted::Tree cons, rooted::Tree tree) {
-  compat::alignChildren(tree, cons);
-  compat::ClusterComparison cmp = compat::classifyClusters(tree, cons);
-  if (cmp.compatibleCount == 0) return cons;
-  compat::MergedTree merged = compat::mergeClusters(cons, cmp);
+// Takes in one further tree: marks the clusters of cons against it and adds
+// its compatible clusters to cons as new nodes marked 1. cons is aligned to
+// the tree for the merge, and the tree then to cons for the marks, so that
+// neither is copied; the class of a cluster does not depend on the order of
+// children.
+rooted::Tree addTree(rooted::Tree cons, rooted::Tree tree,
+                     compat::ClusterComparison& mergeCmp,
+                     compat::ClusterComparison& markCmp) {
+  compat::alignChildren(tree, cons, mergeCmp);
+  compat::classifyClusters(tree, cons, mergeCmp);
+  markClusters(cons, std::move(tree), markCmp);
+  if (mergeCmp.compatibleCount == 0) return cons;
+  compat::MergedTree merged = compat::mergeClusters(cons, mergeCmp);
   if (merged.built != merged.allocated)
     Rcpp::stop("cons_majorityplus: merge reconstruction produced %d nodes, "
                "expected %d (malformed input tree)",
@@ -38,9 +46,15 @@ rooted::Tree addCompatibleClusters(rooted::Tree cons, rooted::Tree tree) {
   return std::move(merged.tree);
 }
 
-rooted::Tree keepPositiveMarks(rooted::Tree const& cons) {
+rooted::Tree keepPositiveMarks(rooted::Tree cons) {
   std::vector<unsigned char> retain(static_cast<std::size_t>(cons.nNode) + 5, 0);
-  for (int v = 0; v < cons.nNode; ++v) retain[v] = cons.nodeMark[v] > 0;
+  bool dropsAny = false;
+  for (int v = 0; v < cons.nNode; ++v) {
+    retain[v] = cons.nodeMark[v] > 0;
+    dropsAny = dropsAny || !retain[v];
+  }
+  // Contracting to every node would rebuild the same tree.
+  if (!dropsAny) return cons;
   return compat::contractTree(cons, retain);
 }
 
@@ -50,16 +64,15 @@ std::string majorityPlusConsensusCpp(Rcpp::List trees, int nTip) {
   auto edges = rooted::readEdgeMatrices(trees, nTip, "majorityPlusConsensusCpp");
   if (edges.empty()) return compat::starTree(nTip).newick();
 
+  compat::ClusterComparison cmp, markCmp;
   rooted::Tree cons = compat::readTree(edges, 0, nTip);
   std::fill(cons.nodeMark.begin(), cons.nodeMark.begin() + cons.nNode, 1);
-  for (std::size_t j = 1; j < edges.size(); ++j) {
-    rooted::Tree tree = compat::readTree(edges, j, nTip);
-    markClusters(cons, tree);
-    cons = keepPositiveMarks(addCompatibleClusters(std::move(cons), std::move(tree)));
-  }
+  for (std::size_t j = 1; j < edges.size(); ++j)
+    cons = keepPositiveMarks(
+        addTree(std::move(cons), compat::readTree(edges, j, nTip), cmp, markCmp));
 
   std::fill(cons.nodeMark.begin(), cons.nodeMark.end(), 0);
   for (std::size_t j = 0; j < edges.size(); ++j)
-    markClusters(cons, compat::readTree(edges, j, nTip));
-  return keepPositiveMarks(cons).newick();
+    markClusters(cons, compat::readTree(edges, j, nTip), cmp);
+  return keepPositiveMarks(std::move(cons)).newick();
 }
