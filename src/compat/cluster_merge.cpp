@@ -7,24 +7,48 @@ namespace compat {
 
 namespace {
 
-// Depth-first walk from the root, children in list order, on an explicit
+// A node's children as a range.
+struct Kids {
+  int const* first;
+  int count;
+};
+
+// The children lists of a tree.
+struct TreeKids {
+  rooted::Tree const& tree;
+  Kids operator()(int v) const {
+    auto const& kids = tree.children[v];
+    return {kids.data(), static_cast<int>(kids.size())};
+  }
+};
+
+// The children lists the alignment laid out back to back.
+struct AlignedKids {
+  ClusterComparison const& cmp;
+  Kids operator()(int v) const {
+    const int first = cmp.childStart[v];
+    return {cmp.childList.data() + first, cmp.childStart[v + 1] - first};
+  }
+};
+
+// Depth-first walk from `root`, children in list order, on an explicit
 // stack of (node, position of the child being explored; -1 on entry):
 // enter(v) when v is met, descend(v, c, i) before its i-th child c is
 // entered, finish(v, p) when v's children are done (p: v's parent in the
 // walk, -1 at the root). finish may clear v's own children list.
-template <class Enter, class Descend, class Finish>
-void walkTree(rooted::Tree const& tree, std::vector<std::pair<int, int>>& stack,
+template <class KidsOf, class Enter, class Descend, class Finish>
+void walkTree(int root, KidsOf kidsOf, std::vector<std::pair<int, int>>& stack,
               Enter enter, Descend descend, Finish finish) {
   stack.clear();
-  stack.emplace_back(tree.root, -1);
-  enter(tree.root);
+  stack.emplace_back(root, -1);
+  enter(root);
   while (!stack.empty()) {
     const int v = stack.back().first;
     const int next = stack.back().second + 1;
-    auto const& kids = tree.children[v];
-    if (next < static_cast<int>(kids.size())) {
+    const Kids kids = kidsOf(v);
+    if (next < kids.count) {
       stack.back().second = next;
-      const int c = kids[next];
+      const int c = kids.first[next];
       descend(v, c, next);
       stack.emplace_back(c, -1);
       enter(c);
@@ -53,10 +77,12 @@ void bucketNodes(std::vector<int> const& order, std::vector<int> const& key,
 // and the number of tips below each node reached.
 void rankTips(rooted::Tree& tree, ClusterComparison& work) {
   std::fill(tree.leafRank.begin(), tree.leafRank.end(), 0);
+  work.rankedPreorder.clear();
   int counter = 0;
   walkTree(
-      tree, work.stack,
+      tree.root, TreeKids{tree}, work.stack,
       [&](int v) {
+        work.rankedPreorder.push_back(v);
         const int tip = tree.label[v];
         tree.leafCount[v] = tip > 0;
         if (tip > 0) tree.leafRank[tip] = ++counter;
@@ -108,7 +134,7 @@ void referenceBoundaries(rooted::Tree& ref, ClusterComparison& cmp) {
   int tips = 0;
   int counters = 0;
   walkTree(
-      ref, cmp.stack,
+      ref.root, AlignedKids{cmp}, cmp.stack,
       [&](int v) {
         cmp.reference[v].preorder = static_cast<int>(cmp.preorder.size());
         cmp.preorder.push_back(v);
@@ -128,7 +154,7 @@ void referenceBoundaries(rooted::Tree& ref, ClusterComparison& cmp) {
         node.postorder = static_cast<int>(cmp.postorder.size());
         cmp.postorder.push_back(v);
         node.counterStart = counters;
-        counters += static_cast<int>(ref.children[v].size());
+        counters += cmp.childStart[v + 1] - cmp.childStart[v];
         // Finished bottom-up, so the last node written is the top.
         cmp.leftTop[ref.minRank[v]] = v;
         cmp.rightTop[ref.maxRank[v]] = v;
@@ -199,12 +225,13 @@ void pruneTiplessNodes(rooted::Tree& tree) {
   std::vector<unsigned char> hasTip(static_cast<std::size_t>(tree.nNode) + 5, 0);
   std::vector<std::pair<int, int>> stack;
   walkTree(
-      tree, stack, [&](int v) { hasTip[v] = tree.label[v] != 0; }, noDescend,
+      tree.root, TreeKids{tree}, stack,
+      [&](int v) { hasTip[v] = tree.label[v] != 0; }, noDescend,
       [&](int v, int p) {
         if (p >= 0 && hasTip[v]) hasTip[p] = 1;
       });
   walkTree(
-      tree, stack, [](int) {}, noDescend,
+      tree.root, TreeKids{tree}, stack, [](int) {}, noDescend,
       [&](int v, int) {
         auto& kids = tree.children[v];
         for (int c : kids)
@@ -218,7 +245,7 @@ void pruneTiplessNodes(rooted::Tree& tree) {
 }  // namespace
 
 void alignChildren(rooted::Tree& tree, rooted::Tree& reference,
-                   ClusterComparison& work) {
+                   ClusterComparison& work, ReferenceUse use) {
   rankTips(tree, work);
   const int nTip = reference.nTip;
   std::copy(tree.leafRank.begin() + 1, tree.leafRank.begin() + nTip + 1,
@@ -227,55 +254,92 @@ void alignChildren(rooted::Tree& tree, rooted::Tree& reference,
   // minRank: the smallest rank in `tree` among each node's tips.
   work.finished.clear();
   walkTree(
-      reference, work.stack,
+      reference.root, TreeKids{reference}, work.stack,
       [&](int v) {
         const int tip = reference.label[v];
         reference.minRank[v] = tip >= 1 ? reference.leafRank[tip] : nTip + 1;
       },
       noDescend,
       [&](int v, int p) {
-        reference.children[v].clear();
         if (p < 0) return;
         work.finished.push_back(v);
         reference.minRank[p] = std::min(reference.minRank[p], reference.minRank[v]);
       });
-  // Re-attach by smallest rank; nodes without a ranked tip (rank 0 or
-  // nTip + 1) fall out of the tree.
+  // Children by smallest rank, laid out back to back per parent; nodes
+  // without a ranked tip (rank 0 or nTip + 1) fall out of the tree.
   bucketNodes(work.finished, reference.minRank, nTip + 2, work.byRank);
   auto const& sorted = work.byRank.nodes;
-  for (int k = work.byRank.start[1]; k < work.byRank.start[nTip + 1]; ++k)
-    reference.children[reference.parent[sorted[k]]].push_back(sorted[k]);
+  const int first = work.byRank.start[1];
+  const int last = work.byRank.start[nTip + 1];
+  work.childStart.assign(static_cast<std::size_t>(reference.nNode) + 6, 0);
+  for (int k = first; k < last; ++k) ++work.childStart[reference.parent[sorted[k]] + 1];
+  for (int v = 0; v <= reference.nNode + 4; ++v)
+    work.childStart[v + 1] += work.childStart[v];
+  work.childList.resize(last - first);
+  work.byRank.fill.assign(work.childStart.begin(), work.childStart.end() - 1);
+  for (int k = first; k < last; ++k)
+    work.childList[work.byRank.fill[reference.parent[sorted[k]]]++] = sorted[k];
+
+  if (use == ReferenceUse::comparedOnly) return;
+  // Every node the walk met takes its new list, empty for one whose
+  // children all dropped out.
+  const AlignedKids aligned{work};
+  auto reorder = [&](int v) {
+    const Kids kids = aligned(v);
+    reference.children[v].assign(kids.first, kids.first + kids.count);
+  };
+  reorder(reference.root);
+  for (int v : work.finished) reorder(v);
 }
 
 void classifyClusters(rooted::Tree& tree, rooted::Tree& reference,
                       ClusterComparison& cmp) {
   referenceBoundaries(reference, cmp);
   cmp.nodeClass.assign(static_cast<std::size_t>(tree.nNode) + 5, kUnreached);
-  walkTree(
-      tree, cmp.stack, [&](int v) { startBounds(tree, v); }, noDescend,
-      [&](int v, int p) {
-        cmp.nodeClass[v] = classifyNode(tree, reference, cmp, v);
-        if (p >= 0) widenBounds(tree, cmp.position, p, v);
-      });
+  // The ranking walk listed the nodes of `tree` in preorder; backwards,
+  // each node comes after all of its children.
+  auto const& order = cmp.rankedPreorder;
+  for (int v : order) startBounds(tree, v);
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    const int v = *it;
+    cmp.nodeClass[v] = classifyNode(tree, reference, cmp, v);
+    if (v != tree.root) widenBounds(tree, cmp.position, tree.parent[v], v);
+  }
 }
 
-MergedTree mergeClusters(rooted::Tree const& reference,
-                         ClusterComparison const& cmp) {
-  const int allocated = reference.nNode + cmp.compatibleCount;
-  rooted::Tree merged(reference.nTip, allocated);
-  merged.root = reference.root;
-  merged.parent[merged.root] = -1;
-  int next = reference.nNode;
-  for (int v = 0; v < reference.nNode; ++v) {
-    merged.label[v] = reference.label[v];
-    merged.nodeMark[v] = reference.nodeMark[v];
-    auto const& kids = reference.children[v];
-    if (kids.empty()) continue;
-    merged.children[v].reserve(kids.size());
+MergedTree mergeClusters(rooted::Tree merged, ClusterComparison const& cmp) {
+  // The new nodes take the slots after the reference's, with the values of
+  // fresh slots; nodes whose children no run touches stay as they are.
+  const int nReference = merged.nNode;
+  const int allocated = nReference + cmp.compatibleCount;
+  const std::size_t slots = static_cast<std::size_t>(allocated) + 5;
+  for (std::size_t x = nReference; x < merged.label.size() && x < slots; ++x) {
+    merged.label[x] = merged.leafCount[x] = merged.minRank[x] = merged.maxRank[x] = 0;
+    merged.parent[x] = merged.nodeMark[x] = -1;
+    merged.children[x].clear();
+  }
+  for (auto* field : {&merged.label, &merged.leafCount, &merged.minRank, &merged.maxRank})
+    field->resize(slots, 0);
+  merged.parent.resize(slots, -1);
+  merged.nodeMark.resize(slots, -1);
+  merged.children.resize(slots);
+  merged.nNode = allocated;
+
+  std::vector<int> kids;
+  int next = nReference;
+  for (int v = 0; v < nReference; ++v) {
     const int base = cmp.reference[v].counterStart;
+    if (base < 0) continue;
+    const int count = cmp.childStart[v + 1] - cmp.childStart[v];
+    if (std::all_of(cmp.startCount.begin() + base,
+                    cmp.startCount.begin() + base + count,
+                    [](int n) { return n == 0; }))
+      continue;
+    kids.swap(merged.children[v]);
+    merged.children[v].clear();
     int open = v;  // innermost open node below v
-    for (std::size_t i = 0; i < kids.size(); ++i) {
-      for (int k = base < 0 ? 0 : cmp.startCount[base + i]; k > 0; --k) {
+    for (int i = 0; i < count; ++i) {
+      for (int k = cmp.startCount[base + i]; k > 0; --k) {
         // The counts add up to compatibleCount, so next < allocated here.
         const int x = next++;
         merged.nodeMark[x] = 1;
@@ -285,7 +349,7 @@ MergedTree mergeClusters(rooted::Tree const& reference,
       }
       merged.children[open].push_back(kids[i]);
       merged.parent[kids[i]] = open;
-      for (int k = base < 0 ? 0 : cmp.endCount[base + i]; k > 0; --k) {
+      for (int k = cmp.endCount[base + i]; k > 0; --k) {
         if (open == v)
           Rcpp::stop("Internal error: cluster runs below node %d are not nested",
                      v);
@@ -293,8 +357,6 @@ MergedTree mergeClusters(rooted::Tree const& reference,
       }
     }
   }
-  std::copy(reference.leafNode.begin(), reference.leafNode.end(),
-            merged.leafNode.begin());
   return MergedTree{std::move(merged), next, allocated};
 }
 

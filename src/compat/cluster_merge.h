@@ -55,8 +55,13 @@ struct ClusterComparison {
 
   // Work tables of the walks.
   std::vector<std::pair<int, int>> stack;  // (node, child being explored)
-  std::vector<int> finished;               // alignment: nodes as finished
-  NodeBuckets byRank;                      // alignment: nodes by rank
+  std::vector<int> rankedPreorder;  // classified tree's nodes, as ranked
+  std::vector<int> finished;        // alignment: nodes as finished
+  NodeBuckets byRank;               // alignment: nodes by rank
+  // The aligned reference's children lists, back to back: node v's are
+  // childList[childStart[v]..childStart[v + 1]).
+  std::vector<int> childStart;
+  std::vector<int> childList;
   std::vector<int> preorder;   // reference nodes in preorder
   std::vector<int> postorder;  // reference nodes in postorder
   // By tip label, in the reference: the tip's place in depth-first order
@@ -74,22 +79,29 @@ struct MergedTree {
   int allocated;  // reference nodes plus compatible clusters
 };
 
-// Reorders the children of `reference` so that its depth-first tip order
-// follows the tip ranks of `tree` wherever the two trees allow. Ranks the
-// tips of `tree` (leafRank, leafCount) on the way; drops nodes without
-// ranked tips from `reference`.
+// Whether the caller keeps the reference tree after the comparison. The
+// comparison reads the aligned order from its own tables, so only a kept
+// reference has its children lists rewritten.
+enum class ReferenceUse { kept, comparedOnly };
+
+// Orders the children of `reference` so that its depth-first tip order
+// follows the tip ranks of `tree` wherever the two trees allow; nodes
+// without ranked tips drop out. Ranks the tips of `tree` (leafRank,
+// leafCount) on the way.
 void alignChildren(rooted::Tree& tree, rooted::Tree& reference,
-                   ClusterComparison& work);
+                   ClusterComparison& work, ReferenceUse use);
 
 // Classifies every node of `tree` against the aligned `reference`, and
-// counts the runs of children the compatible clusters span. Overwrites the
+// counts the runs of children the compatible clusters span. Takes the
+// comparison that alignChildren(tree, reference) filled; overwrites the
 // minRank/maxRank scratch of both trees.
 void classifyClusters(rooted::Tree& tree, rooted::Tree& reference,
                       ClusterComparison& cmp);
 
 // The reference plus one new inner node per compatible cluster; reference
 // nodes keep their index and nodeMark, new nodes follow with nodeMark 1.
-MergedTree mergeClusters(rooted::Tree const& reference,
+// Takes the comparison that aligned and classified against `reference`.
+MergedTree mergeClusters(rooted::Tree reference,
                          ClusterComparison const& comparison);
 
 // Keeps the nodes flagged in `retain` (and always the root), renumbered in

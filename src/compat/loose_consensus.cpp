@@ -17,11 +17,13 @@ namespace {
 // shape, with the row flags of the clusters `tree` contradicts cleared.
 rooted::Tree looseMerge(rooted::Tree cons, rooted::Tree tree, bool merge,
                         compat::ClusterComparison& cmp) {
-  compat::alignChildren(cons, tree, cmp);
+  compat::alignChildren(cons, tree, cmp,
+                        merge ? compat::ReferenceUse::kept
+                              : compat::ReferenceUse::comparedOnly);
   compat::classifyClusters(cons, tree, cmp);
   if (merge) {
     if (cmp.compatibleCount == 0) return tree;
-    compat::MergedTree merged = compat::mergeClusters(tree, cmp);
+    compat::MergedTree merged = compat::mergeClusters(std::move(tree), cmp);
     if (merged.built != merged.allocated)
       Rcpp::stop("looseMerge: built %d nodes but allocated %d", merged.built,
                  merged.allocated);

@@ -18,7 +18,7 @@ namespace {
 // whose cluster it contradicts. Leaves the shape of cons unchanged.
 void markClusters(rooted::Tree& cons, rooted::Tree tree,
                   compat::ClusterComparison& cmp) {
-  compat::alignChildren(cons, tree, cmp);
+  compat::alignChildren(cons, tree, cmp, compat::ReferenceUse::comparedOnly);
   compat::classifyClusters(cons, tree, cmp);
   for (int v = 0; v < cons.nNode; ++v) {
     if (cmp.nodeClass[v] == compat::kPresent) ++cons.nodeMark[v];
@@ -34,11 +34,11 @@ void markClusters(rooted::Tree& cons, rooted::Tree tree,
 rooted::Tree addTree(rooted::Tree cons, rooted::Tree tree,
                      compat::ClusterComparison& mergeCmp,
                      compat::ClusterComparison& markCmp) {
-  compat::alignChildren(tree, cons, mergeCmp);
+  compat::alignChildren(tree, cons, mergeCmp, compat::ReferenceUse::kept);
   compat::classifyClusters(tree, cons, mergeCmp);
   markClusters(cons, std::move(tree), markCmp);
   if (mergeCmp.compatibleCount == 0) return cons;
-  compat::MergedTree merged = compat::mergeClusters(cons, mergeCmp);
+  compat::MergedTree merged = compat::mergeClusters(std::move(cons), mergeCmp);
   if (merged.built != merged.allocated)
     Rcpp::stop("cons_majorityplus: merge reconstruction produced %d nodes, "
                "expected %d (malformed input tree)",
