@@ -213,6 +213,30 @@ ClusterClass classifyNode(rooted::Tree const& tree, rooted::Tree const& ref,
   return kCompatible;
 }
 
+// Gives `tree` the sizes and initial values of rooted::Tree(nTip, nNode),
+// in the storage it has; children lists keep their capacity.
+void resetTree(rooted::Tree& tree, int nTip, int nNode) {
+  const std::size_t tipSlots = static_cast<std::size_t>(nTip) + 5;
+  const std::size_t nodeSlots = static_cast<std::size_t>(nNode) + 5;
+  tree.nTip = nTip;
+  tree.nNode = nNode;
+  tree.root = 0;
+  tree.leafNode.assign(tipSlots, 0);
+  tree.leafRank.assign(tipSlots, 0);
+  tree.clusterLeft.assign(tipSlots, 0);
+  tree.clusterRight.assign(tipSlots, 0);
+  tree.clusterNode.assign(tipSlots, -1);
+  tree.rowFlag.assign(tipSlots, 0);
+  tree.label.assign(nodeSlots, 0);
+  tree.leafCount.assign(nodeSlots, 0);
+  tree.minRank.assign(nodeSlots, 0);
+  tree.maxRank.assign(nodeSlots, 0);
+  tree.parent.assign(nodeSlots, -1);
+  tree.nodeMark.assign(nodeSlots, -1);
+  tree.children.resize(nodeSlots);
+  for (auto& kids : tree.children) kids.clear();
+}
+
 // Inner nodes with no tip below them (childless inner nodes of a malformed
 // matrix, and nodes above only such) hold no cluster. Left in place, one
 // could stand as a first child and push a clustered sibling into a row of
@@ -307,7 +331,7 @@ void classifyClusters(rooted::Tree& tree, rooted::Tree& reference,
   }
 }
 
-MergedTree mergeClusters(rooted::Tree merged, ClusterComparison const& cmp) {
+MergeCount mergeClusters(rooted::Tree& merged, ClusterComparison const& cmp) {
   // The new nodes take the slots after the reference's, with the values of
   // fresh slots; nodes whose children no run touches stay as they are.
   const int nReference = merged.nNode;
@@ -357,17 +381,17 @@ MergedTree mergeClusters(rooted::Tree merged, ClusterComparison const& cmp) {
       }
     }
   }
-  return MergedTree{std::move(merged), next, allocated};
+  return MergeCount{next, allocated};
 }
 
-rooted::Tree contractTree(rooted::Tree const& tree,
-                          std::vector<unsigned char> const& retain) {
+void contractTree(rooted::Tree const& tree,
+                  std::vector<unsigned char> const& retain, rooted::Tree& out) {
   std::vector<int> newIndex(static_cast<std::size_t>(tree.nNode) + 5, -1);
   int kept = 0;
   for (int v = 0; v < tree.nNode; ++v)
     if (retain[v] || v == tree.root) newIndex[v] = kept++;
 
-  rooted::Tree out(tree.nTip, kept);
+  resetTree(out, tree.nTip, kept);
   for (int v = 0; v < tree.nNode; ++v) {
     if (newIndex[v] < 0) continue;
     out.label[newIndex[v]] = tree.label[v];
@@ -403,7 +427,6 @@ rooted::Tree contractTree(rooted::Tree const& tree,
   for (int u = 0; u < kept; ++u)
     if (childCount[u] > 0) out.children[u].reserve(childCount[u]);
   for (int c : order) out.children[out.parent[c]].push_back(c);
-  return out;
 }
 
 rooted::Tree starTree(int nTip) {
@@ -419,12 +442,29 @@ rooted::Tree starTree(int nTip) {
   return star;
 }
 
-rooted::Tree readTree(std::vector<Rcpp::IntegerMatrix> const& edges,
-                      std::size_t index, int nTip) {
-  if (edges[index].nrow() == 0) return starTree(nTip);
-  rooted::Tree tree = rooted::buildTreeFromEdge(edges[index], nTip);
+void readTree(std::vector<Rcpp::IntegerMatrix> const& edges, std::size_t index,
+              int nTip, rooted::Tree& tree) {
+  Rcpp::IntegerMatrix const& edge = edges[index];
+  const int m = edge.nrow();
+  if (m == 0) {
+    tree = starTree(nTip);
+    return;
+  }
+  int const* cell = edge.begin();
+  resetTree(tree, nTip, *std::max_element(cell, cell + 2 * static_cast<std::size_t>(m)));
+  for (int t = 1; t <= nTip; ++t) {
+    tree.label[t - 1] = t;
+    tree.leafNode[t] = t - 1;
+  }
+  for (int r = 0; r < m; ++r) {
+    const int p = cell[r] - 1;
+    const int c = cell[r + m] - 1;
+    tree.children[p].push_back(c);
+    tree.parent[c] = p;
+  }
+  tree.root = cell[0] - 1;
+  tree.parent[tree.root] = -1;
   pruneTiplessNodes(tree);
-  return tree;
 }
 
 }  // namespace compat

@@ -73,8 +73,7 @@ struct ClusterComparison {
   std::vector<int> rightTop;
 };
 
-struct MergedTree {
-  rooted::Tree tree;
+struct MergeCount {
   int built;      // nodes the merge opened, reference nodes included
   int allocated;  // reference nodes plus compatible clusters
 };
@@ -98,25 +97,30 @@ void alignChildren(rooted::Tree& tree, rooted::Tree& reference,
 void classifyClusters(rooted::Tree& tree, rooted::Tree& reference,
                       ClusterComparison& cmp);
 
-// The reference plus one new inner node per compatible cluster; reference
-// nodes keep their index and nodeMark, new nodes follow with nodeMark 1.
+// Adds to the reference one new inner node per compatible cluster; its
+// nodes keep their index and nodeMark, the new nodes follow with nodeMark 1.
 // Takes the comparison that aligned and classified against `reference`.
-MergedTree mergeClusters(rooted::Tree reference,
+MergeCount mergeClusters(rooted::Tree& reference,
                          ClusterComparison const& comparison);
 
-// Keeps the nodes flagged in `retain` (and always the root), renumbered in
-// index order, each hung below its nearest kept ancestor in preorder. Labels,
-// nodeMark and leafNode move to the new indices.
-rooted::Tree contractTree(rooted::Tree const& tree,
-                          std::vector<unsigned char> const& retain);
+// Writes into `out` the nodes of `tree` flagged in `retain` (and always the
+// root), renumbered in index order, each hung below its nearest kept
+// ancestor in preorder. Labels, nodeMark and leafNode move to the new
+// indices. `out` keeps its storage.
+void contractTree(rooted::Tree const& tree,
+                  std::vector<unsigned char> const& retain, rooted::Tree& out);
 
 // Root nTip with the tips 0..nTip-1 (labels 1..nTip) as its children.
 rooted::Tree starTree(int nTip);
 
-// Tree `index` of the checked list. A matrix without rows has no inner
-// cluster and stands for the star tree; inner nodes without tips are cut.
-rooted::Tree readTree(std::vector<Rcpp::IntegerMatrix> const& edges,
-                      std::size_t index, int nTip);
+// Reads tree `index` of the checked list into `tree`, as
+// rooted::buildTreeFromEdge builds it but in the storage `tree` already
+// has: each input tree is read once or twice per call, and a fresh tree
+// would cost an allocation per node each time. A matrix without rows has
+// no inner cluster and stands for the star tree; inner nodes without tips
+// are cut.
+void readTree(std::vector<Rcpp::IntegerMatrix> const& edges, std::size_t index,
+              int nTip, rooted::Tree& tree);
 
 }  // namespace compat
 

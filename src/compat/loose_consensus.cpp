@@ -12,28 +12,29 @@
 
 namespace {
 
-// Compares `cons` with `tree`. With `merge`, returns `tree` plus every
-// cluster of `cons` compatible with it; otherwise returns `cons` unchanged in
-// shape, with the row flags of the clusters `tree` contradicts cleared.
-rooted::Tree looseMerge(rooted::Tree cons, rooted::Tree tree, bool merge,
-                        compat::ClusterComparison& cmp) {
+// Compares `cons` with `tree`. With `merge`, cons becomes `tree` plus every
+// cluster of the old cons compatible with it, and `tree` is left with the
+// old cons's storage; otherwise cons keeps its shape and loses the row flags
+// of the clusters `tree` contradicts.
+void looseMerge(rooted::Tree& cons, rooted::Tree& tree, bool merge,
+                compat::ClusterComparison& cmp) {
   compat::alignChildren(cons, tree, cmp,
                         merge ? compat::ReferenceUse::kept
                               : compat::ReferenceUse::comparedOnly);
   compat::classifyClusters(cons, tree, cmp);
   if (merge) {
-    if (cmp.compatibleCount == 0) return tree;
-    compat::MergedTree merged = compat::mergeClusters(std::move(tree), cmp);
-    if (merged.built != merged.allocated)
-      Rcpp::stop("looseMerge: built %d nodes but allocated %d", merged.built,
-                 merged.allocated);
-    return std::move(merged.tree);
+    std::swap(cons, tree);
+    if (cmp.compatibleCount == 0) return;
+    compat::MergeCount count = compat::mergeClusters(cons, cmp);
+    if (count.built != count.allocated)
+      Rcpp::stop("looseMerge: built %d nodes but allocated %d", count.built,
+                 count.allocated);
+    return;
   }
   for (int row = 1; row <= cons.nTip; ++row) {
     int v = cons.clusterNode[row];
     if (v >= 0 && cmp.nodeClass[v] == compat::kIncompatible) cons.rowFlag[row] = 0;
   }
-  return cons;
 }
 
 }  // namespace
@@ -43,23 +44,29 @@ std::string looseConsensusCpp(Rcpp::List trees, int nTip) {
   if (edges.empty()) return compat::starTree(nTip).newick();
 
   compat::ClusterComparison cmp;
-  rooted::Tree cons = compat::readTree(edges, 0, nTip);
-  for (std::size_t j = 1; j < edges.size(); ++j)
-    cons = looseMerge(std::move(cons), compat::readTree(edges, j, nTip), true, cmp);
+  rooted::Tree cons(nTip, 0);
+  rooted::Tree tree(nTip, 0);
+  compat::readTree(edges, 0, nTip, cons);
+  for (std::size_t j = 1; j < edges.size(); ++j) {
+    compat::readTree(edges, j, nTip, tree);
+    looseMerge(cons, tree, true, cmp);
+  }
 
   // The shape of cons is fixed from here on, and with it the rows of its
   // cluster table.
   cons.precompute();
   for (int row = 1; row <= nTip; ++row) cons.rowFlag[row] = cons.clusterNode[row] >= 0;
-  for (std::size_t j = 0; j < edges.size(); ++j)
-    cons = looseMerge(std::move(cons), compat::readTree(edges, j, nTip), false, cmp);
+  for (std::size_t j = 0; j < edges.size(); ++j) {
+    compat::readTree(edges, j, nTip, tree);
+    looseMerge(cons, tree, false, cmp);
+  }
 
   std::vector<unsigned char> retain(static_cast<std::size_t>(cons.nNode) + 5, 0);
   for (int t = 1; t <= nTip; ++t) retain[cons.leafNode[t]] = 1;
   for (int row = 1; row <= nTip; ++row)
     if (cons.rowFlag[row] && cons.clusterNode[row] >= 0)
       retain[cons.clusterNode[row]] = 1;
-  rooted::Tree result = compat::contractTree(cons, retain);
-  result.precompute();
-  return result.newick();
+  compat::contractTree(cons, retain, tree);
+  tree.precompute();
+  return tree.newick();
 }

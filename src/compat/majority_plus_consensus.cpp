@@ -16,7 +16,7 @@ namespace {
 
 // +1 on every node of cons whose cluster `tree` contains, -1 on every node
 // whose cluster it contradicts. Leaves the shape of cons unchanged.
-void markClusters(rooted::Tree& cons, rooted::Tree tree,
+void markClusters(rooted::Tree& cons, rooted::Tree& tree,
                   compat::ClusterComparison& cmp) {
   compat::alignChildren(cons, tree, cmp, compat::ReferenceUse::comparedOnly);
   compat::classifyClusters(cons, tree, cmp);
@@ -31,31 +31,34 @@ void markClusters(rooted::Tree& cons, rooted::Tree tree,
 // the tree for the merge, and the tree then to cons for the marks, so that
 // neither is copied; the class of a cluster does not depend on the order of
 // children.
-rooted::Tree addTree(rooted::Tree cons, rooted::Tree tree,
-                     compat::ClusterComparison& mergeCmp,
-                     compat::ClusterComparison& markCmp) {
+void addTree(rooted::Tree& cons, rooted::Tree& tree,
+             compat::ClusterComparison& mergeCmp,
+             compat::ClusterComparison& markCmp) {
   compat::alignChildren(tree, cons, mergeCmp, compat::ReferenceUse::kept);
   compat::classifyClusters(tree, cons, mergeCmp);
-  markClusters(cons, std::move(tree), markCmp);
-  if (mergeCmp.compatibleCount == 0) return cons;
-  compat::MergedTree merged = compat::mergeClusters(std::move(cons), mergeCmp);
-  if (merged.built != merged.allocated)
+  markClusters(cons, tree, markCmp);
+  if (mergeCmp.compatibleCount == 0) return;
+  compat::MergeCount count = compat::mergeClusters(cons, mergeCmp);
+  if (count.built != count.allocated)
     Rcpp::stop("cons_majorityplus: merge reconstruction produced %d nodes, "
                "expected %d (malformed input tree)",
-               merged.built, merged.allocated);
-  return std::move(merged.tree);
+               count.built, count.allocated);
 }
 
-rooted::Tree keepPositiveMarks(rooted::Tree cons) {
-  std::vector<unsigned char> retain(static_cast<std::size_t>(cons.nNode) + 5, 0);
+// Drops the nodes of cons whose mark is not positive; `spare` lends its
+// storage and takes the old cons's.
+void keepPositiveMarks(rooted::Tree& cons, rooted::Tree& spare,
+                       std::vector<unsigned char>& retain) {
+  retain.assign(static_cast<std::size_t>(cons.nNode) + 5, 0);
   bool dropsAny = false;
   for (int v = 0; v < cons.nNode; ++v) {
     retain[v] = cons.nodeMark[v] > 0;
     dropsAny = dropsAny || !retain[v];
   }
   // Contracting to every node would rebuild the same tree.
-  if (!dropsAny) return cons;
-  return compat::contractTree(cons, retain);
+  if (!dropsAny) return;
+  compat::contractTree(cons, retain, spare);
+  std::swap(cons, spare);
 }
 
 }  // namespace
@@ -65,14 +68,22 @@ std::string majorityPlusConsensusCpp(Rcpp::List trees, int nTip) {
   if (edges.empty()) return compat::starTree(nTip).newick();
 
   compat::ClusterComparison cmp, markCmp;
-  rooted::Tree cons = compat::readTree(edges, 0, nTip);
+  rooted::Tree cons(nTip, 0);
+  rooted::Tree tree(nTip, 0);
+  std::vector<unsigned char> retain;
+  compat::readTree(edges, 0, nTip, cons);
   std::fill(cons.nodeMark.begin(), cons.nodeMark.begin() + cons.nNode, 1);
-  for (std::size_t j = 1; j < edges.size(); ++j)
-    cons = keepPositiveMarks(
-        addTree(std::move(cons), compat::readTree(edges, j, nTip), cmp, markCmp));
+  for (std::size_t j = 1; j < edges.size(); ++j) {
+    compat::readTree(edges, j, nTip, tree);
+    addTree(cons, tree, cmp, markCmp);
+    keepPositiveMarks(cons, tree, retain);
+  }
 
   std::fill(cons.nodeMark.begin(), cons.nodeMark.end(), 0);
-  for (std::size_t j = 0; j < edges.size(); ++j)
-    markClusters(cons, compat::readTree(edges, j, nTip), cmp);
-  return keepPositiveMarks(std::move(cons)).newick();
+  for (std::size_t j = 0; j < edges.size(); ++j) {
+    compat::readTree(edges, j, nTip, tree);
+    markClusters(cons, tree, cmp);
+  }
+  keepPositiveMarks(cons, tree, retain);
+  return cons.newick();
 }
