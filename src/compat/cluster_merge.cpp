@@ -31,35 +31,23 @@ struct AlignedKids {
   }
 };
 
-// Depth-first walk from `root`, children in list order, on an explicit
-// stack of (node, position of the child being explored; -1 on entry):
-// enter(v) when v is met, descend(v, c, i) before its i-th child c is
-// entered, finish(v, p) when v's children are done (p: v's parent in the
-// walk, -1 at the root). finish may clear v's own children list.
-template <class KidsOf, class Enter, class Descend, class Finish>
-void walkTree(int root, KidsOf kidsOf, std::vector<std::pair<int, int>>& stack,
-              Enter enter, Descend descend, Finish finish) {
-  stack.clear();
-  stack.emplace_back(root, -1);
-  enter(root);
+// The nodes reachable from `root` in preorder, children in list order. The
+// walks below run forwards over such a list for what flows down the tree
+// and backwards for what flows up, where every node comes after its
+// children; each node is pushed once on an explicit stack.
+template <class KidsOf>
+void listPreorder(int root, KidsOf kidsOf, std::vector<int>& stack,
+                  std::vector<int>& order) {
+  order.clear();
+  stack.assign(1, root);
   while (!stack.empty()) {
-    const int v = stack.back().first;
-    const int next = stack.back().second + 1;
-    const Kids kids = kidsOf(v);
-    if (next < kids.count) {
-      stack.back().second = next;
-      const int c = kids.first[next];
-      descend(v, c, next);
-      stack.emplace_back(c, -1);
-      enter(c);
-      continue;
-    }
+    const int v = stack.back();
     stack.pop_back();
-    finish(v, stack.empty() ? -1 : stack.back().first);
+    order.push_back(v);
+    const Kids kids = kidsOf(v);
+    for (int i = kids.count - 1; i >= 0; --i) stack.push_back(kids.first[i]);
   }
 }
-
-void noDescend(int, int, int) {}
 
 // Groups `order` by key[v] in 0..nKeys-1: a counting sort, which keeps the
 // alignment linear.
@@ -77,20 +65,16 @@ void bucketNodes(std::vector<int> const& order, std::vector<int> const& key,
 // and the number of tips below each node reached.
 void rankTips(rooted::Tree& tree, ClusterComparison& work) {
   std::fill(tree.leafRank.begin(), tree.leafRank.end(), 0);
-  work.rankedPreorder.clear();
+  auto const& order = work.rankedPreorder;
+  listPreorder(tree.root, TreeKids{tree}, work.stack, work.rankedPreorder);
   int counter = 0;
-  walkTree(
-      tree.root, TreeKids{tree}, work.stack,
-      [&](int v) {
-        work.rankedPreorder.push_back(v);
-        const int tip = tree.label[v];
-        tree.leafCount[v] = tip > 0;
-        if (tip > 0) tree.leafRank[tip] = ++counter;
-      },
-      noDescend,
-      [&](int v, int p) {
-        if (p >= 0) tree.leafCount[p] += tree.leafCount[v];
-      });
+  for (int v : order) {
+    const int tip = tree.label[v];
+    tree.leafCount[v] = tip > 0;
+    if (tip > 0) tree.leafRank[tip] = ++counter;
+  }
+  for (std::size_t k = order.size() - 1; k > 0; --k)
+    tree.leafCount[tree.parent[order[k]]] += tree.leafCount[order[k]];
 }
 
 // Widens the tip labels that bound p's cluster on either side by those of
@@ -127,39 +111,47 @@ void referenceBoundaries(rooted::Tree& ref, ClusterComparison& cmp) {
   cmp.leftTop.assign(tipSlots, -1);
   cmp.rightTop.assign(tipSlots, -1);
   cmp.reference.assign(static_cast<std::size_t>(ref.nNode) + 5,
-                       ReferenceNode{0, 0, -1, -1, -1});
-  cmp.preorder.clear();
-  cmp.postorder.clear();
+                       ReferenceNode{0, 0, -1, -1, 1, -1});
+  listPreorder(ref.root, AlignedKids{cmp}, cmp.stack, cmp.preorder);
+  auto const& order = cmp.preorder;
+  const int nReached = static_cast<int>(order.size());
 
   int tips = 0;
   int counters = 0;
-  walkTree(
-      ref.root, AlignedKids{cmp}, cmp.stack,
-      [&](int v) {
-        cmp.reference[v].preorder = static_cast<int>(cmp.preorder.size());
-        cmp.preorder.push_back(v);
-        startBounds(ref, v);
-        const int tip = ref.label[v];
-        if (tip != 0) {
-          cmp.position[tip] = ++tips;
-          cmp.tipNode[tip] = v;
-        }
-      },
-      [&](int v, int c, int i) {
-        cmp.reference[c].depth = cmp.reference[v].depth + 1;
-        cmp.reference[c].childPos = i;
-      },
-      [&](int v, int p) {
-        ReferenceNode& node = cmp.reference[v];
-        node.postorder = static_cast<int>(cmp.postorder.size());
-        cmp.postorder.push_back(v);
-        node.counterStart = counters;
-        counters += cmp.childStart[v + 1] - cmp.childStart[v];
-        // Finished bottom-up, so the last node written is the top.
-        cmp.leftTop[ref.minRank[v]] = v;
-        cmp.rightTop[ref.maxRank[v]] = v;
-        if (p >= 0) widenBounds(ref, cmp.position, p, v);
-      });
+  for (int k = 0; k < nReached; ++k) {
+    const int v = order[k];
+    ReferenceNode& node = cmp.reference[v];
+    node.preorder = k;
+    node.counterStart = counters;
+    const Kids kids = AlignedKids{cmp}(v);
+    counters += kids.count;
+    for (int i = 0; i < kids.count; ++i) {
+      cmp.reference[kids.first[i]].depth = node.depth + 1;
+      cmp.reference[kids.first[i]].childPos = i;
+    }
+    startBounds(ref, v);
+    const int tip = ref.label[v];
+    if (tip != 0) {
+      cmp.position[tip] = ++tips;
+      cmp.tipNode[tip] = v;
+    }
+  }
+  cmp.postorder.resize(nReached);
+  for (int k = nReached - 1; k >= 0; --k) {
+    const int v = order[k];
+    ReferenceNode& node = cmp.reference[v];
+    // Nodes before v in preorder, less its ancestors, plus its descendants.
+    node.postorder = k - node.depth + node.size - 1;
+    cmp.postorder[node.postorder] = v;
+    // Below the tip upwards, so the last node written is the top.
+    cmp.leftTop[ref.minRank[v]] = v;
+    cmp.rightTop[ref.maxRank[v]] = v;
+    if (k > 0) {
+      const int p = ref.parent[v];
+      cmp.reference[p].size += node.size;
+      widenBounds(ref, cmp.position, p, v);
+    }
+  }
   cmp.startCount.assign(counters, 0);
   cmp.endCount.assign(counters, 0);
   cmp.compatibleCount = 0;
@@ -247,23 +239,19 @@ void pruneTiplessNodes(rooted::Tree& tree) {
     childless = tree.label[v] == 0 && tree.children[v].empty();
   if (!childless) return;
   std::vector<unsigned char> hasTip(static_cast<std::size_t>(tree.nNode) + 5, 0);
-  std::vector<std::pair<int, int>> stack;
-  walkTree(
-      tree.root, TreeKids{tree}, stack,
-      [&](int v) { hasTip[v] = tree.label[v] != 0; }, noDescend,
-      [&](int v, int p) {
-        if (p >= 0 && hasTip[v]) hasTip[p] = 1;
-      });
-  walkTree(
-      tree.root, TreeKids{tree}, stack, [](int) {}, noDescend,
-      [&](int v, int) {
-        auto& kids = tree.children[v];
-        for (int c : kids)
-          if (!hasTip[c]) tree.parent[c] = -1;
-        kids.erase(std::remove_if(kids.begin(), kids.end(),
-                                  [&](int c) { return !hasTip[c]; }),
-                   kids.end());
-      });
+  std::vector<int> stack, order;
+  listPreorder(tree.root, TreeKids{tree}, stack, order);
+  for (int v : order) hasTip[v] = tree.label[v] != 0;
+  for (std::size_t k = order.size() - 1; k > 0; --k)
+    if (hasTip[order[k]]) hasTip[tree.parent[order[k]]] = 1;
+  for (int v : order) {
+    auto& kids = tree.children[v];
+    for (int c : kids)
+      if (!hasTip[c]) tree.parent[c] = -1;
+    kids.erase(std::remove_if(kids.begin(), kids.end(),
+                              [&](int c) { return !hasTip[c]; }),
+               kids.end());
+  }
 }
 
 }  // namespace
@@ -276,22 +264,22 @@ void alignChildren(rooted::Tree& tree, rooted::Tree& reference,
             reference.leafRank.begin() + 1);
 
   // minRank: the smallest rank in `tree` among each node's tips.
-  work.finished.clear();
-  walkTree(
-      reference.root, TreeKids{reference}, work.stack,
-      [&](int v) {
-        const int tip = reference.label[v];
-        reference.minRank[v] = tip >= 1 ? reference.leafRank[tip] : nTip + 1;
-      },
-      noDescend,
-      [&](int v, int p) {
-        if (p < 0) return;
-        work.finished.push_back(v);
-        reference.minRank[p] = std::min(reference.minRank[p], reference.minRank[v]);
-      });
+  auto& order = work.alignOrder;
+  listPreorder(reference.root, TreeKids{reference}, work.stack, order);
+  for (int v : order) {
+    const int tip = reference.label[v];
+    reference.minRank[v] = tip >= 1 ? reference.leafRank[tip] : nTip + 1;
+  }
+  for (std::size_t k = order.size() - 1; k > 0; --k) {
+    int& above = reference.minRank[reference.parent[order[k]]];
+    above = std::min(above, reference.minRank[order[k]]);
+  }
+  // The order of nodes within one rank does not matter: they have
+  // different parents. The root is first and takes no place.
+  order.erase(order.begin());
   // Children by smallest rank, laid out back to back per parent; nodes
   // without a ranked tip (rank 0 or nTip + 1) fall out of the tree.
-  bucketNodes(work.finished, reference.minRank, nTip + 2, work.byRank);
+  bucketNodes(order, reference.minRank, nTip + 2, work.byRank);
   auto const& sorted = work.byRank.nodes;
   const int first = work.byRank.start[1];
   const int last = work.byRank.start[nTip + 1];
@@ -313,7 +301,7 @@ void alignChildren(rooted::Tree& tree, rooted::Tree& reference,
     reference.children[v].assign(kids.first, kids.first + kids.count);
   };
   reorder(reference.root);
-  for (int v : work.finished) reorder(v);
+  for (int v : order) reorder(v);
 }
 
 void classifyClusters(rooted::Tree& tree, rooted::Tree& reference,

@@ -32,12 +32,13 @@ struct NodeBuckets {
   std::vector<int> fill;
 };
 
-// Where a node of the reference tree stands in its walk.
+// Where a node of the reference tree stands in it.
 struct ReferenceNode {
   int depth;         // edges from the root
   int childPos;      // index in its parent's children list
   int preorder;      // index in preorder
   int postorder;     // index in postorder
+  int size;          // nodes in its subtree
   int counterStart;  // offset of its children's run counters, -1 if unreached
 };
 
@@ -54,9 +55,9 @@ struct ClusterComparison {
   int compatibleCount = 0;
 
   // Work tables of the walks.
-  std::vector<std::pair<int, int>> stack;  // (node, child being explored)
-  std::vector<int> rankedPreorder;  // classified tree's nodes, as ranked
-  std::vector<int> finished;        // alignment: nodes as finished
+  std::vector<int> stack;
+  std::vector<int> rankedPreorder;  // classified tree's nodes in preorder
+  std::vector<int> alignOrder;      // reference's nodes in preorder
   NodeBuckets byRank;               // alignment: nodes by rank
   // The aligned reference's children lists, back to back: node v's are
   // childList[childStart[v]..childStart[v + 1]).
