@@ -205,8 +205,10 @@ ClusterClass classifyNode(rooted::Tree const& tree, rooted::Tree const& ref,
   return kCompatible;
 }
 
-// Gives `tree` the sizes and initial values of rooted::Tree(nTip, nNode),
-// in the storage it has; children lists keep their capacity.
+// Gives `tree` the sizes of rooted::Tree(nTip, nNode) and the initial
+// values of its topology and marks, in the storage it has; children lists
+// keep their capacity. The derived tables (ranks, counts, the cluster
+// table) are only sized: every reader here fills them before use.
 void resetTree(rooted::Tree& tree, int nTip, int nNode) {
   const std::size_t tipSlots = static_cast<std::size_t>(nTip) + 5;
   const std::size_t nodeSlots = static_cast<std::size_t>(nNode) + 5;
@@ -214,15 +216,13 @@ void resetTree(rooted::Tree& tree, int nTip, int nNode) {
   tree.nNode = nNode;
   tree.root = 0;
   tree.leafNode.assign(tipSlots, 0);
-  tree.leafRank.assign(tipSlots, 0);
-  tree.clusterLeft.assign(tipSlots, 0);
-  tree.clusterRight.assign(tipSlots, 0);
-  tree.clusterNode.assign(tipSlots, -1);
-  tree.rowFlag.assign(tipSlots, 0);
+  for (auto* field : {&tree.leafRank, &tree.clusterLeft, &tree.clusterRight})
+    field->resize(tipSlots, 0);
+  tree.clusterNode.resize(tipSlots, -1);
+  tree.rowFlag.resize(tipSlots, 0);
   tree.label.assign(nodeSlots, 0);
-  tree.leafCount.assign(nodeSlots, 0);
-  tree.minRank.assign(nodeSlots, 0);
-  tree.maxRank.assign(nodeSlots, 0);
+  for (auto* field : {&tree.leafCount, &tree.minRank, &tree.maxRank})
+    field->resize(nodeSlots, 0);
   tree.parent.assign(nodeSlots, -1);
   tree.nodeMark.assign(nodeSlots, -1);
   tree.children.resize(nodeSlots);
@@ -257,8 +257,8 @@ void pruneTiplessNodes(rooted::Tree& tree) {
 }  // namespace
 
 void alignChildren(rooted::Tree& tree, rooted::Tree& reference,
-                   ClusterComparison& work, ReferenceUse use) {
-  rankTips(tree, work);
+                   ClusterComparison& work, ReferenceUse use, TreeRanks ranks) {
+  if (ranks == TreeRanks::fresh) rankTips(tree, work);
   const int nTip = reference.nTip;
   std::copy(tree.leafRank.begin() + 1, tree.leafRank.begin() + nTip + 1,
             reference.leafRank.begin() + 1);

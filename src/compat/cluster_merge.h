@@ -84,12 +84,18 @@ struct MergeCount {
 // reference has its children lists rewritten.
 enum class ReferenceUse { kept, comparedOnly };
 
+// Whether the tips of the classified tree need ranking, or keep the ranks
+// of the previous comparison made with the same work tables against the
+// same, unchanged tree (a consensus compared with every input in turn).
+enum class TreeRanks { fresh, asBefore };
+
 // Orders the children of `reference` so that its depth-first tip order
 // follows the tip ranks of `tree` wherever the two trees allow; nodes
 // without ranked tips drop out. Ranks the tips of `tree` (leafRank,
-// leafCount) on the way.
+// leafCount) on the way unless told they are ranked already.
 void alignChildren(rooted::Tree& tree, rooted::Tree& reference,
-                   ClusterComparison& work, ReferenceUse use);
+                   ClusterComparison& work, ReferenceUse use,
+                   TreeRanks ranks = TreeRanks::fresh);
 
 // Classifies every node of `tree` against the aligned `reference`, and
 // counts the runs of children the compatible clusters span. Takes the

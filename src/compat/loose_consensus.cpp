@@ -17,10 +17,12 @@ namespace {
 // old cons's storage; otherwise cons keeps its shape and loses the row flags
 // of the clusters `tree` contradicts.
 void looseMerge(rooted::Tree& cons, rooted::Tree& tree, bool merge,
-                compat::ClusterComparison& cmp) {
+                compat::ClusterComparison& cmp,
+                compat::TreeRanks ranks = compat::TreeRanks::fresh) {
   compat::alignChildren(cons, tree, cmp,
                         merge ? compat::ReferenceUse::kept
-                              : compat::ReferenceUse::comparedOnly);
+                              : compat::ReferenceUse::comparedOnly,
+                        ranks);
   compat::classifyClusters(cons, tree, cmp);
   if (merge) {
     std::swap(cons, tree);
@@ -58,7 +60,9 @@ std::string looseConsensusCpp(Rcpp::List trees, int nTip) {
   for (int row = 1; row <= nTip; ++row) cons.rowFlag[row] = cons.clusterNode[row] >= 0;
   for (std::size_t j = 0; j < edges.size(); ++j) {
     compat::readTree(edges, j, nTip, tree);
-    looseMerge(cons, tree, false, cmp);
+    // cons keeps its shape through this pass, and with it its tip ranks
+    looseMerge(cons, tree, false, cmp,
+               j > 0 ? compat::TreeRanks::asBefore : compat::TreeRanks::fresh);
   }
 
   std::vector<unsigned char> retain(static_cast<std::size_t>(cons.nNode) + 5, 0);

@@ -17,8 +17,9 @@ namespace {
 // +1 on every node of cons whose cluster `tree` contains, -1 on every node
 // whose cluster it contradicts. Leaves the shape of cons unchanged.
 void markClusters(rooted::Tree& cons, rooted::Tree& tree,
-                  compat::ClusterComparison& cmp) {
-  compat::alignChildren(cons, tree, cmp, compat::ReferenceUse::comparedOnly);
+                  compat::ClusterComparison& cmp,
+                  compat::TreeRanks ranks = compat::TreeRanks::fresh) {
+  compat::alignChildren(cons, tree, cmp, compat::ReferenceUse::comparedOnly, ranks);
   compat::classifyClusters(cons, tree, cmp);
   for (int v = 0; v < cons.nNode; ++v) {
     if (cmp.nodeClass[v] == compat::kPresent) ++cons.nodeMark[v];
@@ -82,7 +83,9 @@ std::string majorityPlusConsensusCpp(Rcpp::List trees, int nTip) {
   std::fill(cons.nodeMark.begin(), cons.nodeMark.end(), 0);
   for (std::size_t j = 0; j < edges.size(); ++j) {
     compat::readTree(edges, j, nTip, tree);
-    markClusters(cons, tree, cmp);
+    // cons keeps its shape through the recount, and with it its tip ranks
+    markClusters(cons, tree, cmp,
+                 j > 0 ? compat::TreeRanks::asBefore : compat::TreeRanks::fresh);
   }
   keepPositiveMarks(cons, tree, retain);
   return cons.newick();
