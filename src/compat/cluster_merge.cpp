@@ -320,21 +320,22 @@ void classifyClusters(rooted::Tree& tree, rooted::Tree& reference,
 }
 
 MergeCount mergeClusters(rooted::Tree& merged, ClusterComparison const& cmp) {
-  // The new nodes take the slots after the reference's, with the values of
-  // fresh slots; nodes whose children no run touches stay as they are.
+  // The new nodes take the slots after the reference's (its spare slots
+  // first), with the values of fresh slots; nodes whose children no run
+  // touches stay as they are.
   const int nReference = merged.nNode;
   const int allocated = nReference + cmp.compatibleCount;
   const std::size_t slots = static_cast<std::size_t>(allocated) + 5;
-  for (std::size_t x = nReference; x < merged.label.size() && x < slots; ++x) {
-    merged.label[x] = merged.leafCount[x] = merged.minRank[x] = merged.maxRank[x] = 0;
-    merged.parent[x] = merged.nodeMark[x] = -1;
-    merged.children[x].clear();
-  }
   for (auto* field : {&merged.label, &merged.leafCount, &merged.minRank, &merged.maxRank})
     field->resize(slots, 0);
   merged.parent.resize(slots, -1);
   merged.nodeMark.resize(slots, -1);
   merged.children.resize(slots);
+  for (std::size_t x = nReference; x < slots; ++x) {
+    merged.label[x] = merged.leafCount[x] = merged.minRank[x] = merged.maxRank[x] = 0;
+    merged.parent[x] = merged.nodeMark[x] = -1;
+    merged.children[x].clear();
+  }
   merged.nNode = allocated;
 
   std::vector<int> kids;
@@ -349,6 +350,8 @@ MergeCount mergeClusters(rooted::Tree& merged, ClusterComparison const& cmp) {
       continue;
     kids.swap(merged.children[v]);
     merged.children[v].clear();
+    if (static_cast<int>(kids.size()) != count)
+      Rcpp::stop("Internal error: node %d was merged without its aligned children", v);
     int open = v;  // innermost open node below v
     for (int i = 0; i < count; ++i) {
       for (int k = cmp.startCount[base + i]; k > 0; --k) {

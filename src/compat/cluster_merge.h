@@ -106,7 +106,8 @@ void classifyClusters(rooted::Tree& tree, rooted::Tree& reference,
 
 // Adds to the reference one new inner node per compatible cluster; its
 // nodes keep their index and nodeMark, the new nodes follow with nodeMark 1.
-// Takes the comparison that aligned and classified against `reference`.
+// Takes the comparison that aligned `reference` (as kept) and classified
+// against it.
 MergeCount mergeClusters(rooted::Tree& reference,
                          ClusterComparison const& comparison);
 
