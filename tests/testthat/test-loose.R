@@ -24,14 +24,14 @@ test_that("the loose consensus gives the hand-checked texts", {
 
 test_that("the loose consensus matches its definition on random tree sets", {
   set.seed(20270103)
-  expect_matches_definition("looseConsensusCpp", reference_loose)
+  expect_cluster_sets_as_defined("looseConsensusCpp", reference_loose)
 })
 
 test_that("a single tree comes back unchanged, children in input order", {
   set.seed(7)
   for (nTip in c(2, 5, 17, 40)) {
     tree <- rearranged_trees(nTip, 1, collapse = 0.3)[[1]]
-    expect_identical(loose(list(tree), nTip), newick_from_edge(tree))
+    expect_identical(loose(list(tree), nTip), newick_in_row_order(tree))
   }
 })
 
@@ -60,7 +60,7 @@ test_that("checked matrices that are no proper trees give a text or an error", {
   expect_error(loose(list(edge_from_newick("((1,2),(3,4))"), detached), 4L),
                "Internal error: node ID -1 out of range (depth vector size 0)", fixed = TRUE)
   set.seed(5)
-  expect_identical(setdiff(odd_input_messages("looseConsensusCpp"),
+  expect_identical(setdiff(non_tree_error_messages("looseConsensusCpp"),
                            "Internal error: node ID -1 out of range (depth vector size 0)"),
                    character(0))
 })
