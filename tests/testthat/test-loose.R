@@ -51,6 +51,13 @@ test_that("malformed input is stopped by the shared check", {
   expect_error(loose(list(good, 1:4), 4L), "Not a matrix.", fixed = TRUE)
 })
 
+test_that("a matrix without rows stands for the star tree", {
+  empty <- matrix(integer(0), 0, 2)
+  expect_identical(loose(list(empty), 3L), "(1,2,3)")
+  expect_identical(loose(list(empty, edge_from_newick("((1,2),3)")), 3L), "((1,2),3)")
+  expect_identical(loose(list(edge_from_newick("((2,3),1)"), empty), 3L), "((2,3),1)")
+})
+
 test_that("checked matrices that are no proper trees give a text or an error", {
   # a childless inner node holds no cluster and changes nothing
   childless <- matrix(c(4L,6L, 4L,5L, 5L,1L, 5L,2L, 4L,3L), ncol = 2, byrow = TRUE)

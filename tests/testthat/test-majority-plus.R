@@ -53,6 +53,13 @@ test_that("malformed input is stopped by the shared check", {
   expect_error(majority_plus(list(good, 1:4), 4L), "Not a matrix.", fixed = TRUE)
 })
 
+test_that("a matrix without rows stands for the star tree", {
+  empty <- matrix(integer(0), 0, 2)
+  expect_identical(majority_plus(list(empty), 3L), "(1,2,3)")
+  expect_identical(majority_plus(list(empty, edge_from_newick("((1,2),3)")), 3L), "((1,2),3)")
+  expect_identical(majority_plus(list(edge_from_newick("((2,3),1)"), empty), 3L), "(1,(2,3))")
+})
+
 test_that("checked matrices that are no proper trees give a text or an error", {
   childless <- matrix(c(4L,6L, 4L,5L, 5L,1L, 5L,2L, 4L,3L), ncol = 2, byrow = TRUE)
   expect_identical(majority_plus(list(childless, childless), 3L), "((1,2),3)")
