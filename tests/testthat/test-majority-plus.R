@@ -57,6 +57,7 @@ test_that("a matrix without rows stands for the star tree", {
   empty <- matrix(integer(0), 0, 2)
   expect_identical(majority_plus(list(empty), 3L), "(1,2,3)")
   expect_identical(majority_plus(list(empty, edge_from_newick("((1,2),3)")), 3L), "((1,2),3)")
+  # the first tree is aligned to the star's tip order when the star is merged in
   expect_identical(majority_plus(list(edge_from_newick("((2,3),1)"), empty), 3L), "(1,(2,3))")
 })
 
