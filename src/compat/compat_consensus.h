@@ -9,5 +9,7 @@
 #include <string>
 
 std::string greedyConsensusCpp(Rcpp::List trees, int nTip);
+std::string looseConsensusCpp(Rcpp::List trees, int nTip);
+std::string majorityPlusConsensusCpp(Rcpp::List trees, int nTip);
 
 #endif

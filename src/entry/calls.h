@@ -13,6 +13,8 @@ SEXP _Palvetra_cpp_bhv_tree_at(SEXP membership1, SEXP lengths1, SEXP leaf1,
 SEXP _Palvetra_cpp_bhv_mean(SEXP memberships, SEXP lengths, SEXP leaves,
                             SEXP nTip, SEXP maxIter, SEXP tol, SEXP patience);
 SEXP _Palvetra_greedyConsensusCpp(SEXP trees, SEXP nTip);
+SEXP _Palvetra_looseConsensusCpp(SEXP trees, SEXP nTip);
+SEXP _Palvetra_majorityPlusConsensusCpp(SEXP trees, SEXP nTip);
 SEXP _Palvetra_consensus_rcpp_selfcheck();
 SEXP _Palvetra_cpp_transfer_consensus(SEXP split_list, SEXP n_tip,
                                       SEXP normalize, SEXP best_improvement,

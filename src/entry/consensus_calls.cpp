@@ -23,6 +23,28 @@ SEXP _Palvetra_greedyConsensusCpp(SEXP treesSEXP, SEXP nTipSEXP) {
   END_RCPP
 }
 
+SEXP _Palvetra_looseConsensusCpp(SEXP treesSEXP, SEXP nTipSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rngScope;
+  Rcpp::traits::input_parameter<Rcpp::List>::type trees(treesSEXP);
+  Rcpp::traits::input_parameter<int>::type nTip(nTipSEXP);
+  result = Rcpp::wrap(looseConsensusCpp(trees, nTip));
+  return result;
+  END_RCPP
+}
+
+SEXP _Palvetra_majorityPlusConsensusCpp(SEXP treesSEXP, SEXP nTipSEXP) {
+  BEGIN_RCPP
+  Rcpp::RObject result;
+  Rcpp::RNGScope rngScope;
+  Rcpp::traits::input_parameter<Rcpp::List>::type trees(treesSEXP);
+  Rcpp::traits::input_parameter<int>::type nTip(nTipSEXP);
+  result = Rcpp::wrap(majorityPlusConsensusCpp(trees, nTip));
+  return result;
+  END_RCPP
+}
+
 SEXP _Palvetra_consensus_rcpp_selfcheck() {
   BEGIN_RCPP
   Rcpp::RObject result;

@@ -11,6 +11,8 @@ const R_CallMethodDef callRoutines[] = {
     {"_Palvetra_cpp_bhv_tree_at", (DL_FUNC)&_Palvetra_cpp_bhv_tree_at, 7},
     {"_Palvetra_cpp_bhv_mean", (DL_FUNC)&_Palvetra_cpp_bhv_mean, 7},
     {"_Palvetra_greedyConsensusCpp", (DL_FUNC)&_Palvetra_greedyConsensusCpp, 2},
+    {"_Palvetra_looseConsensusCpp", (DL_FUNC)&_Palvetra_looseConsensusCpp, 2},
+    {"_Palvetra_majorityPlusConsensusCpp", (DL_FUNC)&_Palvetra_majorityPlusConsensusCpp, 2},
     {"_Palvetra_consensus_rcpp_selfcheck", (DL_FUNC)&_Palvetra_consensus_rcpp_selfcheck, 0},
     {"_Palvetra_cpp_transfer_consensus", (DL_FUNC)&_Palvetra_cpp_transfer_consensus, 6},
     {"_Palvetra_cpp_tc_profile", (DL_FUNC)&_Palvetra_cpp_tc_profile, 7},

@@ -61,7 +61,9 @@ void Tree::precompute() {
       stack.emplace_back(children[v][next], -1);
       continue;
     }
-    if (tip == 0) {
+    // An inner node without tips below it (a childless inner node of a
+    // malformed matrix) has no cluster, and its ranks are no row.
+    if (tip == 0 && leafCount[v] > 0) {
       // A first child files its cluster under its right end, every other
       // node under its left end, so clusters of one tree never share a row.
       bool firstChild = stack.size() > 1 && stack[stack.size() - 2].second == 0;

@@ -1,0 +1,76 @@
+// Loose (semi-strict) consensus: the clusters that occur in some input tree
+// and are compatible with every input tree. A first pass gathers the
+// candidates into one tree; a second pass clears the flag of each candidate
+// that some tree contradicts, and the flagged ones are kept.
+#include "compat/cluster_merge.h"
+#include "compat/compat_consensus.h"
+#include "tree/edge_input.h"
+#include "tree/rooted_tree.h"
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+// Compares `cons` with `tree`. With `merge`, cons becomes `tree` plus every
+// cluster of the old cons compatible with it, and `tree` is left with the
+// old cons's storage; otherwise cons keeps its shape and loses the row flags
+// of the clusters `tree` contradicts.
+void looseMerge(rooted::Tree& cons, rooted::Tree& tree, bool merge,
+                compat::ClusterComparison& cmp,
+                compat::TreeRanks ranks = compat::TreeRanks::fresh) {
+  compat::alignChildren(cons, tree, cmp,
+                        merge ? compat::ReferenceUse::kept
+                              : compat::ReferenceUse::comparedOnly,
+                        ranks);
+  compat::classifyClusters(cons, tree, cmp);
+  if (merge) {
+    std::swap(cons, tree);
+    if (cmp.compatibleCount == 0) return;
+    compat::MergeCount count = compat::mergeClusters(cons, cmp);
+    if (count.built != count.allocated)
+      Rcpp::stop("looseMerge: built %d nodes but allocated %d", count.built,
+                 count.allocated);
+    return;
+  }
+  for (int row = 1; row <= cons.nTip; ++row) {
+    int v = cons.clusterNode[row];
+    if (v >= 0 && cmp.nodeClass[v] == compat::kIncompatible) cons.rowFlag[row] = 0;
+  }
+}
+
+}  // namespace
+
+std::string looseConsensusCpp(Rcpp::List trees, int nTip) {
+  auto edges = rooted::readEdgeMatrices(trees, nTip, "looseConsensusCpp");
+  if (edges.empty()) return compat::starTree(nTip).newick();
+
+  compat::ClusterComparison cmp;
+  rooted::Tree cons(nTip, 0);
+  rooted::Tree tree(nTip, 0);
+  compat::readTree(edges, 0, nTip, cons);
+  for (std::size_t j = 1; j < edges.size(); ++j) {
+    compat::readTree(edges, j, nTip, tree);
+    looseMerge(cons, tree, true, cmp);
+  }
+
+  // The shape of cons is fixed from here on, and with it the rows of its
+  // cluster table.
+  cons.precompute();
+  for (int row = 1; row <= nTip; ++row) cons.rowFlag[row] = cons.clusterNode[row] >= 0;
+  for (std::size_t j = 0; j < edges.size(); ++j) {
+    compat::readTree(edges, j, nTip, tree);
+    // cons keeps its shape through this pass, and with it its tip ranks
+    looseMerge(cons, tree, false, cmp,
+               j > 0 ? compat::TreeRanks::asBefore : compat::TreeRanks::fresh);
+  }
+
+  std::vector<unsigned char> retain(static_cast<std::size_t>(cons.nNode) + 5, 0);
+  for (int t = 1; t <= nTip; ++t) retain[cons.leafNode[t]] = 1;
+  for (int row = 1; row <= nTip; ++row)
+    if (cons.rowFlag[row] && cons.clusterNode[row] >= 0)
+      retain[cons.clusterNode[row]] = 1;
+  compat::contractTree(cons, retain, tree);
+  tree.precompute();
+  return tree.newick();
+}
