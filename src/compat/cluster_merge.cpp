@@ -209,26 +209,6 @@ ClusterClass classifyNode(rooted::Tree const& tree, rooted::Tree const& ref,
 // values of its topology and marks, in the storage it has; children lists
 // keep their capacity. The derived tables (ranks, counts, the cluster
 // table) are only sized: every reader here fills them before use.
-void resetTree(rooted::Tree& tree, int nTip, int nNode) {
-  const std::size_t tipSlots = static_cast<std::size_t>(nTip) + 5;
-  const std::size_t nodeSlots = static_cast<std::size_t>(nNode) + 5;
-  tree.nTip = nTip;
-  tree.nNode = nNode;
-  tree.root = 0;
-  tree.leafNode.assign(tipSlots, 0);
-  for (auto* field : {&tree.leafRank, &tree.clusterLeft, &tree.clusterRight})
-    field->resize(tipSlots, 0);
-  tree.clusterNode.resize(tipSlots, -1);
-  tree.rowFlag.resize(tipSlots, 0);
-  tree.label.assign(nodeSlots, 0);
-  for (auto* field : {&tree.leafCount, &tree.minRank, &tree.maxRank})
-    field->resize(nodeSlots, 0);
-  tree.parent.assign(nodeSlots, -1);
-  tree.nodeMark.assign(nodeSlots, -1);
-  tree.children.resize(nodeSlots);
-  for (auto& kids : tree.children) kids.clear();
-}
-
 // Inner nodes with no tip below them (childless inner nodes of a malformed
 // matrix, and nodes above only such) hold no cluster. Left in place, one
 // could stand as a first child and push a clustered sibling into a row of
@@ -382,7 +362,7 @@ void contractTree(rooted::Tree const& tree,
   for (int v = 0; v < tree.nNode; ++v)
     if (retain[v] || v == tree.root) newIndex[v] = kept++;
 
-  resetTree(out, tree.nTip, kept);
+  rooted::resetTree(out, tree.nTip, kept);
   for (int v = 0; v < tree.nNode; ++v) {
     if (newIndex[v] < 0) continue;
     out.label[newIndex[v]] = tree.label[v];
@@ -436,25 +416,11 @@ rooted::Tree starTree(int nTip) {
 void readTree(std::vector<Rcpp::IntegerMatrix> const& edges, std::size_t index,
               int nTip, rooted::Tree& tree) {
   Rcpp::IntegerMatrix const& edge = edges[index];
-  const int m = edge.nrow();
-  if (m == 0) {
+  if (edge.nrow() == 0) {
     tree = starTree(nTip);
     return;
   }
-  int const* cell = edge.begin();
-  resetTree(tree, nTip, *std::max_element(cell, cell + 2 * static_cast<std::size_t>(m)));
-  for (int t = 1; t <= nTip; ++t) {
-    tree.label[t - 1] = t;
-    tree.leafNode[t] = t - 1;
-  }
-  for (int r = 0; r < m; ++r) {
-    const int p = cell[r] - 1;
-    const int c = cell[r + m] - 1;
-    tree.children[p].push_back(c);
-    tree.parent[c] = p;
-  }
-  tree.root = cell[0] - 1;
-  tree.parent[tree.root] = -1;
+  rooted::buildTreeFromEdge(edge, nTip, tree);
   pruneTiplessNodes(tree);
 }
 

@@ -113,23 +113,36 @@ std::string Tree::newick() const {
   return out;
 }
 
-Tree buildTreeFromEdge(Rcpp::IntegerMatrix const& edge, int nTip) {
+void resetTree(Tree& tree, int nTip, int nNode) {
+  tree.nTip = nTip;
+  tree.nNode = nNode;
+  tree.root = 0;
+  for (auto* field : {&tree.leafNode, &tree.leafRank, &tree.clusterLeft,
+                      &tree.clusterRight})
+    field->assign(slots(nTip), 0);
+  tree.clusterNode.assign(slots(nTip), -1);
+  tree.rowFlag.assign(slots(nTip), 0);
+  for (auto* field : {&tree.label, &tree.leafCount, &tree.minRank, &tree.maxRank})
+    field->assign(slots(nNode), 0);
+  tree.parent.assign(slots(nNode), -1);
+  tree.nodeMark.assign(slots(nNode), -1);
+  tree.children.resize(slots(nNode));
+  for (auto& kids : tree.children) kids.clear();
+}
+
+void buildTreeFromEdge(Rcpp::IntegerMatrix const& edge, int nTip, Tree& tree) {
   const int m = edge.nrow();
   const int* cell = edge.begin();
   int nNode = 0;
   for (R_xlen_t k = 0; k < 2 * static_cast<R_xlen_t>(m); ++k)
     nNode = std::max(nNode, cell[k]);
 
-  Tree tree(nTip, nNode);
+  resetTree(tree, nTip, nNode);
   for (int i = 1; i <= nTip; ++i) {
     tree.label[i - 1] = i;
     tree.leafNode[i] = i - 1;
   }
-  if (m == 0) {
-    tree.root = 0;
-    tree.parent[0] = -1;
-    return tree;
-  }
+  if (m == 0) return;  // root 0, no edges
   for (int r = 0; r < m; ++r) {
     int p = cell[r] - 1;
     int c = cell[r + m] - 1;
@@ -138,6 +151,11 @@ Tree buildTreeFromEdge(Rcpp::IntegerMatrix const& edge, int nTip) {
   }
   tree.root = cell[0] - 1;
   tree.parent[tree.root] = -1;
+}
+
+Tree buildTreeFromEdge(Rcpp::IntegerMatrix const& edge, int nTip) {
+  Tree tree(nTip, 0);
+  buildTreeFromEdge(edge, nTip, tree);
   return tree;
 }
 

@@ -46,6 +46,14 @@ struct Tree {
 // checkEdgeMatrix.
 Tree buildTreeFromEdge(Rcpp::IntegerMatrix const& edge, int nTip);
 
+// The same reading into an existing tree, reusing its storage; for callers
+// that read many trees one after another.
+void buildTreeFromEdge(Rcpp::IntegerMatrix const& edge, int nTip, Tree& tree);
+
+// Gives the tree the sizes and initial values of Tree(nTip, nNode), keeping
+// the arrays' storage.
+void resetTree(Tree& tree, int nTip, int nNode);
+
 }  // namespace rooted
 
 #endif
