@@ -2,7 +2,7 @@
 #ifndef PALVETRA_ENTRY_CALLS_H
 #define PALVETRA_ENTRY_CALLS_H
 
-#include <Rinternals.h>
+#include <Rcpp.h>
 
 extern "C" {
 SEXP _Palvetra_cpp_bhv_distance(SEXP membership1, SEXP lengths1, SEXP leaf1,

@@ -164,6 +164,12 @@ caterpillar <- function(n) {
     `storage.mode<-`(value = "integer") |> unname()
 }
 
+# Its Newick text, children in row order.
+caterpillar_newick <- function(n) {
+  paste0(paste0("(", seq_len(n - 2), ",", collapse = ""),
+         "(", n - 1, ",", n, ")", strrep(")", n - 2))
+}
+
 call_palvetra <- function(name, ...) {
   .Call(paste0("_Palvetra_", name), ..., PACKAGE = "Palvetra")
 }

@@ -42,8 +42,5 @@ test_that("what the tree reader accepts stays accepted", {
 
 test_that("a 100,000-tip caterpillar is walked without recursion", {
   n <- 100000L
-  result <- greedy(list(caterpillar(n)), n)
-  expected <- paste0(paste0("(", seq_len(n - 2), ",", collapse = ""),
-                     "(", n - 1, ",", n, ")", strrep(")", n - 2))
-  expect_identical(result, expected)
+  expect_identical(greedy(list(caterpillar(n)), n), caterpillar_newick(n))
 })

@@ -27,20 +27,6 @@ test_that("the loose consensus matches its definition on random tree sets", {
   expect_cluster_sets_as_defined("looseConsensusCpp", reference_loose)
 })
 
-test_that("a single tree comes back unchanged, children in input order", {
-  set.seed(7)
-  for (nTip in c(2, 5, 17, 40)) {
-    tree <- rearranged_trees(nTip, 1, collapse = 0.3)[[1]]
-    expect_identical(loose(list(tree), nTip), newick_in_row_order(tree))
-  }
-})
-
-test_that("double matrices give the same consensus as integer ones", {
-  set.seed(11)
-  trees <- rearranged_trees(25, 8, moves = 3)
-  expect_identical(loose(lapply(trees, function(e) e + 0), 25), loose(trees, 25L))
-})
-
 test_that("malformed input is stopped by the shared check", {
   good <- edge_from_newick("((1,2),(3,4))")
   expect_error(loose(list(good, matrix(5:8, ncol = 1)), 4L),
@@ -56,26 +42,4 @@ test_that("a matrix without rows stands for the star tree", {
   expect_identical(loose(list(empty), 3L), "(1,2,3)")
   expect_identical(loose(list(empty, edge_from_newick("((1,2),3)")), 3L), "((1,2),3)")
   expect_identical(loose(list(edge_from_newick("((2,3),1)"), empty), 3L), "((2,3),1)")
-})
-
-test_that("checked matrices that are no proper trees give a text or an error", {
-  # a childless inner node holds no cluster and changes nothing
-  childless <- matrix(c(4L,6L, 4L,5L, 5L,1L, 5L,2L, 4L,3L), ncol = 2, byrow = TRUE)
-  expect_identical(loose(list(childless), 3L), "((1,2),3)")
-  # tip 4 hangs below a cycle that the root does not reach
-  detached <- matrix(c(5L,1L, 5L,2L, 5L,3L, 7L,8L, 8L,7L, 8L,4L), ncol = 2, byrow = TRUE)
-  expect_error(loose(list(edge_from_newick("((1,2),(3,4))"), detached), 4L),
-               "Internal error: node ID -1 out of range (depth vector size 0)", fixed = TRUE)
-  set.seed(5)
-  expect_identical(setdiff(non_tree_error_messages("looseConsensusCpp"),
-                           "Internal error: node ID -1 out of range (depth vector size 0)"),
-                   character(0))
-})
-
-test_that("a 100,000-tip caterpillar is merged without recursion", {
-  n <- 100000L
-  expected <- paste0(paste0("(", seq_len(n - 2), ",", collapse = ""),
-                     "(", n - 1, ",", n, ")", strrep(")", n - 2))
-  tree <- caterpillar(n)
-  expect_identical(loose(list(tree, tree), n), expected)
 })

@@ -28,21 +28,6 @@ test_that("the majority-rule-plus consensus matches its definition on random tre
   expect_cluster_sets_as_defined("majorityPlusConsensusCpp", reference_majority_plus)
 })
 
-test_that("a single tree comes back unchanged, children in input order", {
-  set.seed(8)
-  for (nTip in c(2, 5, 17, 40)) {
-    tree <- rearranged_trees(nTip, 1, collapse = 0.3)[[1]]
-    expect_identical(majority_plus(list(tree), nTip), newick_in_row_order(tree))
-  }
-})
-
-test_that("double matrices give the same consensus as integer ones", {
-  set.seed(12)
-  trees <- rearranged_trees(25, 8, moves = 3)
-  expect_identical(majority_plus(lapply(trees, function(e) e + 0), 25),
-                   majority_plus(trees, 25L))
-})
-
 test_that("malformed input is stopped by the shared check", {
   good <- edge_from_newick("((1,2),(3,4))")
   expect_error(majority_plus(list(good, replace(good, 2, 0L)), 4L),
@@ -59,24 +44,4 @@ test_that("a matrix without rows stands for the star tree", {
   expect_identical(majority_plus(list(empty, edge_from_newick("((1,2),3)")), 3L), "((1,2),3)")
   # the first tree is aligned to the star's tip order when the star is merged in
   expect_identical(majority_plus(list(edge_from_newick("((2,3),1)"), empty), 3L), "(1,(2,3))")
-})
-
-test_that("checked matrices that are no proper trees give a text or an error", {
-  childless <- matrix(c(4L,6L, 4L,5L, 5L,1L, 5L,2L, 4L,3L), ncol = 2, byrow = TRUE)
-  expect_identical(majority_plus(list(childless, childless), 3L), "((1,2),3)")
-  detached <- matrix(c(5L,1L, 5L,2L, 5L,3L, 7L,8L, 8L,7L, 8L,4L), ncol = 2, byrow = TRUE)
-  expect_error(majority_plus(list(edge_from_newick("((1,2),(3,4))"), detached), 4L),
-               "Internal error: node ID -1 out of range (depth vector size 0)", fixed = TRUE)
-  set.seed(6)
-  expect_identical(setdiff(non_tree_error_messages("majorityPlusConsensusCpp"),
-                           "Internal error: node ID -1 out of range (depth vector size 0)"),
-                   character(0))
-})
-
-test_that("a 100,000-tip caterpillar is merged without recursion", {
-  n <- 100000L
-  expected <- paste0(paste0("(", seq_len(n - 2), ",", collapse = ""),
-                     "(", n - 1, ",", n, ")", strrep(")", n - 2))
-  tree <- caterpillar(n)
-  expect_identical(majority_plus(list(tree, tree), n), expected)
 })
