@@ -8,9 +8,6 @@ namespace bhv {
 
 namespace {
 
-// Edges this short are treated as absent.
-constexpr double kNoLength = 1e-10;
-
 // Bit j of word[i] is set when entry (i, 64 * w + j) is nonzero. Columns are
 // read eight at a time, as R stores the matrix column by column.
 void nonzeroWord(int const* cell, int m, int nTip, int w, std::vector<Word>& word) {

@@ -30,6 +30,9 @@ struct Tree {
 
 inline int wordsFor(int nTip) { return (nTip + 63) / 64; }
 
+// Edges this short are treated as absent.
+constexpr double kNoLength = 1e-10;
+
 // Stops with "<routine>: tree <k>: <problem>" unless the triple can be read
 // without running past a vector: a split length for every membership row
 // and a membership column for every tip (the tips are counted by leaf).

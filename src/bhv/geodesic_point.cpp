@@ -10,8 +10,6 @@ namespace bhv {
 
 namespace {
 
-constexpr double kNoLength = 1e-10;
-
 void appendScaled(Tree& tree, std::vector<SplitBits> const& edges,
                   std::vector<double> const& lengths, double factor) {
   if (!(factor > 0)) return;

@@ -205,10 +205,6 @@ ClusterClass classifyNode(rooted::Tree const& tree, rooted::Tree const& ref,
   return kCompatible;
 }
 
-// Gives `tree` the sizes of rooted::Tree(nTip, nNode) and the initial
-// values of its topology and marks, in the storage it has; children lists
-// keep their capacity. The derived tables (ranks, counts, the cluster
-// table) are only sized: every reader here fills them before use.
 // Inner nodes with no tip below them (childless inner nodes of a malformed
 // matrix, and nodes above only such) hold no cluster. Left in place, one
 // could stand as a first child and push a clustered sibling into a row of

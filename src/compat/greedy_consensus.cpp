@@ -16,18 +16,17 @@ using greedy::ClusterSet;
 using greedy::Word;
 
 // The growing consensus. Children lists are linked so that regrouping a few
-// children of a wide node costs nothing for the others; `order` grows with
-// every node appended and so sorts each list in list order.
+// children of a wide node costs nothing for the others. A node is appended
+// to a list only when it is new, and moved children keep their order, so
+// every list is in increasing node order.
 struct Consensus {
-  std::vector<int> parent, first, last, prev, next, tips, order;
-  int nextOrder = 0;
+  std::vector<int> parent, first, last, prev, next, tips;
 
   int size() const { return static_cast<int>(parent.size()); }
 
   int addNode(int tipCount) {
     for (auto* field : {&parent, &first, &last, &prev, &next}) field->push_back(-1);
     tips.push_back(tipCount);
-    order.push_back(nextOrder++);
     return size() - 1;
   }
   void unlink(int c) {
@@ -92,13 +91,8 @@ struct Scan {
       moved.push_back(node);
     }
     if (moved.size() < 2) return -1;
-    sortByListOrder(moved);
+    std::sort(moved.begin(), moved.end());  // list order
     return v;
-  }
-
-  void sortByListOrder(std::vector<int>& nodes) const {
-    std::sort(nodes.begin(), nodes.end(),
-              [this](int a, int b) { return cons.order[a] < cons.order[b]; });
   }
 
   // The general test. The consensus nodes on the paths from the cluster's
@@ -139,7 +133,7 @@ struct Scan {
     }
     for (int u : spanned) in[u] = waiting[u] = seen[u] = 0;
     if (!fits) return -1;
-    sortByListOrder(moved);
+    std::sort(moved.begin(), moved.end());  // list order
     return v;
   }
 
