@@ -1,5 +1,10 @@
-// The registered .Call wrappers, one native routine each.
-#include "entry/calls.h"
+// The entry layer: the .Call wrappers and the table R_init_Palvetra
+// registers. Everything R can reach is listed here.
+//
+// To add a routine: declare its native function in its subsystem's header
+// and include that header below, add one wrapper (one callNative line) and
+// one row of the table, and list the subsystem's objects in Makevars.
+#include <R_ext/Rdynload.h>
 
 #include "bhv/tree_space.h"
 #include "compat/compat_consensus.h"
@@ -13,6 +18,8 @@ int consensus_rcpp_selfcheck() { return 42; }
 }  // namespace
 
 using entry::callNative;
+
+extern "C" {
 
 SEXP _Palvetra_cpp_bhv_distance(SEXP membership1, SEXP lengths1, SEXP leaf1,
                                 SEXP membership2, SEXP lengths2, SEXP leaf2) {
@@ -61,4 +68,31 @@ SEXP _Palvetra_cpp_tc_profile(SEXP split_list, SEXP n_tip, SEXP normalize,
                               SEXP n_reps, SEXP n_threads) {
   return callNative(cpp_tc_profile, split_list, n_tip, normalize,
                     best_improvement, init_majority, n_reps, n_threads);
+}
+
+}  // extern "C"
+
+namespace {
+
+#define PALVETRA_ROUTINE(name, args) {#name, (DL_FUNC)&name, args}
+
+const R_CallMethodDef callRoutines[] = {
+    PALVETRA_ROUTINE(_Palvetra_cpp_bhv_distance, 6),
+    PALVETRA_ROUTINE(_Palvetra_cpp_bhv_tree_at, 7),
+    PALVETRA_ROUTINE(_Palvetra_cpp_bhv_mean, 7),
+    PALVETRA_ROUTINE(_Palvetra_greedyConsensusCpp, 2),
+    PALVETRA_ROUTINE(_Palvetra_looseConsensusCpp, 2),
+    PALVETRA_ROUTINE(_Palvetra_majorityPlusConsensusCpp, 2),
+    PALVETRA_ROUTINE(_Palvetra_consensus_rcpp_selfcheck, 0),
+    PALVETRA_ROUTINE(_Palvetra_cpp_transfer_consensus, 6),
+    PALVETRA_ROUTINE(_Palvetra_cpp_tc_profile, 7),
+    {nullptr, nullptr, 0}};
+
+#undef PALVETRA_ROUTINE
+
+}  // namespace
+
+extern "C" void R_init_Palvetra(DllInfo* dll) {
+  R_registerRoutines(dll, nullptr, callRoutines, nullptr, nullptr);
+  R_useDynamicSymbols(dll, FALSE);
 }
