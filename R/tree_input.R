@@ -1,0 +1,58 @@
+# Turning the user's trees into what the native routines read: one list of
+# phylo objects whose tips are numbered in one shared label order.
+
+# A multiPhylo, a list of phylo, or anything ape's readers return for
+# several trees, as a plain list of phylo. `caller` names the function in
+# errors.
+as_phylo_list <- function(trees, caller) {
+  if (inherits(trees, "phylo"))
+    stop(caller, ": give at least one tree as a multiPhylo or a list of ",
+         "phylo objects, not a single phylo", call. = FALSE)
+  if (inherits(trees, "multiPhylo")) trees <- unclass(trees)
+  if (!is.list(trees) || length(trees) == 0L)
+    stop(caller, ": give at least one tree as a multiPhylo or a list of ",
+         "phylo objects", call. = FALSE)
+  for (i in seq_along(trees)) {
+    if (!inherits(trees[[i]], "phylo"))
+      stop(caller, ": tree ", i, " is not a phylo object", call. = FALSE)
+  }
+  # A multiPhylo may keep its labels once, in the attribute "TipLabel".
+  shared <- attr(trees, "TipLabel")
+  if (!is.null(shared))
+    trees <- lapply(trees, function(tr) { tr$tip.label <- shared; tr })
+  trees
+}
+
+# Checks that every tree carries the same set of distinct tip labels and
+# renumbers each tree's tips to the first tree's label order. Returns the
+# trees and that order.
+match_tip_labels <- function(trees, caller) {
+  labels <- trees[[1L]]$tip.label
+  n <- length(labels)
+  for (i in seq_along(trees)) {
+    tr <- trees[[i]]
+    own <- tr$tip.label
+    dup <- own[duplicated(own)]
+    if (length(dup))
+      stop(caller, ": tree ", i, " has the tip label \"", dup[1L],
+           "\" more than once", call. = FALSE)
+    missing <- setdiff(labels, own)
+    if (length(missing))
+      stop(caller, ": tree ", i, " lacks the tip label \"", missing[1L],
+           "\" of tree 1", call. = FALSE)
+    extra <- setdiff(own, labels)
+    if (length(extra))
+      stop(caller, ": tree ", i, " has the tip label \"", extra[1L],
+           "\" that tree 1 lacks", call. = FALSE)
+    if (i > 1L && !identical(own, labels)) {
+      number <- match(own, labels)
+      edge <- tr$edge
+      tip <- edge <= n
+      edge[tip] <- number[edge[tip]]
+      tr$edge <- edge
+      tr$tip.label <- labels
+      trees[[i]] <- tr
+    }
+  }
+  list(trees = trees, labels = labels)
+}
