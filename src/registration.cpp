@@ -70,6 +70,10 @@ SEXP _Palvetra_cpp_tc_profile(SEXP split_list, SEXP n_tip, SEXP normalize,
                     best_improvement, init_majority, n_reps, n_threads);
 }
 
+SEXP _Palvetra_transfer_table_budget_internal(SEXP bytes) {
+  return callNative(transfer_table_budget_internal, bytes);
+}
+
 }  // extern "C"
 
 namespace {
@@ -86,6 +90,8 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_consensus_rcpp_selfcheck, 0),
     PALVETRA_ROUTINE(_Palvetra_cpp_transfer_consensus, 6),
     PALVETRA_ROUTINE(_Palvetra_cpp_tc_profile, 7),
+    // internal, for the tests only
+    PALVETRA_ROUTINE(_Palvetra_transfer_table_budget_internal, 1),
     {nullptr, nullptr, 0}};
 
 #undef PALVETRA_ROUTINE

@@ -1,9 +1,14 @@
 #include "transfer/transfer_tables.h"
 
 #include "transfer/bit_count.h"
+#include "transfer/interrupt_poll.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <fstream>
+#include <limits>
+#include <string>
 
 #ifdef _OPENMP
 #include <omp.h>
@@ -16,30 +21,90 @@ namespace transfer {
 
 namespace {
 
-// Row i of a triangular loop has N - i - 1 pairs; handing out one row at a
-// time balances them.
-constexpr int distance_rows_per_chunk = 1;
+// Threads that own neighbouring rows of a mirrored table write neighbouring
+// cells of every column; a chunk of one cache line of cells keeps each line
+// of a column with one thread.
+constexpr std::size_t kCacheLineBytes = 64;
+constexpr int distance_rows_per_chunk =
+    static_cast<int>(kCacheLineBytes / sizeof(std::int32_t));
+constexpr int compat_rows_per_chunk =
+    static_cast<int>(kCacheLineBytes / sizeof(std::uint8_t));
 constexpr int kMaxThreads = 1024;
-constexpr int compat_rows_per_chunk = 1;
 
-int region_threads(int n_threads) {
-#ifdef _OPENMP
-  return n_threads > 0 ? n_threads : omp_get_max_threads();
-#else
-  (void)n_threads;
-  return 1;
-#endif
-}
+// Bytes of the two tables per cell: an int32 distance and a compatibility
+// byte.
+constexpr double kTableCellBytes = sizeof(std::int32_t) + sizeof(std::uint8_t);
+
+// The tables take a quarter of the memory available when the call starts:
+// they are filled in one go, R still holds the input and builds the result,
+// and the machine is shared with other processes whose needs may grow while
+// the call runs. Recomputing cells costs about as much as reading them from
+// a table that does not fit in cache, so little is lost by keeping well
+// below the limit.
+constexpr double kTableShareOfAvailableMemory = 0.25;
+
+// NaN: no budget set by a test.
+double table_budget_override = std::numeric_limits<double>::quiet_NaN();
 
 // Bytes of physical memory, or 0 where the system does not say.
-std::uint64_t physical_memory() {
+double physical_memory() {
 #if defined(_SC_PHYS_PAGES) && defined(_SC_PAGESIZE)
   long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
   if (pages > 0 && page > 0)
-    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page);
+    return static_cast<double>(pages) * static_cast<double>(page);
 #endif
   return 0;
 }
+
+// Bytes the kernel could hand out now without swapping (Linux's
+// MemAvailable), physical memory where the system does not say, 0 where
+// neither is known.
+double available_memory() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string field;
+  double kib;
+  while (meminfo >> field >> kib) {
+    if (field == "MemAvailable:") return kib * 1024.0;
+    meminfo.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  }
+  return physical_memory();
+}
+
+double table_budget() {
+  if (!std::isnan(table_budget_override)) return table_budget_override;
+  const double available = available_memory();
+  // Unknown memory: the tables are taken, as they always were.
+  if (available <= 0) return std::numeric_limits<double>::infinity();
+  return kTableShareOfAvailableMemory * available;
+}
+
+template <bool Hardware>
+PALVETRA_ALWAYS_INLINE std::int32_t word_distance(std::uint64_t const* a,
+                                                  std::uint64_t const* b,
+                                                  int n_words, int n_tip) {
+  int h = 0;
+  for (int w = 0; w < n_words; ++w) h += bit_count<Hardware>(a[w] ^ b[w]);
+  return std::min(h, n_tip - h);
+}
+
+// td(n, j) for split n fixed, computed from the words of j.
+template <bool Hardware>
+struct DistanceFrom {
+  SplitPool const& pool;
+  std::uint64_t const* a;
+
+  PALVETRA_ALWAYS_INLINE std::int32_t operator()(std::int32_t j) const {
+    return word_distance<Hardware>(a, pool.split(j), pool.n_words, pool.n_tip);
+  }
+};
+
+struct TableRow {
+  std::int32_t const* row;
+
+  PALVETRA_ALWAYS_INLINE std::int32_t operator()(std::int32_t j) const {
+    return row[j];
+  }
+};
 
 // Row i of the distance table: the owner of row i writes (i, i), and (i, j)
 // and (j, i) for every j > i.
@@ -51,10 +116,8 @@ PALVETRA_ALWAYS_INLINE void distance_row(SplitPool const& pool, std::int32_t i,
   std::uint64_t const* a = pool.split(i);
   td[i * n + i] = 0;
   for (std::size_t j = i + 1; j < n; ++j) {
-    std::uint64_t const* b = pool.split(static_cast<std::int32_t>(j));
-    int h = 0;
-    for (int w = 0; w < n_words; ++w) h += bit_count<Hardware>(a[w] ^ b[w]);
-    const std::int32_t d = std::min(h, n_tip - h);
+    const std::int32_t d = word_distance<Hardware>(
+        a, pool.split(static_cast<std::int32_t>(j)), n_words, n_tip);
     td[i * n + j] = d;
     td[j * n + i] = d;
   }
@@ -85,9 +148,135 @@ bool splits_compatible(std::uint64_t const* a, std::uint64_t const* b,
   return true;
 }
 
+// The transfer cost of split i (light side p >= 2): over the trees, its
+// transfer index, the distance to the tree's nearest split capped at p - 1.
+template <typename Distance>
+PALVETRA_ALWAYS_INLINE double transfer_cost(Distance distance, std::int32_t p,
+                                            SplitPool const& pool,
+                                            bool normalize) {
+  double sum = 0.0;
+  for (auto const& members : pool.tree_members) {
+    std::int32_t phi = p - 1;
+    for (std::int32_t j : members) {
+      phi = std::min(phi, distance(j));
+      if (phi == 0) break;  // no nearer split exists
+    }
+    sum += normalize ? std::min(static_cast<double>(phi) / (p - 1), 1.0)
+                     : static_cast<double>(std::min(phi, p - 1));
+  }
+  return sum;
+}
+
+template <bool Hardware>
+PALVETRA_ALWAYS_INLINE double computed_cost(SplitPool const& pool,
+                                            std::int32_t i, bool normalize) {
+  return transfer_cost(DistanceFrom<Hardware>{pool, pool.split(i)},
+                       pool.light_side[i], pool, normalize);
+}
+
+PALVETRA_POPCNT_TARGET double computed_cost_hw(SplitPool const& pool,
+                                               std::int32_t i, bool normalize) {
+  return computed_cost<true>(pool, i, normalize);
+}
+
+double computed_cost_sw(SplitPool const& pool, std::int32_t i,
+                        bool normalize) {
+  return computed_cost<false>(pool, i, normalize);
+}
+
+template <typename Distance>
+PALVETRA_ALWAYS_INLINE double saving_sum(Distance distance,
+                                         std::int32_t n_splits,
+                                         std::int32_t const* best_dist,
+                                         double const* weight) {
+  double saved = 0.0;
+  for (std::int32_t i = 0; i < n_splits; ++i)
+    saved += weight[i] * std::max(0, best_dist[i] - distance(i));
+  return saved;
+}
+
+PALVETRA_POPCNT_TARGET double computed_saving_hw(SplitPool const& pool,
+                                                 std::int32_t n,
+                                                 std::int32_t const* best_dist,
+                                                 double const* weight) {
+  return saving_sum(DistanceFrom<true>{pool, pool.split(n)}, pool.n_splits,
+                    best_dist, weight);
+}
+
+double computed_saving_sw(SplitPool const& pool, std::int32_t n,
+                          std::int32_t const* best_dist, double const* weight) {
+  return saving_sum(DistanceFrom<false>{pool, pool.split(n)}, pool.n_splits,
+                    best_dist, weight);
+}
+
+template <bool Hardware>
+PALVETRA_ALWAYS_INLINE void computed_distances(SplitPool const& pool,
+                                               std::int32_t n,
+                                               std::int32_t* out) {
+  const DistanceFrom<Hardware> distance{pool, pool.split(n)};
+  for (std::int32_t i = 0; i < pool.n_splits; ++i) out[i] = distance(i);
+}
+
+PALVETRA_POPCNT_TARGET void computed_distances_hw(SplitPool const& pool,
+                                                  std::int32_t n,
+                                                  std::int32_t* out) {
+  computed_distances<true>(pool, n, out);
+}
+
+void computed_distances_sw(SplitPool const& pool, std::int32_t n,
+                           std::int32_t* out) {
+  computed_distances<false>(pool, n, out);
+}
+
+PALVETRA_POPCNT_TARGET std::int32_t pair_distance_hw(SplitPool const& pool,
+                                                     std::int32_t i,
+                                                     std::int32_t j) {
+  return word_distance<true>(pool.split(i), pool.split(j), pool.n_words,
+                             pool.n_tip);
+}
+
+std::int32_t pair_distance_sw(SplitPool const& pool, std::int32_t i,
+                              std::int32_t j) {
+  return word_distance<false>(pool.split(i), pool.split(j), pool.n_words,
+                              pool.n_tip);
+}
+
+// Runs rows [0, n) as consecutive blocks of about kCellsPerPoll cells, each
+// block one parallel loop, polling for an interrupt between blocks. Blocks
+// start at multiples of `align` rows so that the loops' chunks stay aligned.
+template <typename RowCells, typename Block>
+void in_row_blocks(std::int32_t n, std::int32_t align, RowCells row_cells,
+                   Block run_block) {
+  InterruptPoll poll;
+  for (std::int32_t begin = 0; begin < n;) {
+    std::int32_t end = begin;
+    std::uint64_t cells = 0;
+    while (end < n && cells < kCellsPerPoll) cells += row_cells(end++);
+    end = static_cast<std::int32_t>(
+        std::min<std::int64_t>(n, (static_cast<std::int64_t>(end) + align - 1) /
+                                      align * align));
+    run_block(begin, end);
+    poll.add(cells);
+    begin = end;
+  }
+}
+
 }  // namespace
 
+int region_threads(int n_threads) {
+#ifdef _OPENMP
+  return n_threads > 0 ? n_threads : omp_get_max_threads();
+#else
+  (void)n_threads;
+  return 1;
+#endif
+}
+
 void check_thread_count(int n_threads, char const* routine) {
+  if (n_threads == NA_INTEGER)
+    Rcpp::stop("%s: n_threads must be 0 (the OpenMP default) or positive, "
+               "not NA",
+               routine);
   if (n_threads < 0)
     Rcpp::stop("%s: n_threads must be 0 (the OpenMP default) or positive, "
                "not %d",
@@ -99,22 +288,22 @@ void check_thread_count(int n_threads, char const* routine) {
                kMaxThreads, n_threads);
 }
 
-void check_table_memory(std::int32_t n_splits, char const* routine) {
-  const std::uint64_t n = n_splits;
-  const std::uint64_t cells = n * n;
-  const std::uint64_t cell_bytes = sizeof(std::int32_t) + sizeof(std::uint8_t);
-  // The distance table is the larger one; when it fits a vector, so does
-  // the sum of both in 64 bits.
-  if (cells > std::vector<std::int32_t>().max_size())
-    Rcpp::stop("%s: the N x N tables for N = %d pooled splits need %.0f "
-               "bytes, more than this platform can address",
-               routine, n_splits, static_cast<double>(cells) * cell_bytes);
-  const std::uint64_t bytes = cells * cell_bytes;
-  const std::uint64_t physical = physical_memory();
-  if (physical > 0 && bytes > physical)
-    Rcpp::stop("%s: the N x N tables for N = %d pooled splits need %d bytes, "
-               "more than the %d bytes of physical memory",
-               routine, n_splits, bytes, physical);
+bool tables_fit(std::int32_t n_splits) {
+  const double n = n_splits;
+  // In doubles: N^2 cells overflow no range, and a table larger than the
+  // address space is over any budget.
+  const double bytes = n * n * kTableCellBytes;
+  if (n * n > static_cast<double>(std::vector<std::int32_t>().max_size()))
+    return false;
+  return bytes <= table_budget();
+}
+
+double set_table_budget(double bytes) {
+  const double before = table_budget_override;
+  table_budget_override =
+      std::isnan(bytes) || bytes < 0 ? std::numeric_limits<double>::quiet_NaN()
+                                     : bytes;
+  return before;
 }
 
 SquareTable<std::int32_t> transfer_dist_mat(SplitPool const& pool,
@@ -124,33 +313,41 @@ SquareTable<std::int32_t> transfer_dist_mat(SplitPool const& pool,
   std::int32_t* cells = td.data();
   auto fill_row = has_popcnt ? distance_row_hw : distance_row_sw;
   [[maybe_unused]] const int threads = region_threads(n_threads);
+  in_row_blocks(
+      n, distance_rows_per_chunk,
+      [n](std::int32_t i) { return static_cast<std::uint64_t>(n - i); },
+      [&](std::int32_t begin, std::int32_t end) {
 #pragma omp parallel for schedule(dynamic, distance_rows_per_chunk) num_threads(threads)
-  for (std::int32_t i = 0; i < n; ++i) fill_row(pool, i, cells);
+        for (std::int32_t i = begin; i < end; ++i) fill_row(pool, i, cells);
+      });
   return td;
 }
 
-std::vector<double> compute_td(SquareTable<std::int32_t> const& td,
-                               SplitPool const& pool, bool normalize,
+std::vector<double> compute_td(TransferTables const& tables, bool normalize,
                                int n_threads) {
+  SplitPool const& pool = tables.pool;
   const std::int32_t n = pool.n_splits;
   std::vector<double> split_cost(n, 0.0);
   double* cost = split_cost.data();
-  std::int32_t const* cells = td.data();
+  std::int32_t const* cells = tables.tabled ? tables.td.data() : nullptr;
+  auto computed = has_popcnt ? computed_cost_hw : computed_cost_sw;
+  std::uint64_t members = 0;
+  for (auto const& m : pool.tree_members) members += m.size();
+  const std::uint64_t row_cells = std::max<std::uint64_t>(members, 1);
   [[maybe_unused]] const int threads = region_threads(n_threads);
+  in_row_blocks(
+      n, 1, [row_cells](std::int32_t) { return row_cells; },
+      [&](std::int32_t begin, std::int32_t end) {
 #pragma omp parallel for schedule(static) num_threads(threads)
-  for (std::int32_t i = 0; i < n; ++i) {
-    const std::int32_t p = pool.light_side[i];
-    if (p < 2) continue;
-    std::int32_t const* row = cells + static_cast<std::size_t>(i) * n;
-    double sum = 0.0;
-    for (auto const& members : pool.tree_members) {
-      std::int32_t phi = p - 1;
-      for (std::int32_t j : members) phi = std::min(phi, row[j]);
-      sum += normalize ? std::min(static_cast<double>(phi) / (p - 1), 1.0)
-                       : static_cast<double>(std::min(phi, p - 1));
-    }
-    cost[i] = sum;
-  }
+        for (std::int32_t i = begin; i < end; ++i) {
+          const std::int32_t p = pool.light_side[i];
+          if (p < 2) continue;
+          cost[i] = cells ? transfer_cost(
+                                TableRow{cells + static_cast<std::size_t>(i) * n},
+                                p, pool, normalize)
+                          : computed(pool, i, normalize);
+        }
+      });
   return split_cost;
 }
 
@@ -159,18 +356,67 @@ SquareTable<std::uint8_t> compat_mat(SplitPool const& pool, int n_threads) {
   SquareTable<std::uint8_t> compat(static_cast<std::size_t>(n) * n);
   std::uint8_t* cells = compat.data();
   [[maybe_unused]] const int threads = region_threads(n_threads);
+  in_row_blocks(
+      n, compat_rows_per_chunk,
+      [n](std::int32_t i) { return static_cast<std::uint64_t>(n - i); },
+      [&](std::int32_t begin, std::int32_t end) {
 #pragma omp parallel for schedule(dynamic, compat_rows_per_chunk) num_threads(threads)
-  for (std::int32_t i = 0; i < n; ++i) {
-    cells[static_cast<std::size_t>(i) * n + i] = 1;
-    for (std::size_t j = i + 1; j < static_cast<std::size_t>(n); ++j) {
-      const std::uint8_t c = splits_compatible(
-          pool.split(i), pool.split(static_cast<std::int32_t>(j)),
-          pool.n_words, pool.last_mask);
-      cells[static_cast<std::size_t>(i) * n + j] = c;
-      cells[j * n + i] = c;
-    }
-  }
+        for (std::int32_t i = begin; i < end; ++i) {
+          cells[static_cast<std::size_t>(i) * n + i] = 1;
+          for (std::size_t j = i + 1; j < static_cast<std::size_t>(n); ++j) {
+            const std::uint8_t c = splits_compatible(
+                pool.split(i), pool.split(static_cast<std::int32_t>(j)),
+                pool.n_words, pool.last_mask);
+            cells[static_cast<std::size_t>(i) * n + j] = c;
+            cells[j * n + i] = c;
+          }
+        }
+      });
   return compat;
+}
+
+std::int32_t const* distances_from(TransferTables const& tables,
+                                   std::int32_t n,
+                                   std::vector<std::int32_t>& buffer) {
+  SplitPool const& pool = tables.pool;
+  if (tables.tabled)
+    return tables.td.data() + static_cast<std::size_t>(n) * pool.n_splits;
+  buffer.resize(pool.n_splits);
+  (has_popcnt ? computed_distances_hw : computed_distances_sw)(pool, n,
+                                                               buffer.data());
+  return buffer.data();
+}
+
+std::uint8_t const* compatibilities_with(TransferTables const& tables,
+                                         std::int32_t n,
+                                         std::vector<std::uint8_t>& buffer) {
+  SplitPool const& pool = tables.pool;
+  if (tables.tabled)
+    return tables.compat.data() + static_cast<std::size_t>(n) * pool.n_splits;
+  buffer.resize(pool.n_splits);
+  std::uint64_t const* a = pool.split(n);
+  for (std::int32_t k = 0; k < pool.n_splits; ++k)
+    buffer[k] = splits_compatible(a, pool.split(k), pool.n_words, pool.last_mask);
+  return buffer.data();
+}
+
+std::int32_t transfer_distance(TransferTables const& tables, std::int32_t i,
+                               std::int32_t j) {
+  SplitPool const& pool = tables.pool;
+  if (tables.tabled)
+    return tables.td[static_cast<std::size_t>(i) * pool.n_splits + j];
+  return (has_popcnt ? pair_distance_hw : pair_distance_sw)(pool, i, j);
+}
+
+double addition_saving(TransferTables const& tables, std::int32_t n,
+                       std::int32_t const* best_dist, double const* weight) {
+  SplitPool const& pool = tables.pool;
+  if (tables.tabled)
+    return saving_sum(
+        TableRow{tables.td.data() + static_cast<std::size_t>(n) * pool.n_splits},
+        pool.n_splits, best_dist, weight);
+  return (has_popcnt ? computed_saving_hw : computed_saving_sw)(pool, n,
+                                                                best_dist, weight);
 }
 
 }  // namespace transfer

@@ -7,6 +7,14 @@ transfer <- function(splits, nTip, normalize = TRUE, best = FALSE,
                 majority, threads)
 }
 
+# Runs `code` with the N x N tables' memory budget set to `bytes` (0: every
+# cell recomputed where it is read; NA: the budget read from the system).
+with_table_budget <- function(bytes, code) {
+  before <- call_palvetra("transfer_table_budget_internal", as.double(bytes))
+  on.exit(call_palvetra("transfer_table_budget_internal", before))
+  code
+}
+
 # Raw split matrix, eight tips per byte, least significant bit first. Rows
 # are flipped to the other side at random when `flip`; the spare bits of the
 # last byte are filled at random when `junk`.
@@ -119,7 +127,11 @@ move_objectives <- function(ref, selected) {
   out
 }
 
-majority_start <- function(ref, nTrees) ref$counts > nTrees / 2
+# A tree counts once for each split it contains, however many of its rows
+# give the split.
+majority_start <- function(ref, nTrees) {
+  tabulate(unlist(ref$members), length(ref$counts)) > nTrees / 2
+}
 
 # The local search by brute force over F: visit splits by decreasing count;
 # first improvement takes the first move that lowers F, best improvement the
