@@ -101,7 +101,7 @@ void startBounds(rooted::Tree& tree, int v) {
 // its tip and its top.
 void referenceBoundaries(rooted::Tree& ref, ClusterComparison& cmp) {
   const int nTip = ref.nTip;
-  const std::size_t tipSlots = static_cast<std::size_t>(nTip) + 5;
+  const std::size_t tipSlots = rooted::slotCount(nTip);
   // Tips the reference does not reach keep position 0 and no path, which
   // the classification reports.
   cmp.position.assign(tipSlots, 0);
@@ -110,7 +110,7 @@ void referenceBoundaries(rooted::Tree& ref, ClusterComparison& cmp) {
   cmp.tipNode.assign(tipSlots, -1);
   cmp.leftTop.assign(tipSlots, -1);
   cmp.rightTop.assign(tipSlots, -1);
-  cmp.reference.assign(static_cast<std::size_t>(ref.nNode) + 5,
+  cmp.reference.assign(rooted::slotCount(ref.nNode),
                        ReferenceNode{0, 0, -1, -1, 1, -1});
   listPreorder(ref.root, AlignedKids{cmp}, cmp.stack, cmp.preorder);
   auto const& order = cmp.preorder;
@@ -205,31 +205,6 @@ ClusterClass classifyNode(rooted::Tree const& tree, rooted::Tree const& ref,
   return kCompatible;
 }
 
-// Inner nodes with no tip below them (childless inner nodes of a malformed
-// matrix, and nodes above only such) hold no cluster. Left in place, one
-// could stand as a first child and push a clustered sibling into a row of
-// the cluster table that another cluster uses; so they are cut off.
-void pruneTiplessNodes(rooted::Tree& tree) {
-  bool childless = false;
-  for (int v = 0; v < tree.nNode && !childless; ++v)
-    childless = tree.label[v] == 0 && tree.children[v].empty();
-  if (!childless) return;
-  std::vector<unsigned char> hasTip(static_cast<std::size_t>(tree.nNode) + 5, 0);
-  std::vector<int> stack, order;
-  listPreorder(tree.root, TreeKids{tree}, stack, order);
-  for (int v : order) hasTip[v] = tree.label[v] != 0;
-  for (std::size_t k = order.size() - 1; k > 0; --k)
-    if (hasTip[order[k]]) hasTip[tree.parent[order[k]]] = 1;
-  for (int v : order) {
-    auto& kids = tree.children[v];
-    for (int c : kids)
-      if (!hasTip[c]) tree.parent[c] = -1;
-    kids.erase(std::remove_if(kids.begin(), kids.end(),
-                              [&](int c) { return !hasTip[c]; }),
-               kids.end());
-  }
-}
-
 }  // namespace
 
 void alignChildren(rooted::Tree& tree, rooted::Tree& reference,
@@ -259,9 +234,9 @@ void alignChildren(rooted::Tree& tree, rooted::Tree& reference,
   auto const& sorted = work.byRank.nodes;
   const int first = work.byRank.start[1];
   const int last = work.byRank.start[nTip + 1];
-  work.childStart.assign(static_cast<std::size_t>(reference.nNode) + 6, 0);
+  work.childStart.assign(rooted::slotCount(reference.nNode) + 1, 0);
   for (int k = first; k < last; ++k) ++work.childStart[reference.parent[sorted[k]] + 1];
-  for (int v = 0; v <= reference.nNode + 4; ++v)
+  for (int v = 0; v < reference.nNode + rooted::kSpareSlots; ++v)
     work.childStart[v + 1] += work.childStart[v];
   work.childList.resize(last - first);
   work.byRank.fill.assign(work.childStart.begin(), work.childStart.end() - 1);
@@ -283,7 +258,7 @@ void alignChildren(rooted::Tree& tree, rooted::Tree& reference,
 void classifyClusters(rooted::Tree& tree, rooted::Tree& reference,
                       ClusterComparison& cmp) {
   referenceBoundaries(reference, cmp);
-  cmp.nodeClass.assign(static_cast<std::size_t>(tree.nNode) + 5, kUnreached);
+  cmp.nodeClass.assign(rooted::slotCount(tree.nNode), kUnreached);
   // The ranking walk listed the nodes of `tree` in preorder; backwards,
   // each node comes after all of its children.
   auto const& order = cmp.rankedPreorder;
@@ -296,23 +271,11 @@ void classifyClusters(rooted::Tree& tree, rooted::Tree& reference,
 }
 
 MergeCount mergeClusters(rooted::Tree& merged, ClusterComparison const& cmp) {
-  // The new nodes take the slots after the reference's (its spare slots
-  // first), with the values of fresh slots; nodes whose children no run
-  // touches stay as they are.
+  // The new nodes take the slots after the reference's, with the values of
+  // fresh slots; nodes whose children no run touches stay as they are.
   const int nReference = merged.nNode;
   const int allocated = nReference + cmp.compatibleCount;
-  const std::size_t slots = static_cast<std::size_t>(allocated) + 5;
-  for (auto* field : {&merged.label, &merged.leafCount, &merged.minRank, &merged.maxRank})
-    field->resize(slots, 0);
-  merged.parent.resize(slots, -1);
-  merged.nodeMark.resize(slots, -1);
-  merged.children.resize(slots);
-  for (std::size_t x = nReference; x < slots; ++x) {
-    merged.label[x] = merged.leafCount[x] = merged.minRank[x] = merged.maxRank[x] = 0;
-    merged.parent[x] = merged.nodeMark[x] = -1;
-    merged.children[x].clear();
-  }
-  merged.nNode = allocated;
+  rooted::growTree(merged, allocated);
 
   std::vector<int> kids;
   int next = nReference;
@@ -353,7 +316,7 @@ MergeCount mergeClusters(rooted::Tree& merged, ClusterComparison const& cmp) {
 
 void contractTree(rooted::Tree const& tree,
                   std::vector<unsigned char> const& retain, rooted::Tree& out) {
-  std::vector<int> newIndex(static_cast<std::size_t>(tree.nNode) + 5, -1);
+  std::vector<int> newIndex(rooted::slotCount(tree.nNode), -1);
   int kept = 0;
   for (int v = 0; v < tree.nNode; ++v)
     if (retain[v] || v == tree.root) newIndex[v] = kept++;
@@ -389,35 +352,11 @@ void contractTree(rooted::Tree const& tree,
     for (auto c = kids.rbegin(); c != kids.rend(); ++c)
       stack.emplace_back(*c, above);
   }
-  std::vector<int> childCount(static_cast<std::size_t>(kept) + 5, 0);
+  std::vector<int> childCount(rooted::slotCount(kept), 0);
   for (int c : order) ++childCount[out.parent[c]];
   for (int u = 0; u < kept; ++u)
     if (childCount[u] > 0) out.children[u].reserve(childCount[u]);
   for (int c : order) out.children[out.parent[c]].push_back(c);
-}
-
-rooted::Tree starTree(int nTip) {
-  rooted::Tree star(nTip, nTip + 1);
-  star.root = nTip;
-  star.children[nTip].reserve(nTip);
-  for (int t = 1; t <= nTip; ++t) {
-    star.label[t - 1] = t;
-    star.leafNode[t] = t - 1;
-    star.parent[t - 1] = nTip;
-    star.children[nTip].push_back(t - 1);
-  }
-  return star;
-}
-
-void readTree(std::vector<Rcpp::IntegerMatrix> const& edges, std::size_t index,
-              int nTip, rooted::Tree& tree) {
-  Rcpp::IntegerMatrix const& edge = edges[index];
-  if (edge.nrow() == 0) {
-    tree = starTree(nTip);
-    return;
-  }
-  rooted::buildTreeFromEdge(edge, nTip, tree);
-  pruneTiplessNodes(tree);
 }
 
 }  // namespace compat

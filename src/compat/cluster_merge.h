@@ -118,16 +118,6 @@ MergeCount mergeClusters(rooted::Tree& reference,
 void contractTree(rooted::Tree const& tree,
                   std::vector<unsigned char> const& retain, rooted::Tree& out);
 
-// Root nTip with the tips 0..nTip-1 (labels 1..nTip) as its children.
-rooted::Tree starTree(int nTip);
-
-// Reads tree `index` of the checked list into `tree`, in the storage `tree`
-// already has: each input tree is read once or twice per call. A matrix
-// without rows has no inner cluster and stands for the star tree; inner
-// nodes without tips are cut.
-void readTree(std::vector<Rcpp::IntegerMatrix> const& edges, std::size_t index,
-              int nTip, rooted::Tree& tree);
-
 }  // namespace compat
 
 #endif

@@ -18,23 +18,20 @@ struct EdgeTree {
   int child(int v, int i) const { return kids[first[v] + i]; }
 };
 
-// The matrix has passed the edge-matrix check.
-void readEdgeTree(Rcpp::IntegerMatrix const& edge, int nTip, EdgeTree& tree) {
-  const int m = edge.nrow();
-  int const* cell = edge.begin();
-  int nNode = std::max(nTip, 1);
-  for (int k = 0; k < 2 * m; ++k) nNode = std::max(nNode, cell[k]);
-  tree.nTip = nTip;
+void readEdgeTree(rooted::EdgeList const& edge, EdgeTree& tree) {
+  const int m = edge.rows();
+  const int nNode = std::max(edge.nNode, 1);
+  tree.nTip = edge.nTip;
   tree.nNode = nNode;
-  tree.root = m > 0 ? cell[0] - 1 : 0;
+  tree.root = edge.root - 1;
   tree.parent.assign(nNode, -1);
   tree.first.assign(nNode + 1, 0);
-  for (int r = 0; r < m; ++r) ++tree.first[cell[r]];  // node p+1 counts at p+1
+  for (int r = 0; r < m; ++r) ++tree.first[edge.parent[r]];  // node p+1 counts at p+1
   for (int v = 0; v < nNode; ++v) tree.first[v + 1] += tree.first[v];
   tree.kids.resize(m);
   tree.cursor.assign(tree.first.begin(), tree.first.end() - 1);
   for (int r = 0; r < m; ++r) {
-    int p = cell[r] - 1, c = cell[r + m] - 1;
+    int p = edge.parent[r] - 1, c = edge.child[r] - 1;
     tree.kids[tree.cursor[p]++] = c;
     tree.parent[c] = p;
   }
@@ -228,8 +225,8 @@ struct Collector {
     }
   }
 
-  void collect(Rcpp::IntegerMatrix const& edge) {
-    readEdgeTree(edge, set.nTip, tree);
+  void collect(rooted::EdgeList const& edge) {
+    readEdgeTree(edge, tree);
     countTipsBelow(tree, tips, counting);
     pieceOf.assign(tree.nNode, 0);
     stack.assign(1, {tree.root, 0, heaviestChild(tree.root), -1});
@@ -253,7 +250,7 @@ struct Collector {
 
 }  // namespace
 
-ClusterSet collectClusters(std::vector<Rcpp::IntegerMatrix> const& edges,
+ClusterSet collectClusters(std::vector<rooted::EdgeList> const& edges,
                            int nTip) {
   ClusterSet set;
   set.nTip = nTip;

@@ -45,7 +45,7 @@ struct Consensus {
 };
 
 // Root 0 with the tips 1..nTip as children, in label order.
-Consensus starTree(int nTip) {
+Consensus starConsensus(int nTip) {
   Consensus cons;
   cons.addNode(nTip);
   for (int t = 1; t <= nTip; ++t) cons.append(0, cons.addNode(1));
@@ -185,7 +185,7 @@ std::string greedyConsensusCpp(Rcpp::List trees, int nTip) {
   ClusterSet set = greedy::collectClusters(edges, nTip);
   auto buckets = frequencyBuckets(set, nTrees);
 
-  Scan scan{set, starTree(nTip), std::vector<int>(set.count(), -1)};
+  Scan scan{set, starConsensus(nTip), std::vector<int>(set.count(), -1)};
   int accepted = 0;
   for (int f = nTrees; f >= 1 && accepted < nTip - 1; --f) {
     for (int c : buckets[f]) {

@@ -43,14 +43,14 @@ void looseMerge(rooted::Tree& cons, rooted::Tree& tree, bool merge,
 
 std::string looseConsensusCpp(Rcpp::List trees, int nTip) {
   auto edges = rooted::readEdgeMatrices(trees, nTip, "looseConsensusCpp");
-  if (edges.empty()) return compat::starTree(nTip).newick();
+  if (edges.empty()) return rooted::starTree(nTip).newick();
 
   compat::ClusterComparison cmp;
   rooted::Tree cons(nTip, 0);
   rooted::Tree tree(nTip, 0);
-  compat::readTree(edges, 0, nTip, cons);
+  rooted::buildTreeFromEdge(edges[0], cons);
   for (std::size_t j = 1; j < edges.size(); ++j) {
-    compat::readTree(edges, j, nTip, tree);
+    rooted::buildTreeFromEdge(edges[j], tree);
     looseMerge(cons, tree, true, cmp);
   }
 
@@ -59,13 +59,13 @@ std::string looseConsensusCpp(Rcpp::List trees, int nTip) {
   cons.precompute();
   for (int row = 1; row <= nTip; ++row) cons.rowFlag[row] = cons.clusterNode[row] >= 0;
   for (std::size_t j = 0; j < edges.size(); ++j) {
-    compat::readTree(edges, j, nTip, tree);
+    rooted::buildTreeFromEdge(edges[j], tree);
     // cons keeps its shape through this pass, and with it its tip ranks
     looseMerge(cons, tree, false, cmp,
                j > 0 ? compat::TreeRanks::asBefore : compat::TreeRanks::fresh);
   }
 
-  std::vector<unsigned char> retain(static_cast<std::size_t>(cons.nNode) + 5, 0);
+  std::vector<unsigned char> retain(rooted::slotCount(cons.nNode), 0);
   for (int t = 1; t <= nTip; ++t) retain[cons.leafNode[t]] = 1;
   for (int row = 1; row <= nTip; ++row)
     if (cons.rowFlag[row] && cons.clusterNode[row] >= 0)

@@ -50,7 +50,7 @@ void addTree(rooted::Tree& cons, rooted::Tree& tree,
 // storage and takes the old cons's.
 void keepPositiveMarks(rooted::Tree& cons, rooted::Tree& spare,
                        std::vector<unsigned char>& retain) {
-  retain.assign(static_cast<std::size_t>(cons.nNode) + 5, 0);
+  retain.assign(rooted::slotCount(cons.nNode), 0);
   bool dropsAny = false;
   for (int v = 0; v < cons.nNode; ++v) {
     retain[v] = cons.nodeMark[v] > 0;
@@ -66,23 +66,23 @@ void keepPositiveMarks(rooted::Tree& cons, rooted::Tree& spare,
 
 std::string majorityPlusConsensusCpp(Rcpp::List trees, int nTip) {
   auto edges = rooted::readEdgeMatrices(trees, nTip, "majorityPlusConsensusCpp");
-  if (edges.empty()) return compat::starTree(nTip).newick();
+  if (edges.empty()) return rooted::starTree(nTip).newick();
 
   compat::ClusterComparison cmp, markCmp;
   rooted::Tree cons(nTip, 0);
   rooted::Tree tree(nTip, 0);
   std::vector<unsigned char> retain;
-  compat::readTree(edges, 0, nTip, cons);
+  rooted::buildTreeFromEdge(edges[0], cons);
   std::fill(cons.nodeMark.begin(), cons.nodeMark.begin() + cons.nNode, 1);
   for (std::size_t j = 1; j < edges.size(); ++j) {
-    compat::readTree(edges, j, nTip, tree);
+    rooted::buildTreeFromEdge(edges[j], tree);
     addTree(cons, tree, cmp, markCmp);
     keepPositiveMarks(cons, tree, retain);
   }
 
   std::fill(cons.nodeMark.begin(), cons.nodeMark.end(), 0);
   for (std::size_t j = 0; j < edges.size(); ++j) {
-    compat::readTree(edges, j, nTip, tree);
+    rooted::buildTreeFromEdge(edges[j], tree);
     // cons keeps its shape through the recount, and with it its tip ranks
     markClusters(cons, tree, cmp,
                  j > 0 ? compat::TreeRanks::asBefore : compat::TreeRanks::fresh);
