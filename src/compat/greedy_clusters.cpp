@@ -254,7 +254,7 @@ ClusterSet collectClusters(std::vector<rooted::EdgeList> const& edges,
                            int nTip) {
   ClusterSet set;
   set.nTip = nTip;
-  set.nWords = wordCount(nTip);
+  set.nWords = wordsForTips(nTip);
   set.runStart.push_back(0);
   set.pieceStart.push_back(0);
   // Room for a fair share of distinct clusters up front spares regrowing.

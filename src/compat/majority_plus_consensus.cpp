@@ -19,8 +19,8 @@ namespace {
 void markClusters(rooted::Tree& cons, rooted::Tree& tree,
                   compat::ClusterComparison& cmp,
                   compat::TreeRanks ranks = compat::TreeRanks::fresh) {
-  compat::alignChildren(cons, tree, cmp, compat::ReferenceUse::comparedOnly, ranks);
-  compat::classifyClusters(cons, tree, cmp);
+  compat::compareClusters(cons, tree, cmp, compat::ReferenceUse::comparedOnly,
+                          ranks);
   for (int v = 0; v < cons.nNode; ++v) {
     if (cmp.nodeClass[v] == compat::kPresent) ++cons.nodeMark[v];
     if (cmp.nodeClass[v] == compat::kIncompatible) --cons.nodeMark[v];
@@ -35,8 +35,7 @@ void markClusters(rooted::Tree& cons, rooted::Tree& tree,
 void addTree(rooted::Tree& cons, rooted::Tree& tree,
              compat::ClusterComparison& mergeCmp,
              compat::ClusterComparison& markCmp) {
-  compat::alignChildren(tree, cons, mergeCmp, compat::ReferenceUse::kept);
-  compat::classifyClusters(tree, cons, mergeCmp);
+  compat::compareClusters(tree, cons, mergeCmp, compat::ReferenceUse::kept);
   markClusters(cons, tree, markCmp);
   if (mergeCmp.compatibleCount == 0) return;
   compat::MergeCount count = compat::mergeClusters(cons, mergeCmp);
