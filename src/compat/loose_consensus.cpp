@@ -4,6 +4,7 @@
 // that some tree contradicts, and the flagged ones are kept.
 #include "compat/cluster_merge.h"
 #include "compat/compat_consensus.h"
+#include "entry/interrupt_poll.h"
 #include "tree/edge_input.h"
 #include "tree/rooted_tree.h"
 
@@ -46,8 +47,11 @@ std::string looseConsensusCpp(Rcpp::List trees, int nTip) {
   compat::ClusterComparison cmp;
   rooted::Tree cons(nTip, 0);
   rooted::Tree tree(nTip, 0);
+  // A comparison costs a few steps per node of the two trees.
+  entry::InterruptPoll poll;
   rooted::buildTreeFromEdge(edges[0], cons);
   for (std::size_t j = 1; j < edges.size(); ++j) {
+    poll.add(8 * static_cast<std::int64_t>(cons.nNode + edges[j].nNode));
     rooted::buildTreeFromEdge(edges[j], tree);
     looseMerge(cons, tree, cmp);
   }
@@ -57,6 +61,7 @@ std::string looseConsensusCpp(Rcpp::List trees, int nTip) {
   cons.precompute();
   for (int row = 1; row <= nTip; ++row) cons.rowFlag[row] = cons.clusterNode[row] >= 0;
   for (std::size_t j = 0; j < edges.size(); ++j) {
+    poll.add(8 * static_cast<std::int64_t>(cons.nNode + edges[j].nNode));
     rooted::buildTreeFromEdge(edges[j], tree);
     // cons keeps its shape through this pass, and with it its tip ranks
     dropContradicted(cons, tree, cmp,

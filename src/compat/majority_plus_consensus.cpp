@@ -5,6 +5,7 @@
 // A final recount against every tree decides.
 #include "compat/cluster_merge.h"
 #include "compat/compat_consensus.h"
+#include "entry/interrupt_poll.h"
 #include "tree/edge_input.h"
 #include "tree/rooted_tree.h"
 
@@ -70,10 +71,13 @@ std::string majorityPlusConsensusCpp(Rcpp::List trees, int nTip) {
   compat::ClusterComparison cmp, markCmp;
   rooted::Tree cons(nTip, 0);
   rooted::Tree tree(nTip, 0);
+  // A comparison costs a few steps per node of the two trees.
+  entry::InterruptPoll poll;
   std::vector<unsigned char> retain;
   rooted::buildTreeFromEdge(edges[0], cons);
   std::fill(cons.nodeMark.begin(), cons.nodeMark.begin() + cons.nNode, 1);
   for (std::size_t j = 1; j < edges.size(); ++j) {
+    poll.add(8 * static_cast<std::int64_t>(cons.nNode + edges[j].nNode));
     rooted::buildTreeFromEdge(edges[j], tree);
     addTree(cons, tree, cmp, markCmp);
     keepPositiveMarks(cons, tree, retain);
@@ -81,6 +85,7 @@ std::string majorityPlusConsensusCpp(Rcpp::List trees, int nTip) {
 
   std::fill(cons.nodeMark.begin(), cons.nodeMark.end(), 0);
   for (std::size_t j = 0; j < edges.size(); ++j) {
+    poll.add(8 * static_cast<std::int64_t>(cons.nNode + edges[j].nNode));
     rooted::buildTreeFromEdge(edges[j], tree);
     // cons keeps its shape through the recount, and with it its tip ranks
     markClusters(cons, tree, cmp,
