@@ -1,5 +1,7 @@
 #include "compat/greedy_clusters.h"
 
+#include "entry/interrupt_poll.h"
+
 #include <algorithm>
 
 namespace greedy {
@@ -18,23 +20,20 @@ struct EdgeTree {
   int child(int v, int i) const { return kids[first[v] + i]; }
 };
 
-// The matrix has passed the edge-matrix check.
-void readEdgeTree(Rcpp::IntegerMatrix const& edge, int nTip, EdgeTree& tree) {
-  const int m = edge.nrow();
-  int const* cell = edge.begin();
-  int nNode = std::max(nTip, 1);
-  for (int k = 0; k < 2 * m; ++k) nNode = std::max(nNode, cell[k]);
-  tree.nTip = nTip;
+void readEdgeTree(rooted::EdgeList const& edge, EdgeTree& tree) {
+  const int m = edge.rows();
+  const int nNode = std::max(edge.nNode, 1);
+  tree.nTip = edge.nTip;
   tree.nNode = nNode;
-  tree.root = m > 0 ? cell[0] - 1 : 0;
+  tree.root = edge.root - 1;
   tree.parent.assign(nNode, -1);
   tree.first.assign(nNode + 1, 0);
-  for (int r = 0; r < m; ++r) ++tree.first[cell[r]];  // node p+1 counts at p+1
+  for (int r = 0; r < m; ++r) ++tree.first[edge.parent[r]];  // node p+1 counts at p+1
   for (int v = 0; v < nNode; ++v) tree.first[v + 1] += tree.first[v];
   tree.kids.resize(m);
   tree.cursor.assign(tree.first.begin(), tree.first.end() - 1);
   for (int r = 0; r < m; ++r) {
-    int p = cell[r] - 1, c = cell[r + m] - 1;
+    int p = edge.parent[r] - 1, c = edge.child[r] - 1;
     tree.kids[tree.cursor[p]++] = c;
     tree.parent[c] = p;
   }
@@ -158,6 +157,7 @@ struct Collector {
   std::vector<int> tips;       // per node of the current tree
   std::vector<Piece> pieceOf;  // per node; 0 marks a subtree without tips
   std::vector<std::pair<int, int>> counting;
+  entry::InterruptPoll poll;
 
   struct Frame {
     int node, step, heavy, buffer;
@@ -228,8 +228,8 @@ struct Collector {
     }
   }
 
-  void collect(Rcpp::IntegerMatrix const& edge) {
-    readEdgeTree(edge, set.nTip, tree);
+  void collect(rooted::EdgeList const& edge) {
+    readEdgeTree(edge, tree);
     countTipsBelow(tree, tips, counting);
     pieceOf.assign(tree.nNode, 0);
     stack.assign(1, {tree.root, 0, heaviestChild(tree.root), -1});
@@ -244,6 +244,7 @@ struct Collector {
       }
       int buffer = top.buffer;
       if (tree.isTip(v)) buffer = pool.take();
+      poll.add(set.nWords);
       stack.pop_back();
       pieceOf[v] = finishNode(v, buffer);
       if (buffer >= 0) passUp(buffer);
@@ -253,17 +254,17 @@ struct Collector {
 
 }  // namespace
 
-ClusterSet collectClusters(std::vector<Rcpp::IntegerMatrix> const& edges,
+ClusterSet collectClusters(std::vector<rooted::EdgeList> const& edges,
                            int nTip) {
   ClusterSet set;
   set.nTip = nTip;
-  set.nWords = wordCount(nTip);
+  set.nWords = wordsForTips(nTip);
   set.runStart.push_back(0);
   set.pieceStart.push_back(0);
   // Room for a fair share of distinct clusters up front spares regrowing.
   std::size_t expected = std::min<std::size_t>(
       edges.size() * static_cast<std::size_t>(nTip) / 4, std::size_t{1} << 20);
-  Collector collector{set, ClusterIndex(expected), BufferPool{set.nWords, {}, {}}};
+  Collector collector{set, ClusterIndex(expected), BufferPool{set.nWords, {}, {}}, {}, {}, {}, {}, {}, {}};
   for (auto const& edge : edges) collector.collect(edge);
   return set;
 }
