@@ -75,7 +75,8 @@ SEXP _Palvetra_cpp_tc_profile(SEXP split_list, SEXP n_tip, SEXP normalize,
 }
 
 SEXP _Palvetra_transfer_table_budget_internal(SEXP bytes) {
-  return callNative(transfer_table_budget_internal, bytes);
+  return callNative("transfer_table_budget_internal",
+                    transfer_table_budget_internal, bytes);
 }
 
 }  // extern "C"

@@ -1,6 +1,6 @@
 #include "transfer/greedy_transfer.h"
 
-#include "transfer/interrupt_poll.h"
+#include "transfer/parallel_blocks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -216,10 +216,19 @@ void apply_move(GreedyState& state, TransferTables const& tables,
 }
 
 // Positions of the visit order evaluated by one parallel loop: about
-// kCellsPerPoll cells, a gain reading one cell per pooled split.
+// kCellsPerBlock cells, a gain reading one cell per pooled split.
 std::size_t positions_per_block(std::int32_t n_splits) {
   return std::max<std::size_t>(
-      1, kCellsPerPoll / std::max<std::uint64_t>(n_splits, 1));
+      1, kCellsPerBlock / std::max<std::uint64_t>(n_splits, 1));
+}
+
+// A scan shorter than this many cells runs on the calling thread: waking
+// the threads would cost more than it saves, and far more on a busy machine.
+constexpr std::uint64_t kMinCellsForThreads = std::uint64_t{1} << 20;
+
+int scan_threads(int threads, std::int32_t n_splits) {
+  const std::uint64_t n = n_splits;
+  return n * n < kMinCellsForThreads ? 1 : threads;
 }
 
 // Every gain is computed by one thread exactly as the serial scan computes
@@ -332,7 +341,8 @@ std::vector<std::uint8_t> greedy(TransferTables const& tables, bool normalize,
   GreedyState state =
       init_majority ? start_state(tables, majority_start(tables.pool), normalize)
                     : empty_state(tables, normalize);
-  const int threads = region_threads(n_threads);
+  const int threads =
+      scan_threads(region_threads(n_threads), tables.pool.n_splits);
   if (best_improvement)
     best_improvement_search(state, tables, order, threads);
   else

@@ -1,7 +1,7 @@
 #include "transfer/split_pool.h"
 
 #include "transfer/bit_count.h"
-#include "transfer/interrupt_poll.h"
+#include "entry/interrupt_poll.h"
 
 #include <algorithm>
 #include <string_view>
@@ -106,12 +106,12 @@ SplitPool pool_splits(Rcpp::List const& split_list, int n_tip,
   SplitIndex index(64);
   std::vector<std::int32_t> last_tree;  // per split: last tree that listed it
   std::vector<std::uint64_t> rows;
-  InterruptPoll poll;
-  poll.every = kCellsPerPoll / 64;  // a row costs a hash of its words and more
+  entry::InterruptPoll poll;
   for (std::size_t t = 0; t < trees.size(); ++t) {
     assemble_rows(trees[t], n_words, rows);
     const int n_rows = trees[t].nrow();
-    poll.add(static_cast<std::uint64_t>(n_rows) * n_words + 1);
+    // a row costs a pass over its words and a hash look-up
+    poll.add(static_cast<std::int64_t>(n_rows) * (n_words + 8) + 1);
     for (int r = 0; r < n_rows; ++r) {
       std::uint64_t* split = rows.data() + static_cast<std::size_t>(r) * n_words;
       canonicalise(split, n_words, pool.last_mask);

@@ -1,7 +1,7 @@
 #include "transfer/transfer_tables.h"
 
 #include "transfer/bit_count.h"
-#include "transfer/interrupt_poll.h"
+#include "transfer/parallel_blocks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -241,7 +241,7 @@ std::int32_t pair_distance_sw(SplitPool const& pool, std::int32_t i,
                               pool.n_tip);
 }
 
-// Runs rows [0, n) as consecutive blocks of about kCellsPerPoll cells, each
+// Runs rows [0, n) as consecutive blocks of about kCellsPerBlock cells, each
 // block one parallel loop, polling for an interrupt between blocks. Blocks
 // start at multiples of `align` rows so that the loops' chunks stay aligned.
 template <typename RowCells, typename Block>
@@ -251,7 +251,7 @@ void in_row_blocks(std::int32_t n, std::int32_t align, RowCells row_cells,
   for (std::int32_t begin = 0; begin < n;) {
     std::int32_t end = begin;
     std::uint64_t cells = 0;
-    while (end < n && cells < kCellsPerPoll) cells += row_cells(end++);
+    while (end < n && cells < kCellsPerBlock) cells += row_cells(end++);
     end = static_cast<std::int32_t>(
         std::min<std::int64_t>(n, (static_cast<std::int64_t>(end) + align - 1) /
                                       align * align));

@@ -30,6 +30,9 @@ raw_splits <- function(sides, nTip, flip = FALSE, junk = FALSE) {
 
 tip_side <- function(tips, nTip) seq_len(nTip) %in% tips
 
+# Raw split matrix of a list of tip sets, one row each.
+sides_raw <- function(sets, nTip) raw_splits(lapply(sets, tip_side, nTip = nTip), nTip)
+
 # One row per inner node except the root of an edge matrix.
 edge_raw_splits <- function(edge, nTip, ...) {
   raw_splits(lapply(edge_clusters(edge, nTip), tip_side, nTip = nTip), nTip, ...)
@@ -146,4 +149,24 @@ reference_search <- function(ref, start, best) {
     n <- order[pick]
     selected[n] <- !selected[n]
   }
+}
+
+# Random split sets: copies of one tree on 6 to 70 tips (a second 64-bit
+# word from 65 tips on), with sides flipped, spare bits set and tip splits
+# added; and copies of two unrelated trees, whose majority start the search
+# takes apart again.
+random_split_sets <- function() {
+  set.seed(5)
+  one_base <- lapply(c(6L, 11L, 23L, 40L, 64L, 70L), function(nTip) {
+    splits <- lapply(rearranged_trees(nTip, sample(3:6, 1), moves = 3), edge_raw_splits,
+                     nTip = nTip, flip = TRUE, junk = TRUE)
+    splits[[1]] <- rbind(splits[[1]], sides_raw(list(2, nTip), nTip))
+    list(nTip = nTip, splits = splits)
+  })
+  set.seed(11)
+  two_bases <- lapply(c(9L, 14L, 20L, 27L, 30L, 24L), function(nTip) {
+    trees <- c(rearranged_trees(nTip, 3, moves = 2), rearranged_trees(nTip, 2, moves = 2))
+    list(nTip = nTip, splits = lapply(trees, edge_raw_splits, nTip = nTip, flip = TRUE))
+  })
+  c(one_base, two_bases)
 }
