@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -15,6 +16,9 @@
 #endif
 #if __has_include(<unistd.h>)
 #include <unistd.h>
+#endif
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
 #endif
 
 namespace transfer {
@@ -78,6 +82,25 @@ double table_budget() {
   return kTableShareOfAvailableMemory * available;
 }
 
+// Asks for transparent huge pages over a table not yet touched, so that
+// the threads filling it fault once per huge page instead of once per 4 KB
+// page; the faults, not the popcounts, bound the fill of a large table.
+void advise_huge_pages(void* data, std::size_t bytes) {
+#if defined(MADV_HUGEPAGE) && defined(_SC_PAGESIZE)
+  const long page = sysconf(_SC_PAGESIZE);
+  if (page <= 0) return;
+  const std::uintptr_t p = static_cast<std::uintptr_t>(page);
+  const std::uintptr_t begin =
+      (reinterpret_cast<std::uintptr_t>(data) + p - 1) / p * p;
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) / p * p;
+  // advice only: where it is refused the table fills as before
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
 template <bool Hardware>
 PALVETRA_ALWAYS_INLINE std::int32_t word_distance(std::uint64_t const* a,
                                                   std::uint64_t const* b,
@@ -106,30 +129,56 @@ struct TableRow {
   }
 };
 
-// Row i of the distance table: the owner of row i writes (i, i), and (i, j)
-// and (j, i) for every j > i.
-template <bool Hardware>
-PALVETRA_ALWAYS_INLINE void distance_row(SplitPool const& pool, std::int32_t i,
-                                         std::int32_t* td) {
-  const std::size_t n = pool.n_splits;
-  const int n_words = pool.n_words, n_tip = pool.n_tip;
-  std::uint64_t const* a = pool.split(i);
-  td[i * n + i] = 0;
-  for (std::size_t j = i + 1; j < n; ++j) {
-    const std::int32_t d = word_distance<Hardware>(
-        a, pool.split(static_cast<std::int32_t>(j)), n_words, n_tip);
-    td[i * n + j] = d;
-    td[j * n + i] = d;
+// Rows [first, last) of a table (at most one chunk): their owner writes
+// (i, i), and (i, j) and (j, i) for every j > i. Taking j in the outer loop
+// writes the chunk's cells of column j, one cache line, in one go, while
+// each of the chunk's rows advances by one cell.
+template <typename Cell, typename PairCell>
+PALVETRA_ALWAYS_INLINE void fill_rows(std::int32_t first, std::int32_t last,
+                                      std::size_t n, Cell diagonal,
+                                      PairCell pair_cell, Cell* cells) {
+  for (std::size_t i = first; i < static_cast<std::size_t>(last); ++i)
+    cells[i * n + i] = diagonal;
+  for (std::size_t j = first + 1; j < n; ++j) {
+    const std::size_t stop = std::min<std::size_t>(last, j);
+    for (std::size_t i = first; i < stop; ++i) {
+      const Cell c = pair_cell(i, j);
+      cells[i * n + j] = c;
+      cells[j * n + i] = c;
+    }
   }
 }
 
-PALVETRA_POPCNT_TARGET void distance_row_hw(SplitPool const& pool,
-                                            std::int32_t i, std::int32_t* td) {
-  distance_row<true>(pool, i, td);
+template <bool Hardware>
+struct PairDistance {
+  SplitPool const& pool;
+
+  PALVETRA_ALWAYS_INLINE std::int32_t operator()(std::size_t i,
+                                                 std::size_t j) const {
+    return word_distance<Hardware>(pool.split(static_cast<std::int32_t>(i)),
+                                   pool.split(static_cast<std::int32_t>(j)),
+                                   pool.n_words, pool.n_tip);
+  }
+};
+
+template <bool Hardware>
+PALVETRA_ALWAYS_INLINE void distance_rows(SplitPool const& pool,
+                                          std::int32_t first, std::int32_t last,
+                                          std::int32_t* td) {
+  fill_rows<std::int32_t>(first, last, pool.n_splits, 0,
+                          PairDistance<Hardware>{pool}, td);
 }
 
-void distance_row_sw(SplitPool const& pool, std::int32_t i, std::int32_t* td) {
-  distance_row<false>(pool, i, td);
+PALVETRA_POPCNT_TARGET void distance_rows_hw(SplitPool const& pool,
+                                             std::int32_t first,
+                                             std::int32_t last,
+                                             std::int32_t* td) {
+  distance_rows<true>(pool, first, last, td);
+}
+
+void distance_rows_sw(SplitPool const& pool, std::int32_t first,
+                      std::int32_t last, std::int32_t* td) {
+  distance_rows<false>(pool, first, last, td);
 }
 
 // Four-gamete test: the splits cross when all four of A&B, A&~B, ~A&B and
@@ -165,23 +214,6 @@ PALVETRA_ALWAYS_INLINE double transfer_cost(Distance distance, std::int32_t p,
                      : static_cast<double>(std::min(phi, p - 1));
   }
   return sum;
-}
-
-template <bool Hardware>
-PALVETRA_ALWAYS_INLINE double computed_cost(SplitPool const& pool,
-                                            std::int32_t i, bool normalize) {
-  return transfer_cost(DistanceFrom<Hardware>{pool, pool.split(i)},
-                       pool.light_side[i], pool, normalize);
-}
-
-PALVETRA_POPCNT_TARGET double computed_cost_hw(SplitPool const& pool,
-                                               std::int32_t i, bool normalize) {
-  return computed_cost<true>(pool, i, normalize);
-}
-
-double computed_cost_sw(SplitPool const& pool, std::int32_t i,
-                        bool normalize) {
-  return computed_cost<false>(pool, i, normalize);
 }
 
 template <typename Distance>
@@ -311,14 +343,18 @@ SquareTable<std::int32_t> transfer_dist_mat(SplitPool const& pool,
   const std::int32_t n = pool.n_splits;
   SquareTable<std::int32_t> td(static_cast<std::size_t>(n) * n);
   std::int32_t* cells = td.data();
-  auto fill_row = has_popcnt ? distance_row_hw : distance_row_sw;
+  advise_huge_pages(cells, td.size() * sizeof(std::int32_t));
+  auto fill_chunk = has_popcnt ? distance_rows_hw : distance_rows_sw;
   [[maybe_unused]] const int threads = region_threads(n_threads);
+  constexpr std::int32_t chunk = distance_rows_per_chunk;
   in_row_blocks(
-      n, distance_rows_per_chunk,
+      n, chunk,
       [n](std::int32_t i) { return static_cast<std::uint64_t>(n - i); },
       [&](std::int32_t begin, std::int32_t end) {
-#pragma omp parallel for schedule(dynamic, distance_rows_per_chunk) num_threads(threads)
-        for (std::int32_t i = begin; i < end; ++i) fill_row(pool, i, cells);
+        // one iteration per chunk of rows
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+        for (std::int32_t first = begin; first < end; first += chunk)
+          fill_chunk(pool, first, std::min(end, first + chunk), cells);
       });
   return td;
 }
@@ -330,22 +366,31 @@ std::vector<double> compute_td(TransferTables const& tables, bool normalize,
   std::vector<double> split_cost(n, 0.0);
   double* cost = split_cost.data();
   std::int32_t const* cells = tables.tabled ? tables.td.data() : nullptr;
-  auto computed = has_popcnt ? computed_cost_hw : computed_cost_sw;
+  auto fill_row = has_popcnt ? computed_distances_hw : computed_distances_sw;
   std::uint64_t members = 0;
   for (auto const& m : pool.tree_members) members += m.size();
-  const std::uint64_t row_cells = std::max<std::uint64_t>(members, 1);
+  // Without the table, row i is recomputed into a buffer of the thread's
+  // first: every split is a member of some tree, so the trees' members
+  // outnumber the row's cells, and each of them is then one look-up.
+  const std::uint64_t row_cells = members + (cells ? 0 : n) + 1;
   [[maybe_unused]] const int threads = region_threads(n_threads);
   in_row_blocks(
       n, 1, [row_cells](std::int32_t) { return row_cells; },
       [&](std::int32_t begin, std::int32_t end) {
-#pragma omp parallel for schedule(static) num_threads(threads)
-        for (std::int32_t i = begin; i < end; ++i) {
-          const std::int32_t p = pool.light_side[i];
-          if (p < 2) continue;
-          cost[i] = cells ? transfer_cost(
-                                TableRow{cells + static_cast<std::size_t>(i) * n},
-                                p, pool, normalize)
-                          : computed(pool, i, normalize);
+#pragma omp parallel num_threads(threads)
+        {
+          std::vector<std::int32_t> buffer(cells ? 0 : n);
+#pragma omp for schedule(static)
+          for (std::int32_t i = begin; i < end; ++i) {
+            const std::int32_t p = pool.light_side[i];
+            if (p < 2) continue;
+            std::int32_t const* row = cells + static_cast<std::size_t>(i) * n;
+            if (!cells) {
+              fill_row(pool, i, buffer.data());
+              row = buffer.data();
+            }
+            cost[i] = transfer_cost(TableRow{row}, p, pool, normalize);
+          }
         }
       });
   return split_cost;
@@ -355,21 +400,25 @@ SquareTable<std::uint8_t> compat_mat(SplitPool const& pool, int n_threads) {
   const std::int32_t n = pool.n_splits;
   SquareTable<std::uint8_t> compat(static_cast<std::size_t>(n) * n);
   std::uint8_t* cells = compat.data();
+  advise_huge_pages(cells, compat.size());
   [[maybe_unused]] const int threads = region_threads(n_threads);
+  constexpr std::int32_t chunk = compat_rows_per_chunk;
   in_row_blocks(
-      n, compat_rows_per_chunk,
+      n, chunk,
       [n](std::int32_t i) { return static_cast<std::uint64_t>(n - i); },
       [&](std::int32_t begin, std::int32_t end) {
-#pragma omp parallel for schedule(dynamic, compat_rows_per_chunk) num_threads(threads)
-        for (std::int32_t i = begin; i < end; ++i) {
-          cells[static_cast<std::size_t>(i) * n + i] = 1;
-          for (std::size_t j = i + 1; j < static_cast<std::size_t>(n); ++j) {
-            const std::uint8_t c = splits_compatible(
-                pool.split(i), pool.split(static_cast<std::int32_t>(j)),
-                pool.n_words, pool.last_mask);
-            cells[static_cast<std::size_t>(i) * n + j] = c;
-            cells[j * n + i] = c;
-          }
+        // one iteration per chunk of rows
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+        for (std::int32_t first = begin; first < end; first += chunk) {
+          fill_rows<std::uint8_t>(
+              first, std::min(end, first + chunk), n, 1,
+              [&](std::size_t i, std::size_t j) {
+                return static_cast<std::uint8_t>(splits_compatible(
+                    pool.split(static_cast<std::int32_t>(i)),
+                    pool.split(static_cast<std::int32_t>(j)), pool.n_words,
+                    pool.last_mask));
+              },
+              cells);
         }
       });
   return compat;

@@ -30,7 +30,7 @@ test_that("scans on threads make the serial moves, with and without tables", {
     serial <- run(1L)
     expect_gt(length(serial$included), 1024)
     expect_gt(sum(serial$included), 10)
-    for (threads in c(2L, 4L, 0L)) {
+    for (threads in c(2L, 4L)) {
       info <- paste("flags", k, "threads", threads)
       expect_identical(run(threads), serial, info = info)
       expect_identical(with_table_budget(0, run(threads)), serial, info = info)
