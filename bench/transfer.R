@@ -140,10 +140,12 @@ report_large <- function(title, set) {
   rows <- sum(vapply(splits, nrow, 0L))
   times <- list()
   peaks <- c()
+  whole <- c()
   for (th in c(4L, 1L)) {
     peaks[[paste(th)]] <- peak_extra_bytes(function() {
       times[[paste(th)]] <<- phase_profile(splits, nTip, 1L, th)
     })
+    whole[[paste(th)]] <- 1024 * status_kb("VmHWM")
   }
   n <- length(.Call("_Palvetra_cpp_transfer_consensus", splits, nTip, TRUE, FALSE, FALSE,
                     4L, PACKAGE = "Palvetra")$included)
@@ -160,8 +162,10 @@ report_large <- function(title, set) {
   cat("phase times in s:\n")
   print(round(t, 2))
   cat(sprintf("total, 1 thread / 4 threads: %.2fx\n", t["total", 1] / t["total", 2]))
-  cat(sprintf("peak extra memory: %.1f MB with 1 thread, %.1f MB with 4\n",
-              peaks[["1"]] / 2^20, peaks[["4"]] / 2^20))
+  cat(sprintf(paste("peak extra memory: %.1f MB with 1 thread, %.1f MB with 4; peak",
+                    "resident memory of the whole R process: %.0f MB, %.0f MB\n"),
+              peaks[["1"]] / 2^20, peaks[["4"]] / 2^20, whole[["1"]] / 2^20,
+              whole[["4"]] / 2^20))
 }
 
 cat(sprintf("processors online: %s; OMP_NUM_THREADS: %s; load average: %s\n",
