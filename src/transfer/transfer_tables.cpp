@@ -20,6 +20,9 @@
 #if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
 #endif
+#if __has_include(<sys/resource.h>)
+#include <sys/resource.h>
+#endif
 
 namespace transfer {
 
@@ -60,31 +63,75 @@ double physical_memory() {
   return 0;
 }
 
-// Bytes the kernel could hand out now without swapping (Linux's
-// MemAvailable), physical memory where the system does not say, 0 where
-// neither is known.
-double available_memory() {
-  std::ifstream meminfo("/proc/meminfo");
+// A number at the start of a file, or -1 (no file, or a word such as
+// "max").
+double number_in_file(char const* path) {
+  std::ifstream file(path);
+  double x;
+  return file >> x ? x : -1;
+}
+
+// A number field of /proc/self/status or /proc/meminfo ("Name: 123 kB"),
+// in bytes, or -1.
+double kib_field(char const* path, std::string const& name) {
+  std::ifstream file(path);
   std::string field;
   double kib;
-  while (meminfo >> field >> kib) {
-    if (field == "MemAvailable:") return kib * 1024.0;
-    meminfo.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  while (file >> field >> kib) {
+    if (field == name) return kib * 1024.0;
+    file.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
   }
-  return physical_memory();
+  return -1;
+}
+
+// Room left under a memory limit of the process's control group (version
+// 2, then version 1), infinite without one.
+double control_group_room() {
+  const char* files[2][2] = {
+      {"/sys/fs/cgroup/memory.max", "/sys/fs/cgroup/memory.current"},
+      {"/sys/fs/cgroup/memory/memory.limit_in_bytes",
+       "/sys/fs/cgroup/memory/memory.usage_in_bytes"}};
+  for (auto const& f : files) {
+    const double limit = number_in_file(f[0]), usage = number_in_file(f[1]);
+    // version 1 writes "no limit" as a number near 2^63
+    if (limit > 0 && limit < 1e18 && usage >= 0)
+      return std::max(0.0, limit - usage);
+  }
+  return std::numeric_limits<double>::infinity();
+}
+
+// Room left under the address-space limit (ulimit -v), infinite without one.
+double address_space_room() {
+#if defined(RLIMIT_AS)
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    const double used = kib_field("/proc/self/status", "VmSize:");
+    return std::max(0.0, static_cast<double>(limit.rlim_cur) - std::max(used, 0.0));
+  }
+#endif
+  return std::numeric_limits<double>::infinity();
+}
+
+// Bytes the call could take now without swapping or hitting a limit: the
+// kernel's MemAvailable (physical memory where it does not say), less
+// under a control group's or the address space's limit; infinite where
+// nothing is known.
+double available_memory() {
+  double available = kib_field("/proc/meminfo", "MemAvailable:");
+  if (available < 0) available = physical_memory();
+  if (available <= 0) available = std::numeric_limits<double>::infinity();
+  return std::min({available, control_group_room(), address_space_room()});
 }
 
 double table_budget() {
   if (!std::isnan(table_budget_override)) return table_budget_override;
-  const double available = available_memory();
-  // Unknown memory: the tables are taken, as they always were.
-  if (available <= 0) return std::numeric_limits<double>::infinity();
-  return kTableShareOfAvailableMemory * available;
+  // unknown memory leaves the budget infinite: the tables are held
+  return kTableShareOfAvailableMemory * available_memory();
 }
 
 // Asks for transparent huge pages over a table not yet touched, so that
 // the threads filling it fault once per huge page instead of once per 4 KB
-// page; the faults, not the popcounts, bound the fill of a large table.
+// page: faulting pages in is a large part of filling a table.
 void advise_huge_pages(void* data, std::size_t bytes) {
 #if defined(MADV_HUGEPAGE) && defined(_SC_PAGESIZE)
   const long page = sysconf(_SC_PAGESIZE);
