@@ -12,6 +12,7 @@ suppressMessages({
   library(phangorn)
   library(Palvetra)
 })
+source(file.path("bench", "common", "timing.R"))
 
 # One raw row per inner node except the root, tips in the order of `labels`,
 # eight to a byte, least significant bit first.
@@ -45,22 +46,6 @@ rearranged_set <- function(nTip, nTrees) {
 random_set <- function(nTip, nTrees) {
   trees <- rmtree(nTrees, nTip)
   list(trees = trees, labels = trees[[1]]$tip.label)
-}
-
-status_kb <- function(field) {
-  line <- grep(paste0("^", field, ":"), readLines("/proc/self/status"), value = TRUE)
-  as.numeric(gsub("[^0-9]", "", line))
-}
-
-# Extra resident memory at the peak of `run()`, in bytes (Linux: the
-# high-water mark is reset through clear_refs first).
-peak_extra_bytes <- function(run) {
-  if (!file.exists("/proc/self/clear_refs")) return(NA_real_)
-  invisible(gc())
-  writeLines("5", "/proc/self/clear_refs")
-  before <- status_kb("VmRSS")
-  run()
-  1024 * (status_kb("VmHWM") - before)
 }
 
 phase_profile <- function(splits, nTip, reps, threads) {
@@ -154,7 +139,7 @@ report_large <- function(title, set) {
   cat(sprintf("\n== %s: %d trees on %d tips, %d rows, N = %d pooled splits\n",
               title, length(set$trees), nTip, rows, n))
   cat(sprintf("N x N tables would need %.1f GB; available now %.1f GB, budget a quarter: %s\n",
-              5 * n^2 / 2^30, available / 2^30,
+              5 * n^2 / 1e9, available / 1e9,
               if (5 * n^2 > available / 4) "run without the tables" else "tables held"))
   t <- do.call(cbind, times[c("1", "4")]) / 1e6
   colnames(t) <- c("1 thr", "4 thr")
