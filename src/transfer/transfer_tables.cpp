@@ -340,6 +340,27 @@ void in_row_blocks(std::int32_t n, std::int32_t align, RowCells row_cells,
   }
 }
 
+// An N x N symmetric table filled by chunks of rows, one chunk per
+// iteration of a dynamic schedule (row i has N - i - 1 pairs), in blocks
+// between interrupt polls.
+template <typename Cell, typename FillChunk>
+SquareTable<Cell> symmetric_table(std::int32_t n, std::int32_t chunk,
+                                  int n_threads, FillChunk fill_chunk) {
+  SquareTable<Cell> table(static_cast<std::size_t>(n) * n);
+  Cell* cells = table.data();
+  advise_huge_pages(cells, table.size() * sizeof(Cell));
+  [[maybe_unused]] const int threads = region_threads(n_threads);
+  in_row_blocks(
+      n, chunk,
+      [n](std::int32_t i) { return static_cast<std::uint64_t>(n - i); },
+      [&](std::int32_t begin, std::int32_t end) {
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+        for (std::int32_t first = begin; first < end; first += chunk)
+          fill_chunk(first, std::min(end, first + chunk), cells);
+      });
+  return table;
+}
+
 }  // namespace
 
 int region_threads(int n_threads) {
@@ -387,23 +408,12 @@ double set_table_budget(double bytes) {
 
 SquareTable<std::int32_t> transfer_dist_mat(SplitPool const& pool,
                                             int n_threads) {
-  const std::int32_t n = pool.n_splits;
-  SquareTable<std::int32_t> td(static_cast<std::size_t>(n) * n);
-  std::int32_t* cells = td.data();
-  advise_huge_pages(cells, td.size() * sizeof(std::int32_t));
   auto fill_chunk = has_popcnt ? distance_rows_hw : distance_rows_sw;
-  [[maybe_unused]] const int threads = region_threads(n_threads);
-  constexpr std::int32_t chunk = distance_rows_per_chunk;
-  in_row_blocks(
-      n, chunk,
-      [n](std::int32_t i) { return static_cast<std::uint64_t>(n - i); },
-      [&](std::int32_t begin, std::int32_t end) {
-        // one iteration per chunk of rows
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
-        for (std::int32_t first = begin; first < end; first += chunk)
-          fill_chunk(pool, first, std::min(end, first + chunk), cells);
+  return symmetric_table<std::int32_t>(
+      pool.n_splits, distance_rows_per_chunk, n_threads,
+      [&](std::int32_t first, std::int32_t last, std::int32_t* cells) {
+        fill_chunk(pool, first, last, cells);
       });
-  return td;
 }
 
 std::vector<double> compute_td(TransferTables const& tables, bool normalize,
@@ -444,31 +454,19 @@ std::vector<double> compute_td(TransferTables const& tables, bool normalize,
 }
 
 SquareTable<std::uint8_t> compat_mat(SplitPool const& pool, int n_threads) {
-  const std::int32_t n = pool.n_splits;
-  SquareTable<std::uint8_t> compat(static_cast<std::size_t>(n) * n);
-  std::uint8_t* cells = compat.data();
-  advise_huge_pages(cells, compat.size());
-  [[maybe_unused]] const int threads = region_threads(n_threads);
-  constexpr std::int32_t chunk = compat_rows_per_chunk;
-  in_row_blocks(
-      n, chunk,
-      [n](std::int32_t i) { return static_cast<std::uint64_t>(n - i); },
-      [&](std::int32_t begin, std::int32_t end) {
-        // one iteration per chunk of rows
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
-        for (std::int32_t first = begin; first < end; first += chunk) {
-          fill_rows<std::uint8_t>(
-              first, std::min(end, first + chunk), n, 1,
-              [&](std::size_t i, std::size_t j) {
-                return static_cast<std::uint8_t>(splits_compatible(
-                    pool.split(static_cast<std::int32_t>(i)),
-                    pool.split(static_cast<std::int32_t>(j)), pool.n_words,
-                    pool.last_mask));
-              },
-              cells);
-        }
+  return symmetric_table<std::uint8_t>(
+      pool.n_splits, compat_rows_per_chunk, n_threads,
+      [&](std::int32_t first, std::int32_t last, std::uint8_t* cells) {
+        fill_rows<std::uint8_t>(
+            first, last, pool.n_splits, 1,
+            [&](std::size_t i, std::size_t j) {
+              return static_cast<std::uint8_t>(splits_compatible(
+                  pool.split(static_cast<std::int32_t>(i)),
+                  pool.split(static_cast<std::int32_t>(j)), pool.n_words,
+                  pool.last_mask));
+            },
+            cells);
       });
-  return compat;
 }
 
 std::int32_t const* distances_from(TransferTables const& tables,
