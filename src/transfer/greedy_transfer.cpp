@@ -133,11 +133,15 @@ void add_split(GreedyState& state, TransferTables const& tables,
 
 // The flagged splits added one at a time in increasing index order, which
 // leaves best and second as a scan of the selection in that order would.
+// Splits of a majority of trees never cross; only a list whose matrices are
+// not trees can flag a split crossing one added before, and it is left out
+// so that the selection stays compatible.
 GreedyState start_state(TransferTables const& tables,
                         std::vector<std::uint8_t> const& included,
                         bool normalize) {
   GreedyState state = empty_state(tables, normalize);
-  for (std::int32_t j : selected_indices(included)) add_split(state, tables, j);
+  for (std::int32_t j : selected_indices(included))
+    if (state.incompat_count[j] == 0) add_split(state, tables, j);
   return state;
 }
 

@@ -36,6 +36,15 @@ test_that("at most three tips leave no room for additions", {
   expect_identical(flags(transfer(three, 3L, normalize = FALSE)), c(FALSE, FALSE))
 })
 
+test_that("a matrix that is no tree cannot start the selection with crossing splits", {
+  # {1,2} and {1,3} cross on 4 tips; the one matrix gives both, each then in
+  # all trees: the first starts selected, the second is left out
+  crossing <- list(sides_raw(list(1:2, c(1, 3)), 4L))
+  for (budget in c(NA, 0))
+    expect_identical(flags(with_table_budget(budget, transfer(crossing, 4L, majority = TRUE))),
+                     c(TRUE, FALSE))
+})
+
 test_that("first improvement takes the first gain, best improvement the largest", {
   # 6 tips, unnormalised; pool {1,2,3}, {1,2}, {1,2,4} (counts 1, visited in
   # this order); {1,2,3} and {1,2,4} cross. From the empty selection the
