@@ -52,15 +52,17 @@ void rankTree(rooted::Tree const& tree, RankedTree& out, std::vector<int>& order
   }
 }
 
-// LCA depth of tip a with every tip: climbing from a, each ancestor is the
-// LCA of a with the tips it holds beside the subtree the climb came from.
-void lcaRow(RankedTree const& tree, int a, std::int32_t* row) {
+// LCA depth of tip a with every tip b, written to row[b * stride]: climbing
+// from a, each ancestor is the LCA of a with the tips it holds beside the
+// subtree the climb came from.
+void lcaRow(RankedTree const& tree, int a, std::int32_t* row, std::size_t stride) {
   int u = a;
-  row[a] = tree.depth[a];
+  row[a * stride] = tree.depth[a];
   for (int p = tree.parent[u]; p >= 0; u = p, p = tree.parent[p]) {
     const std::int32_t d = tree.depth[p];
-    for (int r = tree.low[p]; r < tree.low[u]; ++r) row[tree.tipAtRank[r]] = d;
-    for (int r = tree.high[u] + 1; r <= tree.high[p]; ++r) row[tree.tipAtRank[r]] = d;
+    for (int r = tree.low[p]; r < tree.low[u]; ++r) row[tree.tipAtRank[r] * stride] = d;
+    for (int r = tree.high[u] + 1; r <= tree.high[p]; ++r)
+      row[tree.tipAtRank[r] * stride] = d;
   }
 }
 
@@ -77,17 +79,11 @@ void lca_depth_matrix(std::vector<rooted::EdgeList> const& trees, int first,
     rooted::buildTreeFromEdge(trees[first + i], tree);
     rankTree(tree, block[i], order, stack);
   }
-  // The rows of the whole block go through one buffer, so that each pair's
-  // cells of the block are written as one contiguous run, not k apart.
-  std::vector<std::int32_t> rows(static_cast<std::size_t>(count) * n);
+  // Row a of the whole block before the next row: the block's cells of one
+  // pair share a cache line, which stays cached until every tree wrote it.
   for (int a = 0; a < n; ++a) {
-    for (int i = 0; i < count; ++i)
-      lcaRow(block[i], a, rows.data() + static_cast<std::size_t>(i) * n);
-    std::int32_t* cell =
-        lca.depth.data() + static_cast<std::size_t>(a) * n * k + first;
-    for (int b = 0; b < n; ++b, cell += k)
-      for (int i = 0; i < count; ++i)
-        cell[i] = rows[static_cast<std::size_t>(i) * n + b];
+    std::int32_t* row = lca.depth.data() + static_cast<std::size_t>(a) * n * k + first;
+    for (int i = 0; i < count; ++i) lcaRow(block[i], a, row + i, k);
     poll.add(static_cast<std::int64_t>(count) * n);
   }
 }
@@ -95,12 +91,13 @@ void lca_depth_matrix(std::vector<rooted::EdgeList> const& trees, int first,
 void checkLcaDepths(std::vector<rooted::EdgeList> const& trees,
                     LcaDepths const& lca) {
   const int n = lca.n;
-  std::vector<int> parent, depth;
+  std::vector<int> parent, depth, onPath, meet;
   WorkPoll poll;
   for (int t = 0; t < lca.k; ++t) {
     rooted::EdgeList const& edges = trees[t];
-    parent.assign(static_cast<std::size_t>(edges.nNode) + 1, -1);
-    depth.assign(static_cast<std::size_t>(edges.nNode) + 1, 0);
+    const std::size_t slots = static_cast<std::size_t>(edges.nNode) + 1;
+    parent.assign(slots, -1);
+    depth.assign(slots, 0);
     for (int r = 0; r < edges.rows(); ++r) {
       parent[edges.child[r]] = edges.parent[r];
       depth[edges.child[r]] = depth[edges.parent[r]] + 1;
@@ -110,19 +107,27 @@ void checkLcaDepths(std::vector<rooted::EdgeList> const& trees,
                  "a = %d, b = %d).",
                  t, a, b);
     };
-    std::int64_t steps = 0;
-    for (int a = 1; a <= n; ++a) {
+    // A row read before the row entering its parent leaves every tip below
+    // it too shallow, so equal tip depths mean the rows are in preorder and
+    // the depths above are the tree's.
+    for (int a = 1; a <= n; ++a)
       if (depth[a] != lca.pair(a - 1, a - 1)[t]) fail(a, a);
-      for (int b = a + 1; b <= n; ++b) {
-        int x = a, y = b;
-        while (depth[x] > depth[y]) x = parent[x], ++steps;
-        while (depth[y] > depth[x]) y = parent[y], ++steps;
-        // Depths read out of order can send one side past the root.
-        while (x != y && x >= 0 && y >= 0) x = parent[x], y = parent[y], ++steps;
-        if (x < 0 || y < 0 || depth[x] != lca.pair(a - 1, b - 1)[t]) fail(a, b);
+    // With a's ancestors marked, a node's LCA with a is the nearest marked
+    // node above it, found for all nodes in one pass over the rows.
+    onPath.assign(slots, 0);
+    meet.assign(slots, 0);
+    for (int a = 1; a <= n; ++a) {
+      for (int v = a; v >= 0; v = parent[v]) onPath[v] = a;
+      meet[edges.root] = 0;
+      for (int r = 0; r < edges.rows(); ++r) {
+        int c = edges.child[r];
+        meet[c] = onPath[c] == a ? depth[c] : meet[edges.parent[r]];
       }
+      std::int32_t const* cell = lca.pair(a - 1, 0) + t;
+      for (int b = a + 1; b <= n; ++b)
+        if (meet[b] != cell[static_cast<std::size_t>(b - 1) * lca.k]) fail(a, b);
     }
-    poll.add(steps + n);
+    poll.add(static_cast<std::int64_t>(n) * (edges.rows() + n));
   }
 }
 

@@ -106,9 +106,9 @@ constexpr int kTreeBlock = 16;
 void lca_depth_matrix(std::vector<rooted::EdgeList> const& trees, int first,
                       int count, LcaDepths& lca, WorkPoll& poll);
 
-// Recomputes every tip depth and pair LCA depth by walking up parents whose
-// depths come from the rows in row order, and stops on the first cell that
-// differs: a table fault, or rows that do not follow preorder.
+// Recomputes every cell from depths read off the rows in row order, and
+// stops on the first that differs (tip depths first): a fault of the table,
+// or rows that do not follow preorder.
 void checkLcaDepths(std::vector<rooted::EdgeList> const& trees,
                     LcaDepths const& lca);
 
