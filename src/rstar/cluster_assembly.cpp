@@ -49,9 +49,11 @@ bool cluster_test(Candidate const& cand, std::vector<unsigned char> const& inC,
   // One lookup per pair rejects most candidates before any recount.
   for (std::size_t g = 0; g < groups.size(); ++g)
     for (std::size_t h = g + 1; h < groups.size(); ++h)
-      for (int x : groups[g])
+      for (int x : groups[g]) {
         for (int y : groups[h])
           if (weight(x, y) < need) return false;
+        poll.add(static_cast<std::int64_t>(groups[h].size()));
+      }
 
   std::vector<int> outside;
   if (size >= need) {

@@ -40,11 +40,9 @@ std::string rStarConsensus(Rcpp::List trees, int nTip) {
   lca.n = n;
   lca.k = k;
   lca.depth.resize(static_cast<std::size_t>(k) * n * n);
-  for (int first = 0; first < k; first += rstar::kTreeBlock) {
-    Rcpp::checkUserInterrupt();
+  for (int first = 0; first < k; first += rstar::kTreeBlock)
     rstar::lca_depth_matrix(edges, first, std::min(rstar::kTreeBlock, k - first),
                             lca, poll);
-  }
   if (n <= kSelfCheckMaxTips) rstar::checkLcaDepths(edges, lca);
   std::vector<std::int32_t> support = rstar::pair_support(lca, poll);
   return rstar::assembleRStar(lca, support, poll);

@@ -78,6 +78,7 @@ void lca_depth_matrix(std::vector<rooted::EdgeList> const& trees, int first,
   for (int i = 0; i < count; ++i) {
     rooted::buildTreeFromEdge(trees[first + i], tree);
     rankTree(tree, block[i], order, stack);
+    poll.add(2 * static_cast<std::int64_t>(tree.nNode));
   }
   // Row a of the whole block before the next row: the block's cells of one
   // pair share a cache line, which stays cached until every tree wrote it.
@@ -132,26 +133,34 @@ void checkLcaDepths(std::vector<rooted::EdgeList> const& trees,
 }
 
 std::vector<std::int32_t> pair_support(LcaDepths const& lca, WorkPoll& poll) {
+  constexpr int kFirstTipBlock = 4;
   const int n = lca.n;
   const int k = lca.k;
   std::vector<std::int32_t> support(static_cast<std::size_t>(n) * n, 0);
   auto cell = [&](int x, int y) -> std::int32_t& {
     return support[static_cast<std::size_t>(x) * n + y];
   };
-  for (int a = 0; a + 2 < n; ++a) {
-    for (int b = a + 1; b + 1 < n; ++b) {
-      std::int32_t const* ab = lca.pair(a, b);
+  // Triplets a < b < c with a taken kFirstTipBlock at a time: the depths
+  // of (b, c) then come from memory once per block of first tips, not once
+  // per first tip, and the block's rows for (a, c) stay in cache.
+  for (int a0 = 0; a0 + 2 < n; a0 += kFirstTipBlock) {
+    const int a1 = std::min(a0 + kFirstTipBlock, n - 2);
+    for (int b = a0 + 1; b + 1 < n; ++b) {
+      const int aEnd = std::min(a1, b);
       for (int c = b + 1; c < n; ++c) {
-        TripletVotes v = tripletVotes(ab, lca.pair(a, c), lca.pair(b, c), k);
-        if (v.xy > v.xz && v.xy > v.yz)
-          ++cell(a, b);
-        else if (v.xz > v.xy && v.xz > v.yz)
-          ++cell(a, c);
-        else if (v.yz > v.xy && v.yz > v.xz)
-          ++cell(b, c);
+        std::int32_t const* bc = lca.pair(b, c);
+        for (int a = a0; a < aEnd; ++a) {
+          TripletVotes v = tripletVotes(lca.pair(a, b), lca.pair(a, c), bc, k);
+          if (v.xy > v.xz && v.xy > v.yz)
+            ++cell(a, b);
+          else if (v.xz > v.xy && v.xz > v.yz)
+            ++cell(a, c);
+          else if (v.yz > v.xy && v.yz > v.xz)
+            ++cell(b, c);
+        }
       }
       // A triplet costs a few steps beyond its k votes.
-      poll.add(static_cast<std::int64_t>(n - b - 1) * (k + 4));
+      poll.add(static_cast<std::int64_t>(n - b - 1) * (aEnd - a0) * (k + 4));
     }
   }
   for (int x = 0; x < n; ++x)
