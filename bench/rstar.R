@@ -2,31 +2,13 @@
 # method's floor) on 100 and 1,000 trees of 50, 100 and 200 tips, the growth
 # from one size to the next, and the time from SIGINT to the end of a call.
 # No packaged peer computes the R* consensus, so there is no ratio.
-suppressPackageStartupMessages({
-  library(Palvetra)
-  library(ape)
-  library(phangorn)
-})
+suppressPackageStartupMessages(library(Palvetra))
+source(file.path("bench", "common", "timing.R"))
+source(file.path("bench", "common", "trees.R"))
 set.seed(2026)
 
 rstar <- function(edges, nTip) {
   .Call("_Palvetra_rStarConsensus", edges, nTip, PACKAGE = "Palvetra")
-}
-
-median_seconds <- function(reps, expr) {
-  expr <- substitute(expr)
-  env <- parent.frame()
-  median(vapply(seq_len(reps), function(i) {
-    gc(FALSE)
-    system.time(eval(expr, env))[["elapsed"]]
-  }, 0))
-}
-
-# rtree's edge matrices are in preorder with tips 1..n.
-random_edges <- function(k, n) lapply(seq_len(k), function(i) rtree(n)$edge)
-nni_edges <- function(k, n) {
-  base <- rtree(n)
-  lapply(seq_len(k), function(i) reorder(rNNI(base, moves = sample(1:5, 1)), "cladewise")$edge)
 }
 
 cat("R* consensus, one core\n")
@@ -36,7 +18,7 @@ for (kind in c("independent random", "NNI copies of one")) {
   for (k in c(100L, 1000L)) {
     previous <- NA
     for (n in c(50L, 100L, 200L)) {
-      edges <- if (kind == "independent random") random_edges(k, n) else nni_edges(k, n)
+      edges <- edge_list(if (kind == "independent random") random_set(k, n) else nni_set(k, n))
       seconds <- median_seconds(if (k * n > 1e5) 5 else 15, rstar(edges, n))
       votes <- k * choose(n, 3)
       cat(sprintf("  %-30s %5d %5d %10.4f %12.3f %8s\n", kind, k, n, seconds,
@@ -46,7 +28,11 @@ for (kind in c("independent random", "NNI copies of one")) {
     }
   }
 }
-cat("  (votes grow x7.5 from 50 to 100 tips and x7.9 from 100 to 200)\n")
+cat("  (votes grow x7.5 from 50 to 100 tips and x7.9 from 100 to 200; at 50 tips\n",
+    "  the time includes the self-check of the depth table)\n")
+edges <- edge_list(random_set(1000, 200))
+cat(sprintf("  peak extra memory, 1,000 trees on 200 tips: %.0f MB (depth table %.0f MB)\n",
+            peak_extra_bytes(function() rstar(edges, 200L)) / 1e6, 4 * 1000 * 200^2 / 1e6))
 
 # A child process runs the call over and over; the parent sends SIGINT after
 # a random delay and reads the time at which the child's interrupt handler

@@ -33,9 +33,12 @@ struct Candidate {
 
 // C passes when every pair x, y from two groups has xy|z as the majority for
 // every z outside C. Pairs inside a group already passed with a larger
-// outside. The support of (x, y) counts those z wherever they lie, so a pair
-// fails at once when it is below |outside|, and otherwise the smaller of C
-// and the outside is recounted.
+// outside. The support of (x, y) counts such z wherever they lie, and none
+// lies in the groups of x and y (a tip z beside x in its group has xz|y as
+// the majority instead). So a pair below |outside| fails at once, and
+// otherwise it passes when its support less the majorities won over tips of
+// the other groups is |outside|: the smaller of those tips and the outside
+// is scanned, and with two groups nothing is.
 bool cluster_test(Candidate const& cand, std::vector<unsigned char> const& inC,
                   LcaDepths const& lca, std::vector<std::int32_t> const& support,
                   WorkPoll& poll) {
@@ -46,9 +49,10 @@ bool cluster_test(Candidate const& cand, std::vector<unsigned char> const& inC,
     return support[static_cast<std::size_t>(x) * n + y];
   };
   auto const& groups = cand.groups;
+  const std::size_t m = groups.size();
   // One lookup per pair rejects most candidates before any recount.
-  for (std::size_t g = 0; g < groups.size(); ++g)
-    for (std::size_t h = g + 1; h < groups.size(); ++h)
+  for (std::size_t g = 0; g < m; ++g)
+    for (std::size_t h = g + 1; h < m; ++h)
       for (int x : groups[g]) {
         for (int y : groups[h])
           if (weight(x, y) < need) return false;
@@ -56,21 +60,24 @@ bool cluster_test(Candidate const& cand, std::vector<unsigned char> const& inC,
       }
 
   std::vector<int> outside;
-  if (size >= need) {
-    for (int z = 0; z < n; ++z)
-      if (!inC[z]) outside.push_back(z);
-  }
-  const std::int64_t scanCost =
-      static_cast<std::int64_t>(std::min(size, need)) * (lca.k + 4);
-  for (std::size_t g = 0; g < groups.size(); ++g) {
-    for (std::size_t h = g + 1; h < groups.size(); ++h) {
+  for (std::size_t g = 0; g < m; ++g) {
+    for (std::size_t h = g + 1; h < m; ++h) {
+      const int others = size - static_cast<int>(groups[g].size() + groups[h].size());
+      const bool scanOthers = others < need;
+      if (!scanOthers && outside.empty())
+        for (int z = 0; z < n; ++z)
+          if (!inC[z]) outside.push_back(z);
+      const std::int64_t scanCost =
+          static_cast<std::int64_t>(std::min(others, need)) * (lca.k + 4) + 1;
       for (int x : groups[g]) {
         for (int y : groups[h]) {
-          if (size < need) {
-            int inside = 0;
-            for (int z : cand.tips)
-              if (z != x && z != y && xyMajority(lca, x, y, z)) ++inside;
-            if (weight(x, y) - inside != need) return false;
+          if (scanOthers) {
+            int won = 0;
+            for (std::size_t o = 0; o < m; ++o) {
+              if (o == g || o == h) continue;
+              for (int z : groups[o]) won += xyMajority(lca, x, y, z);
+            }
+            if (weight(x, y) - won != need) return false;
           } else {
             for (int z : outside)
               if (!xyMajority(lca, x, y, z)) return false;

@@ -3,9 +3,8 @@
 #ifndef PALVETRA_RSTAR_TRIPLET_SUPPORT_H
 #define PALVETRA_RSTAR_TRIPLET_SUPPORT_H
 
+#include "entry/interrupt_poll.h"
 #include "tree/edge_input.h"
-
-#include <Rcpp.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -16,20 +15,8 @@
 
 namespace rstar {
 
-// Polls for a user interrupt once per kUnits units of work (a triplet vote,
-// a matrix cell written), so a poll comes every few milliseconds whatever
-// the sizes, and costs nothing measurable.
-struct WorkPoll {
-  static constexpr std::int64_t kUnits = std::int64_t(1) << 22;
-  std::int64_t done = 0;
-  void add(std::int64_t units) {
-    done += units;
-    if (done >= kUnits) {
-      done = 0;
-      Rcpp::checkUserInterrupt();
-    }
-  }
-};
+// Work is counted in triplet votes and table cells, each a cheap step.
+using WorkPoll = entry::InterruptPoll;
 
 // Leaves ints uninitialised on resize: every cell of the depth table is
 // written before it is read, and zeroing gigabytes first would be a long
