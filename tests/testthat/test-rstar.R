@@ -118,12 +118,23 @@ test_that("an interrupt ends a long R* call as an interrupt", {
                         as.vector(rbind(seq_len(nTip - 2), spine[-1]))),
                   c(2 * nTip - 1, nTip - 1), c(2 * nTip - 1, nTip))
     storage.mode(edge) <- "integer"
+    rss <- function() {
+      if (!file.exists("/proc/self/status")) return(0)
+      line <- grep("^VmRSS:", readLines("/proc/self/status"), value = TRUE)
+      as.numeric(gsub("[^0-9]", "", line)) / 1024
+    }
+    before <- rss()
     writeLines(as.character(Sys.getpid()), %s)
     result <- tryCatch(
       .Call("_Palvetra_rStarConsensus", list(edge), nTip, PACKAGE = "Palvetra"),
       interrupt = function(e) "interrupt", error = function(e) "error")
-    writeLines(result, %s)',
-    deparse(dirname(find.package("Palvetra"))), deparse(started), deparse(outcome))
+    # the tables (about 400 MB) are gone and R goes on
+    small <- matrix(c(4L, 4L, 5L, 5L, 1L, 5L, 2L, 3L), ncol = 2)
+    again <- .Call("_Palvetra_rStarConsensus", list(small), 3L, PACKAGE = "Palvetra")
+    writeLines(c(result, again, as.character(rss() - before)), %s)
+    file.rename(%s, %s)',
+    deparse(dirname(find.package("Palvetra"))), deparse(started),
+    deparse(paste0(outcome, ".part")), deparse(paste0(outcome, ".part")), deparse(outcome))
   file <- file.path(dir, "child.R")
   writeLines(script, file)
   system2(file.path(R.home("bin"), "Rscript"), file, wait = FALSE,
@@ -138,6 +149,8 @@ test_that("an interrupt ends a long R* call as an interrupt", {
   pid <- as.integer(readLines(started))
   tools::pskill(pid, tools::SIGINT)
   expect_true(wait_for(outcome, 10))
-  expect_identical(readLines(outcome), "interrupt")
+  lines <- readLines(outcome)
+  expect_identical(lines[1:2], c("interrupt", "(1,(2,3))"))
+  expect_lt(as.numeric(lines[3]), 100)  # MB kept after the interrupt
   tools::pskill(pid, tools::SIGKILL)
 })
