@@ -40,14 +40,11 @@ struct Candidate {
 // the other groups is |outside|: the smaller of those tips and the outside
 // is scanned, and with two groups nothing is.
 bool cluster_test(Candidate const& cand, std::vector<unsigned char> const& inC,
-                  LcaDepths const& lca, std::vector<std::int32_t> const& support,
+                  LcaDepths const& lca, PairSupport const& support,
                   WorkPoll& poll) {
   const int n = lca.n;
   const int size = static_cast<int>(cand.tips.size());
   const int need = n - size;
-  auto weight = [&](int x, int y) {
-    return support[static_cast<std::size_t>(x) * n + y];
-  };
   auto const& groups = cand.groups;
   const std::size_t m = groups.size();
   // One lookup per pair rejects most candidates before any recount.
@@ -55,7 +52,7 @@ bool cluster_test(Candidate const& cand, std::vector<unsigned char> const& inC,
     for (std::size_t h = g + 1; h < m; ++h)
       for (int x : groups[g]) {
         for (int y : groups[h])
-          if (weight(x, y) < need) return false;
+          if (support(x, y) < need) return false;
         poll.add(static_cast<std::int64_t>(groups[h].size()));
       }
 
@@ -77,7 +74,7 @@ bool cluster_test(Candidate const& cand, std::vector<unsigned char> const& inC,
               if (o == g || o == h) continue;
               for (int z : groups[o]) won += xyMajority(lca, x, y, z);
             }
-            if (weight(x, y) - won != need) return false;
+            if (support(x, y) - won != need) return false;
           } else {
             for (int z : outside)
               if (!xyMajority(lca, x, y, z)) return false;
@@ -121,28 +118,30 @@ std::string rstar_newick(std::vector<std::vector<int>> const& children, int n,
 
 }  // namespace
 
-std::vector<SupportEdge> spanning_edges(std::vector<std::int32_t> const& support,
-                                        int n, WorkPoll& poll) {
+std::vector<SupportEdge> spanning_edges(PairSupport const& support,
+                                        WorkPoll& poll) {
+  const int n = support.n;
   std::vector<SupportEdge> edges;
   edges.reserve(n > 0 ? n - 1 : 0);
   std::vector<unsigned char> marked(n, 0);
   std::vector<std::int32_t> best(n), from(n, 0);
   marked[0] = 1;
-  for (int q = 1; q < n; ++q) best[q] = support[q];
+  for (int q = 1; q < n; ++q) best[q] = support(0, q);
   for (int step = 1; step < n; ++step) {
     int pick = -1;
     for (int q = 0; q < n; ++q)
       if (!marked[q] && (pick < 0 || best[q] > best[pick])) pick = q;
     marked[pick] = 1;
     edges.push_back({best[pick], from[pick], pick});
-    std::int32_t const* row = support.data() + static_cast<std::size_t>(pick) * n;
     for (int q = 0; q < n; ++q) {
-      if (!marked[q] && row[q] > best[q]) {
-        best[q] = row[q];
+      if (marked[q]) continue;
+      std::int32_t w = support(pick, q);
+      if (w > best[q]) {
+        best[q] = w;
         from[q] = pick;
       }
     }
-    poll.add(2 * static_cast<std::int64_t>(n));
+    poll.add(4 * static_cast<std::int64_t>(n));
   }
   return edges;
 }
@@ -157,10 +156,9 @@ std::string starNewick(int n) {
 }
 
 std::string assembleRStar(LcaDepths const& lca,
-                          std::vector<std::int32_t> const& support,
-                          WorkPoll& poll) {
+                          PairSupport const& support, WorkPoll& poll) {
   const int n = lca.n;
-  std::vector<SupportEdge> edges = spanning_edges(support, n, poll);
+  std::vector<SupportEdge> edges = spanning_edges(support, poll);
   std::sort(edges.begin(), edges.end(),
             [](SupportEdge const& x, SupportEdge const& y) {
               return x.weight > y.weight;

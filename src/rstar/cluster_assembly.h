@@ -19,13 +19,13 @@ struct SupportEdge {
 
 // Prim's maximum spanning tree of the pair support from tip 0; the lowest
 // tip wins ties. n - 1 edges in the order they join.
-std::vector<SupportEdge> spanning_edges(std::vector<std::int32_t> const& support,
-                                        int n, WorkPoll& poll);
+std::vector<SupportEdge> spanning_edges(PairSupport const& support,
+                                        WorkPoll& poll);
 
 // The consensus as Newick text of tip labels 1..n, every node's children in
 // order of their smallest tip.
 std::string assembleRStar(LcaDepths const& lca,
-                          std::vector<std::int32_t> const& support,
+                          PairSupport const& support,
                           WorkPoll& poll);
 
 // "(1,2,...,n)"; "(1)" for one tip, "()" for none.

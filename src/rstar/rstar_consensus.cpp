@@ -44,6 +44,6 @@ std::string rStarConsensus(Rcpp::List trees, int nTip) {
     rstar::lca_depth_matrix(edges, first, std::min(rstar::kTreeBlock, k - first),
                             lca, poll);
   if (n <= kSelfCheckMaxTips) rstar::checkLcaDepths(edges, lca);
-  std::vector<std::int32_t> support = rstar::pair_support(lca, poll);
+  rstar::PairSupport support = rstar::pair_support(lca, poll);
   return rstar::assembleRStar(lca, support, poll);
 }

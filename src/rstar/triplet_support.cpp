@@ -132,14 +132,19 @@ void checkLcaDepths(std::vector<rooted::EdgeList> const& trees,
   }
 }
 
-std::vector<std::int32_t> pair_support(LcaDepths const& lca, WorkPoll& poll) {
+PairSupport pair_support(LcaDepths const& lca, WorkPoll& poll) {
   constexpr int kFirstTipBlock = 4;
   const int n = lca.n;
   const int k = lca.k;
-  std::vector<std::int32_t> support(static_cast<std::size_t>(n) * n, 0);
-  auto cell = [&](int x, int y) -> std::int32_t& {
-    return support[static_cast<std::size_t>(x) * n + y];
-  };
+  PairSupport support;
+  support.n = n;
+  // Zeroed a row at a time: at the largest sizes this is gigabytes.
+  support.cells.resize(static_cast<std::size_t>(n) * (n - 1) / 2);
+  for (int x = 0; x + 1 < n; ++x) {
+    std::int32_t* row = &support.upper(x, x + 1);
+    std::fill(row, row + (n - x - 1), 0);
+    poll.add(n - x);
+  }
   // Triplets a < b < c with a taken kFirstTipBlock at a time: the depths
   // of (b, c) then come from memory once per block of first tips, not once
   // per first tip, and the block's rows for (a, c) stay in cache.
@@ -152,19 +157,17 @@ std::vector<std::int32_t> pair_support(LcaDepths const& lca, WorkPoll& poll) {
         for (int a = a0; a < aEnd; ++a) {
           TripletVotes v = tripletVotes(lca.pair(a, b), lca.pair(a, c), bc, k);
           if (v.xy > v.xz && v.xy > v.yz)
-            ++cell(a, b);
+            ++support.upper(a, b);
           else if (v.xz > v.xy && v.xz > v.yz)
-            ++cell(a, c);
+            ++support.upper(a, c);
           else if (v.yz > v.xy && v.yz > v.xz)
-            ++cell(b, c);
+            ++support.upper(b, c);
         }
       }
       // A triplet costs a few steps beyond its k votes.
       poll.add(static_cast<std::int64_t>(n - b - 1) * (aEnd - a0) * (k + 4));
     }
   }
-  for (int x = 0; x < n; ++x)
-    for (int y = x + 1; y < n; ++y) cell(y, x) = cell(x, y);
   return support;
 }
 

@@ -99,9 +99,27 @@ void lca_depth_matrix(std::vector<rooted::EdgeList> const& trees, int first,
 void checkLcaDepths(std::vector<rooted::EdgeList> const& trees,
                     LcaDepths const& lca);
 
-// `pair_support`: n x n, symmetric, zero diagonal; cell (x, y) counts the
-// tips z for which xy|z is the majority resolution.
-std::vector<std::int32_t> pair_support(LcaDepths const& lca, WorkPoll& poll);
+// `pair_support`: for every pair x != y, the number of tips z for which
+// xy|z is the majority resolution. Symmetric with a zero diagonal, so only
+// the pairs x < y are kept, row after row:
+//
+//   (0,1) (0,2) .. (0,n-1) | (1,2) .. (1,n-1) | .. | (n-2,n-1)
+//   row x starts at x * (2n - x - 1) / 2
+struct PairSupport {
+  int n = 0;
+  std::vector<std::int32_t, UninitialisedAllocator<std::int32_t>> cells;
+
+  std::size_t index(int x, int y) const {  // x < y
+    const std::size_t row = static_cast<std::size_t>(x);
+    return row * (2 * static_cast<std::size_t>(n) - row - 1) / 2 + (y - x - 1);
+  }
+  std::int32_t& upper(int x, int y) { return cells[index(x, y)]; }
+  std::int32_t operator()(int x, int y) const {
+    return x < y ? cells[index(x, y)] : cells[index(y, x)];
+  }
+};
+
+PairSupport pair_support(LcaDepths const& lca, WorkPoll& poll);
 
 }  // namespace rstar
 
