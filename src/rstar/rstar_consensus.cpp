@@ -43,7 +43,7 @@ std::string rStarConsensus(Rcpp::List trees, int nTip) {
   for (int first = 0; first < k; first += rstar::kTreeBlock)
     rstar::lca_depth_matrix(edges, first, std::min(rstar::kTreeBlock, k - first),
                             lca, poll);
-  if (n <= kSelfCheckMaxTips) rstar::checkLcaDepths(edges, lca);
+  if (n <= kSelfCheckMaxTips) rstar::checkLcaDepths(edges, lca, poll);
   rstar::PairSupport support = rstar::pair_support(lca, poll);
   return rstar::assembleRStar(lca, support, poll);
 }

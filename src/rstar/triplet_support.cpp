@@ -90,10 +90,9 @@ void lca_depth_matrix(std::vector<rooted::EdgeList> const& trees, int first,
 }
 
 void checkLcaDepths(std::vector<rooted::EdgeList> const& trees,
-                    LcaDepths const& lca) {
+                    LcaDepths const& lca, WorkPoll& poll) {
   const int n = lca.n;
   std::vector<int> parent, depth, onPath, meet;
-  WorkPoll poll;
   for (int t = 0; t < lca.k; ++t) {
     rooted::EdgeList const& edges = trees[t];
     const std::size_t slots = static_cast<std::size_t>(edges.nNode) + 1;

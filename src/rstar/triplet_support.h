@@ -97,7 +97,7 @@ void lca_depth_matrix(std::vector<rooted::EdgeList> const& trees, int first,
 // stops on the first that differs (tip depths first): a fault of the table,
 // or rows that do not follow preorder.
 void checkLcaDepths(std::vector<rooted::EdgeList> const& trees,
-                    LcaDepths const& lca);
+                    LcaDepths const& lca, WorkPoll& poll);
 
 // `pair_support`: for every pair x != y, the number of tips z for which
 // xy|z is the majority resolution. Symmetric with a zero diagonal, so only
