@@ -104,14 +104,9 @@ test_that("the text does not depend on row order or inner node numbers", {
 
 test_that("an interrupt ends a long R* call as an interrupt", {
   skip_on_os("windows")
-  dir <- tempfile("rstar-interrupt")
-  dir.create(dir)
-  on.exit(unlink(dir, recursive = TRUE))
-  started <- file.path(dir, "started")
-  outcome <- file.path(dir, "outcome")
   # One caterpillar on 7,000 tips: about 5.7e10 triplets, over a minute.
-  script <- sprintf('
-    library(Palvetra, lib.loc = %s)
+  # After the interrupt the tables (about 300 MB) are gone and R goes on.
+  ended <- run_interrupted(after = 1.5, code = '
     nTip <- 7000L
     spine <- nTip + seq_len(nTip - 1)
     edge <- rbind(cbind(rep(spine[-length(spine)], each = 2),
@@ -124,33 +119,14 @@ test_that("an interrupt ends a long R* call as an interrupt", {
       as.numeric(gsub("[^0-9]", "", line)) / 1024
     }
     before <- rss()
-    writeLines(as.character(Sys.getpid()), %s)
-    result <- tryCatch(
+    caught <- tryCatch(
       .Call("_Palvetra_rStarConsensus", list(edge), nTip, PACKAGE = "Palvetra"),
-      interrupt = function(e) "interrupt", error = function(e) "error")
-    # the tables (about 400 MB) are gone and R goes on
+      interrupt = function(i) "interrupt")
+    if (!identical(caught, "interrupt")) stop("not an interrupt: ", caught)
     small <- matrix(c(4L, 4L, 5L, 5L, 1L, 5L, 2L, 3L), ncol = 2)
     again <- .Call("_Palvetra_rStarConsensus", list(small), 3L, PACKAGE = "Palvetra")
-    writeLines(c(result, again, as.character(rss() - before)), %s)
-    file.rename(%s, %s)',
-    deparse(dirname(find.package("Palvetra"))), deparse(started),
-    deparse(paste0(outcome, ".part")), deparse(paste0(outcome, ".part")), deparse(outcome))
-  file <- file.path(dir, "child.R")
-  writeLines(script, file)
-  system2(file.path(R.home("bin"), "Rscript"), file, wait = FALSE,
-          stdout = FALSE, stderr = FALSE)
-  wait_for <- function(path, seconds) {
-    deadline <- Sys.time() + seconds
-    while (!file.exists(path) && Sys.time() < deadline) Sys.sleep(0.05)
-    file.exists(path)
-  }
-  expect_true(wait_for(started, 30))
-  Sys.sleep(1.5)  # into the triplet votes
-  pid <- as.integer(readLines(started))
-  tools::pskill(pid, tools::SIGINT)
-  expect_true(wait_for(outcome, 10))
-  lines <- readLines(outcome)
-  expect_identical(lines[1:2], c("interrupt", "(1,(2,3))"))
-  expect_lt(as.numeric(lines[3]), 100)  # MB kept after the interrupt
-  tools::pskill(pid, tools::SIGKILL)
+    if (!identical(again, "(1,(2,3))")) stop("afterwards: ", again)
+    if (rss() - before > 100) stop(round(rss() - before), " MB kept")')
+  expect_identical(ended$result, "finished")
+  expect_lt(ended$seconds, 5)
 })
