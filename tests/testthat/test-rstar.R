@@ -70,6 +70,7 @@ test_that("rows out of preorder fail the self-check up to 50 tips only", {
 })
 
 test_that("the R* consensus holds exactly the clusters of its definition", {
+  set.seed(9)
   for (i in seq_len(60)) {
     nTip <- sample(4:12, 1)
     trees <- rstar_tree_set(nTip, sample(2:20, 1))
@@ -81,6 +82,7 @@ test_that("the R* consensus holds exactly the clusters of its definition", {
 })
 
 test_that("copies of one tree give that tree back", {
+  set.seed(10)
   # up to 50 tips and beyond (no self-check), a deep caterpillar included
   for (nTip in c(9L, 50L, 51L, 130L)) {
     tree <- parent_edge(collapse_edges(edge_parents(random_tree(nTip)), nTip, 0.3), nTip)
@@ -93,6 +95,7 @@ test_that("copies of one tree give that tree back", {
 })
 
 test_that("the text does not depend on row order or inner node numbers", {
+  set.seed(11)
   for (i in seq_len(15)) {
     nTip <- sample(c(5:12, 51:60), 1)
     trees <- rstar_tree_set(nTip, sample(2:12, 1))
