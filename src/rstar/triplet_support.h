@@ -88,7 +88,8 @@ inline bool xyMajority(LcaDepths const& lca, int x, int y, int z) {
   return v.xy > v.xz && v.xy > v.yz;
 }
 
-// Fills every cell of the trees first..first+count-1 (at most kTreeBlock).
+// Fills every cell of the trees first..first+count-1, at most kTreeBlock of
+// them: sixteen depths of one pair fill a 64-byte cache line.
 constexpr int kTreeBlock = 16;
 void lca_depth_matrix(std::vector<rooted::EdgeList> const& trees, int first,
                       int count, LcaDepths& lca, WorkPoll& poll);
