@@ -140,8 +140,12 @@ GreedyState start_state(TransferTables const& tables,
                         std::vector<std::uint8_t> const& included,
                         bool normalize) {
   GreedyState state = empty_state(tables, normalize);
-  for (std::int32_t j : selected_indices(included))
-    if (state.incompat_count[j] == 0) add_split(state, tables, j);
+  InterruptPoll poll;
+  for (std::int32_t j : selected_indices(included)) {
+    if (state.incompat_count[j] != 0) continue;
+    add_split(state, tables, j);
+    poll.add(tables.pool.n_splits);
+  }
   return state;
 }
 
