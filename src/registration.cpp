@@ -7,6 +7,7 @@
 // callNative takes the routine's name for the errors it raises itself.
 #include <R_ext/Rdynload.h>
 
+#include "adams/adams_consensus.h"
 #include "bhv/tree_space.h"
 #include "compat/compat_consensus.h"
 #include "entry/native_call.h"
@@ -39,6 +40,10 @@ SEXP _Palvetra_cpp_bhv_mean(SEXP memberships, SEXP lengths, SEXP leaves,
                             SEXP nTip, SEXP maxIter, SEXP tol, SEXP patience) {
   return callNative("cpp_bhv_mean", cpp_bhv_mean, memberships, lengths, leaves,
                     nTip, maxIter, tol, patience);
+}
+
+SEXP _Palvetra_adamsConsensusCpp(SEXP trees, SEXP nTip) {
+  return callNative("adamsConsensusCpp", adamsConsensusCpp, trees, nTip);
 }
 
 SEXP _Palvetra_greedyConsensusCpp(SEXP trees, SEXP nTip) {
@@ -85,6 +90,7 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_distance, 6),
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_tree_at, 7),
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_mean, 7),
+    PALVETRA_ROUTINE(_Palvetra_adamsConsensusCpp, 2),
     PALVETRA_ROUTINE(_Palvetra_greedyConsensusCpp, 2),
     PALVETRA_ROUTINE(_Palvetra_looseConsensusCpp, 2),
     PALVETRA_ROUTINE(_Palvetra_majorityPlusConsensusCpp, 2),
