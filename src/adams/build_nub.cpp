@@ -47,6 +47,8 @@ struct LayerPlan {
   std::vector<int> layerStart;   // layer L: layerBlocks[layerStart[L] ..
                                  //   layerStart[L + 1])
   int carriedTip = 0;            // the tip left after the layers, or 0
+  int restBlock = -1;            // the block that stands for the last
+                                 //   layer, or -1
 };
 
 // One tree's view of S during the layers.
@@ -93,24 +95,43 @@ LayerPlan planLayers(int const* lists, int s, AdamsContext& ctx) {
   int remaining = s;
   for (;;) {
     ++ctx.layerCounter;
-    plan.layerStart.push_back(static_cast<int>(plan.layerBlocks.size()));
     candidates.clear();
-    for (int i = 0; i < k; ++i) {
+    bool inOneSubtree = false;
+    for (int i = 0; i < k && !inOneSubtree; ++i) {
       int const* order = &views.order[span * i];
       int const* pathIndex = &ctx.pathIndex[perTree * i];
+      int const* sideRoot = &ctx.sideRoot[perTree * i];
       int& c = cursor[i];
       while (c < s && ctx.used[order[c]]) ++c;
       if (c == s) continue;
       const int t = pathIndex[order[c]];
       top[i] = t;
+      int unused = 0;
+      bool oneSide = true;
       for (int q = c; q < s && pathIndex[order[q]] == t; ++q) {
         int x = order[q];
-        if (!ctx.used[x] && ctx.layerStamp[x] != ctx.layerCounter) {
+        if (ctx.used[x]) continue;
+        ++unused;
+        oneSide = oneSide && sideRoot[x] == sideRoot[order[c]];
+        if (ctx.layerStamp[x] != ctx.layerCounter) {
           ctx.layerStamp[x] = ctx.layerCounter;
           candidates.push_back(x);
         }
       }
+      inOneSubtree = unused == remaining && oneSide;
     }
+    // When the remaining tips all lie in one side subtree of some tree, that
+    // tree's current top is not their last common ancestor, and its split of
+    // them is the one inside that subtree: the rest is built as a block of
+    // its own, restricted afresh.
+    if (inOneSubtree) {
+      plan.restBlock = static_cast<int>(blockSize.size());
+      blockSize.push_back(remaining);
+      for (int q = 0; q < s; ++q)
+        if (!ctx.used[reference[q]]) ctx.blockOf[reference[q]] = plan.restBlock;
+      break;
+    }
+    plan.layerStart.push_back(static_cast<int>(plan.layerBlocks.size()));
 
     // Product of the trees' splits of the candidates: a stable sort by each
     // tree's value, last tree first, values coded densely in order of
@@ -215,7 +236,9 @@ int buildNub(int const* lists, int s, AdamsOutTree& out, AdamsContext& ctx) {
   }
 
   // Each layer's node is the last child of the layer before it.
-  int carried = plan.carriedTip ? out.addTip(plan.carriedTip) : -1;
+  int carried = plan.restBlock >= 0 ? blockNode[plan.restBlock]
+                : plan.carriedTip ? out.addTip(plan.carriedTip)
+                                  : -1;
   const int layers = static_cast<int>(plan.layerStart.size()) - 1;
   for (int layer = layers - 1; layer >= 0; --layer) {
     std::vector<int> kids;
