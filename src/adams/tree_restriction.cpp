@@ -1,40 +1,57 @@
 #include "adams/tree_restriction.h"
 
 #include <algorithm>
-#include <utility>
 
 namespace adams {
 
 namespace {
 
-// Below this many keys an insertion sort beats clearing 256 buckets per
-// pass; both give the same ascending order.
-constexpr int kSmallSort = 48;
+// Appends built node c as the last child of built node p.
+inline void appendChild(RestrictionWork& work, int p, int c) {
+  if (work.lastChild[p] < 0)
+    work.firstChild[p] = c;
+  else
+    work.nextSibling[work.lastChild[p]] = c;
+  work.lastChild[p] = c;
+}
 
-// Sorts tour positions ascending: LSD radix sort on 8-bit digits, as many
-// passes as the tour length has bytes.
-void sortTourPositions(std::vector<int>& keys, std::vector<int>& spare,
-                       std::vector<int>& bucket, int tourLength) {
-  const int count = static_cast<int>(keys.size());
-  if (count < kSmallSort) {
-    for (int i = 1; i < count; ++i) {
-      int key = keys[i];
-      int j = i;
-      for (; j > 0 && keys[j - 1] > key; --j) keys[j] = keys[j - 1];
-      keys[j] = key;
+// Builds the restricted tree from the tips in depth-first order and the
+// depths of the neighbours' last common ancestors: two neighbour pairs share
+// their ancestor exactly when no shallower ancestor separates them. The
+// spine holds the inner nodes whose right side is still open, shallowest at
+// the bottom. Returns the built root.
+int buildRestricted(AdamsTreeIndex const& index, int s, RestrictionWork& work) {
+  const std::size_t nodes = 2 * static_cast<std::size_t>(s);
+  work.firstChild.assign(nodes, -1);
+  work.lastChild.assign(nodes, -1);
+  work.nextSibling.assign(nodes, -1);
+  work.depth.clear();
+  work.spine.clear();
+  auto const depthOf = [&](int v) { return work.depth[v - s]; };
+  for (int q = 0; q + 1 < s; ++q) {
+    const int d = index.lcaDepth(work.rank[q], work.rank[q + 1]);
+    int finished = q;  // the subtree that ends with tip q
+    while (!work.spine.empty() && depthOf(work.spine.back()) > d) {
+      appendChild(work, work.spine.back(), finished);
+      finished = work.spine.back();
+      work.spine.pop_back();
     }
-    return;
+    if (!work.spine.empty() && depthOf(work.spine.back()) == d) {
+      appendChild(work, work.spine.back(), finished);
+    } else {
+      int x = s + static_cast<int>(work.depth.size());
+      work.depth.push_back(d);
+      appendChild(work, x, finished);
+      work.spine.push_back(x);
+    }
   }
-  spare.resize(keys.size());
-  bucket.resize(257);
-  for (int shift = 0;; shift += 8) {
-    std::fill(bucket.begin(), bucket.end(), 0);
-    for (int key : keys) ++bucket[((key >> shift) & 255) + 1];
-    for (int b = 1; b <= 256; ++b) bucket[b] += bucket[b - 1];
-    for (int key : keys) spare[bucket[(key >> shift) & 255]++] = key;
-    keys.swap(spare);
-    if ((tourLength >> (shift + 8)) == 0) break;
+  int finished = s - 1;
+  while (!work.spine.empty()) {
+    appendChild(work, work.spine.back(), finished);
+    finished = work.spine.back();
+    work.spine.pop_back();
   }
+  return finished;
 }
 
 }  // namespace
@@ -42,41 +59,42 @@ void sortTourPositions(std::vector<int>& keys, std::vector<int>& spare,
 void restrictTree(AdamsTreeIndex const& index, int const* list,
                   int const* reference, int s, int* pathIndex, int* sideRoot,
                   int* heavyChild, int* order, RestrictionWork& work) {
-  // The tips and the last common ancestors of neighbours in depth-first
-  // order are exactly the nodes of the restricted tree.
-  auto& keys = work.sortKeys;
-  keys.clear();
-  for (int q = 0; q < s; ++q) keys.push_back(index.first[index.leafNode[list[q]]]);
-  for (int q = 1; q < s; ++q) {
-    int u = index.leafNode[list[q - 1]];
-    int v = index.leafNode[list[q]];
-    keys.push_back(index.first[index.lca(u, v)]);
-  }
-  sortTourPositions(keys, work.sortSpare, work.bucket, index.tourLength);
-  auto& nodes = work.nodes;
-  nodes.clear();
-  for (std::size_t q = 0; q < keys.size(); ++q)
-    if (q == 0 || keys[q] != keys[q - 1]) nodes.push_back(index.tour[keys[q]]);
-  const int size = static_cast<int>(nodes.size());
+  work.rank.resize(s);
+  for (int q = 0; q < s; ++q) work.rank[q] = index.tipRank[list[q]];
+  const int root = buildRestricted(index, s, work);
 
-  // Subtree extents: a position's descendants follow it in preorder up to
-  // the first position its tree node does not contain.
+  // Preorder positions, children in the tree's order.
+  auto& label = work.label;
   auto& end = work.end;
-  auto& stack = work.stack;
-  end.assign(size, size);
-  stack.clear();
-  for (int p = 0; p < size; ++p) {
-    while (!stack.empty() && !index.contains(nodes[stack.back()], nodes[p])) {
-      end[stack.back()] = p;
-      stack.pop_back();
+  label.clear();
+  end.clear();
+  // Built nodes to place; -p - 1 marks the way up from position p.
+  auto& walk = work.walk;
+  walk.clear();
+  walk.push_back(root);
+  while (!walk.empty()) {
+    int v = walk.back();
+    walk.pop_back();
+    if (v < 0) {  // all descendants of position -v - 1 are placed
+      end[-v - 1] = static_cast<int>(label.size());
+      continue;
     }
-    stack.push_back(p);
+    int p = static_cast<int>(label.size());
+    label.push_back(v < s ? list[v] : 0);
+    end.push_back(p + 1);
+    if (v < s) continue;
+    walk.push_back(-p - 1);
+    // Children go on the stack last first, so the first is placed first.
+    int from = static_cast<int>(walk.size());
+    for (int c = work.firstChild[v]; c >= 0; c = work.nextSibling[c]) walk.push_back(c);
+    std::reverse(walk.begin() + from, walk.end());
   }
+  const int size = static_cast<int>(label.size());
 
   auto& tips = work.tipCount;
   tips.assign(size, 0);
   for (int p = size - 1; p >= 0; --p) {
-    if (index.label[nodes[p]] > 0) tips[p] = 1;
+    if (label[p] > 0) tips[p] = 1;
     for (int c = p + 1; c < end[p]; c = end[c]) tips[p] += tips[c];
   }
 
@@ -85,7 +103,7 @@ void restrictTree(AdamsTreeIndex const& index, int const* list,
   path.clear();
   for (int p = 0;;) {
     path.push_back(p);
-    if (index.label[nodes[p]] > 0) break;
+    if (label[p] > 0) break;
     int best = p + 1;
     for (int c = end[p + 1]; c < end[p]; c = end[c])
       if (tips[c] > tips[best]) best = c;
@@ -99,15 +117,14 @@ void restrictTree(AdamsTreeIndex const& index, int const* list,
     for (int c = pj + 1; c < end[pj]; c = end[c]) {
       if (c == path[j + 1]) continue;
       for (int q = c; q < end[c]; ++q) {
-        int tip = index.label[nodes[q]];
-        if (tip > 0) {
-          pathIndex[tip] = j + 1;
-          sideRoot[tip] = c;
+        if (label[q] > 0) {
+          pathIndex[label[q]] = j + 1;
+          sideRoot[label[q]] = c;
         }
       }
     }
   }
-  int pathTip = index.label[nodes[path[m - 1]]];
+  int pathTip = label[path[m - 1]];
   pathIndex[pathTip] = m;
   sideRoot[pathTip] = path[m - 1];
 

@@ -13,13 +13,19 @@ namespace adams {
 // Buffers of one restriction, kept between calls so that restricting k trees
 // to many small sets allocates nothing after the first few.
 struct RestrictionWork {
-  std::vector<int> nodes;     // per position: tree node, in preorder
-  std::vector<int> sortKeys;  // radix sort buffer
-  std::vector<int> sortSpare;
-  std::vector<int> end;       // per position: one past its last descendant
-  std::vector<int> tipCount;  // per position: tips of S below it
-  std::vector<int> stack;
-  std::vector<int> path;      // positions P0 (root) .. P(m-1) (a tip)
+  std::vector<int> rank;        // per list entry: the tip's rank in the tree
+  // Nodes as built: 0 .. s-1 the tips in list order, s .. the inner nodes.
+  std::vector<int> depth;       // per built inner node (index - s)
+  std::vector<int> firstChild;  // per built node, -1 if none
+  std::vector<int> lastChild;
+  std::vector<int> nextSibling;
+  std::vector<int> spine;       // inner nodes open on the right, by depth
+  // The restricted tree by preorder position.
+  std::vector<int> label;       // tip label, 0 for an inner node
+  std::vector<int> end;         // one past its last descendant
+  std::vector<int> tipCount;    // tips below it
+  std::vector<int> walk;
+  std::vector<int> path;        // positions P0 (root) .. P(m-1) (a tip)
   std::vector<int> bucket;
 };
 
