@@ -3,11 +3,13 @@
 #include "adams/adams_out_tree.h"
 #include "adams/adams_tree_index.h"
 #include "adams/build_nub.h"
+#include "entry/interrupt_poll.h"
 #include "tree/edge_input.h"
 #include "tree/rooted_tree.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 std::string adamsConsensusCpp(Rcpp::List trees, int nTip) {
@@ -19,10 +21,12 @@ std::string adamsConsensusCpp(Rcpp::List trees, int nTip) {
   std::vector<adams::AdamsTreeIndex> indexes;
   indexes.reserve(edges.size());
   rooted::Tree tree(nTip, 0);
+  entry::InterruptPoll poll;
   for (auto& edge : edges) {
     rooted::buildTreeFromEdge(edge, tree);
     edge = rooted::EdgeList();
     indexes.push_back(adams::buildAdamsTreeIndex(tree));
+    poll.add(static_cast<std::int64_t>(tree.nNode) + indexes.back().sparse.size());
   }
 
   // The initial lists: every tree's tips in its own depth-first order.

@@ -24,17 +24,6 @@ AdamsContext::AdamsContext(std::vector<AdamsTreeIndex> const& treeIndexes,
 
 namespace {
 
-// Units of work (tips restricted or sorted) between interrupt polls.
-constexpr std::int64_t kPollWork = std::int64_t(1) << 22;
-
-void addWork(AdamsContext& ctx, std::int64_t work) {
-  ctx.workSincePoll += work;
-  if (ctx.workSincePoll >= kPollWork) {
-    ctx.workSincePoll = 0;
-    Rcpp::checkUserInterrupt();
-  }
-}
-
 // What the layers of one level decide: the blocks, each with every tree's
 // list of its tips, and which blocks hang off which layer's node.
 //   blockLists: [block 0: list 0 | list 1 | ... | list k-1][block 1: ...]
@@ -81,7 +70,7 @@ LayerPlan planLayers(int const* lists, int s, AdamsContext& ctx) {
                  &ctx.pathIndex[perTree * i], &ctx.sideRoot[perTree * i],
                  &views.heavyChild[span * i], &views.order[span * i],
                  ctx.restriction);
-    addWork(ctx, s);
+    ctx.poll.add(s);
   }
 
   for (int q = 0; q < s; ++q) {
@@ -161,7 +150,7 @@ LayerPlan planLayers(int const* lists, int s, AdamsContext& ctx) {
       for (int p = 0; p < nc; ++p) spare[count[code[p]]++] = candidates[p];
       candidates.swap(spare);
     }
-    addWork(ctx, static_cast<std::int64_t>(nc) * k);
+    ctx.poll.add(static_cast<std::int64_t>(nc) * k);
 
     int block = -1;
     for (int p = 0; p < nc; ++p) {

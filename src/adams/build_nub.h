@@ -6,6 +6,7 @@
 #include "adams/adams_out_tree.h"
 #include "adams/adams_tree_index.h"
 #include "adams/tree_restriction.h"
+#include "entry/interrupt_poll.h"
 
 #include <cstdint>
 #include <vector>
@@ -30,7 +31,7 @@ struct AdamsContext {
   std::vector<int> valueCode;            // per restricted-node position
   std::int64_t codeCounter = 0;
   RestrictionWork restriction;
-  std::int64_t workSincePoll = 0;
+  entry::InterruptPoll poll;  // one unit per tip restricted or sorted
 
   AdamsContext(std::vector<AdamsTreeIndex> const& treeIndexes, int n);
 };
