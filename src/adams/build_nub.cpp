@@ -18,8 +18,9 @@ AdamsContext::AdamsContext(std::vector<AdamsTreeIndex> const& treeIndexes,
   used.assign(rooted::slotCount(n), 0);
   layerStamp.assign(rooted::slotCount(n), 0);
   // A restricted tree on at most n tips has fewer than 2n nodes.
-  valueStamp.assign(2 * static_cast<std::size_t>(n) + 5, 0);
-  valueCode.assign(2 * static_cast<std::size_t>(n) + 5, 0);
+  const std::size_t positions = 2 * static_cast<std::size_t>(n) + rooted::kSpareSlots;
+  valueStamp.assign(positions, 0);
+  valueCode.assign(positions, 0);
 }
 
 namespace {
@@ -40,7 +41,7 @@ struct LayerPlan {
                                  //   layer, or -1
 };
 
-// One tree's view of S during the layers.
+// Every tree's view of S during the layers.
 struct TreeOrders {
   std::vector<int> order;       // k * s: tips by path index, per tree
   std::vector<int> heavyChild;  // k * s: heavy path positions, per tree
