@@ -82,6 +82,7 @@ LayerPlan planLayers(int const* lists, int s, AdamsContext& ctx) {
   std::vector<int> blockSize;
   std::vector<int> cursor(k, 0), top(k, 0);
   std::vector<int> candidates, spare, code, count;
+  std::vector<unsigned char> startsBlock;
   int remaining = s;
   for (;;) {
     ++ctx.layerCounter;
@@ -153,19 +154,28 @@ LayerPlan planLayers(int const* lists, int s, AdamsContext& ctx) {
     }
     ctx.poll.add(static_cast<std::int64_t>(nc) * k);
 
+    // Runs of equal signatures, compared tree by tree so that each pass
+    // reads one tree's rows.
+    startsBlock.assign(nc, 0);
+    if (nc > 0) startsBlock[0] = 1;
+    for (int i = 0; i < k; ++i) {
+      int const* pathIndex = &ctx.pathIndex[perTree * i];
+      int const* sideRoot = &ctx.sideRoot[perTree * i];
+      int const* heavyChild = &views.heavyChild[span * i];
+      int before = nc > 0 ? signatureValue(pathIndex, sideRoot, heavyChild,
+                                           top[i], candidates[0])
+                          : 0;
+      for (int p = 1; p < nc; ++p) {
+        int value = signatureValue(pathIndex, sideRoot, heavyChild, top[i],
+                                   candidates[p]);
+        if (value != before) startsBlock[p] = 1;
+        before = value;
+      }
+    }
     int block = -1;
     for (int p = 0; p < nc; ++p) {
       int x = candidates[p];
-      bool same = p > 0;
-      for (int i = 0; same && i < k; ++i) {
-        int const* pathIndex = &ctx.pathIndex[perTree * i];
-        int const* sideRoot = &ctx.sideRoot[perTree * i];
-        int const* heavyChild = &views.heavyChild[span * i];
-        same = signatureValue(pathIndex, sideRoot, heavyChild, top[i], x) ==
-               signatureValue(pathIndex, sideRoot, heavyChild, top[i],
-                              candidates[p - 1]);
-      }
-      if (!same) {
+      if (startsBlock[p]) {
         block = static_cast<int>(blockSize.size());
         blockSize.push_back(0);
         plan.layerBlocks.push_back(block);

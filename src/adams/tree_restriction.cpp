@@ -66,30 +66,30 @@ void restrictTree(AdamsTreeIndex const& index, int const* list,
   // Preorder positions, children in the tree's order.
   auto& label = work.label;
   auto& end = work.end;
-  label.clear();
-  end.clear();
+  label.resize(2 * static_cast<std::size_t>(s));
+  end.resize(2 * static_cast<std::size_t>(s));
   // Built nodes to place; -p - 1 marks the way up from position p.
   auto& walk = work.walk;
-  walk.clear();
-  walk.push_back(root);
-  while (!walk.empty()) {
-    int v = walk.back();
-    walk.pop_back();
+  walk.resize(2 * static_cast<std::size_t>(s) + 1);
+  int depth = 0;
+  walk[depth++] = root;
+  int size = 0;
+  while (depth > 0) {
+    int v = walk[--depth];
     if (v < 0) {  // all descendants of position -v - 1 are placed
-      end[-v - 1] = static_cast<int>(label.size());
+      end[-v - 1] = size;
       continue;
     }
-    int p = static_cast<int>(label.size());
-    label.push_back(v < s ? list[v] : 0);
-    end.push_back(p + 1);
+    int p = size++;
+    label[p] = v < s ? list[v] : 0;
+    end[p] = p + 1;
     if (v < s) continue;
-    walk.push_back(-p - 1);
+    walk[depth++] = -p - 1;
     // Children go on the stack last first, so the first is placed first.
-    int from = static_cast<int>(walk.size());
-    for (int c = work.firstChild[v]; c >= 0; c = work.nextSibling[c]) walk.push_back(c);
-    std::reverse(walk.begin() + from, walk.end());
+    int from = depth;
+    for (int c = work.firstChild[v]; c >= 0; c = work.nextSibling[c]) walk[depth++] = c;
+    std::reverse(walk.begin() + from, walk.begin() + depth);
   }
-  const int size = static_cast<int>(label.size());
 
   auto& tips = work.tipCount;
   tips.assign(size, 0);
