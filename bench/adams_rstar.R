@@ -18,7 +18,10 @@ source(file.path("bench", "common", "trees.R"))
 # second set it runs on the first ten only, next to Palvetra on the same
 # ten. Growth in the tips: 1,000 copies of trees of 100, 1,000 and 3,000
 # tips, each n / 50 NNIs away, so that the consensus keeps its share of
-# resolved clusters from one size to the next.
+# resolved clusters from one size to the next; and 1,000 copies of a
+# balanced tree of 256, 1,024 and 4,096 tips, each with its children in
+# random order, whose consensus (the tree itself) restricts every tip once
+# per level of the tree: n log2 n steps per tree, the method's bound.
 local({
   set.seed(20270111)
   python <- if (file.exists("/usr/bin/python3")) "/usr/bin/python3" else Sys.which("python3")
@@ -71,6 +74,32 @@ local({
                 if (is.null(previous)) "" else sprintf("%.2f", nlogn / previous$nlogn),
                 1e9 * p / (1000 * n)))
     previous <- list(p = p, nlogn = nlogn)
+    invisible(gc())
+  }
+
+  # Newick text of a balanced tree on tips from..to, children in random order.
+  shuffled_balanced <- function(from, to) {
+    if (from == to) return(paste0("t", from))
+    mid <- (from + to) %/% 2
+    halves <- c(shuffled_balanced(from, mid), shuffled_balanced(mid + 1, to))
+    paste0("(", paste(sample(halves), collapse = ","), ")")
+  }
+  cat("\nGrowth in the tips: 1,000 copies of a balanced tree, children shuffled\n")
+  cat(sprintf("%7s %10s %8s %10s %20s\n", "tips", "seconds", "growth", "n log n",
+              "ns/(tree*n log2 n)"))
+  previous <- NULL
+  for (n in c(256L, 1024L, 4096L)) {
+    texts <- vapply(1:1000, function(i) paste0(shuffled_balanced(1, n), ";"), "")
+    trees <- lapply(read.tree(text = texts), canonical_tips, nTip = n)
+    class(trees) <- "multiPhylo"
+    p <- adams_seconds(trees, reps = 3)
+    nlogn <- n * log2(n)
+    cat(sprintf("%7d %10.4f %8s %10s %20.1f\n", n, p,
+                if (is.null(previous)) "" else sprintf("%.2f", p / previous$p),
+                if (is.null(previous)) "" else sprintf("%.2f", nlogn / previous$nlogn),
+                1e9 * p / (1000 * nlogn)))
+    previous <- list(p = p, nlogn = nlogn)
+    rm(trees, texts)
     invisible(gc())
   }
 })
