@@ -1,0 +1,295 @@
+#include "local/local_consensus.h"
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "local/unanimous_triplets.h"
+#include "local/work_poll.h"
+#include "tree/edge_input.h"
+
+namespace {
+
+using local::TipMask;
+
+constexpr char routine[] = "localConsensus";
+constexpr int maxTips = 20;
+
+int tipCount(TipMask s) { return __builtin_popcount(s); }
+int lowestBit(TipMask s) { return __builtin_ctz(s); }
+
+std::uint64_t physicalMemory() {
+  long pages = sysconf(_SC_PHYS_PAGES);
+  long pageSize = sysconf(_SC_PAGESIZE);
+  if (pages <= 0 || pageSize <= 0) return 0;
+  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+}
+
+// The pieces a node over the tip set S must keep together: tips x and y are
+// joined when some z of S makes xy|z unanimous, and each connected part
+// (listed by its lowest tip) has to lie inside one child of the node.
+struct Components {
+  int count = 0;  // recorded components
+  TipMask tips[maxTips] = {};
+};
+
+// Table layout: every table indexed by a tip set has 2^nTip entries, entry S
+// for the set whose bit i is tip i + 1. Tables indexed by a set of component
+// positions H of the current S have 2^c entries, bit i of H standing for
+// component i.
+struct Programme {
+  int nTip = 0;
+  bool minNodes = false;
+  std::vector<TipMask> unanimous;  // see local::unanimousTriplets
+  std::vector<int> cost;           // best cost of a subtree on each tip set
+  std::vector<TipMask> groupTips;  // tips of the components in H
+  std::vector<int> groupBest;      // cheapest child made from the components in H
+  local::WorkPoll poll;
+};
+
+// With minNodes, single tips are not recorded: they hang from the node
+// itself.
+Components findComponents(Programme const& p, TipMask s) {
+  const std::size_t n = static_cast<std::size_t>(p.nTip);
+  TipMask neighbours[maxTips] = {};
+  for (TipMask xs = s; xs; xs &= xs - 1) {
+    const int x = lowestBit(xs);
+    for (TipMask ys = xs & (xs - 1); ys; ys &= ys - 1) {
+      const int y = lowestBit(ys);
+      if (p.unanimous[x * n + y] & s) {
+        neighbours[x] |= TipMask{1} << y;
+        neighbours[y] |= TipMask{1} << x;
+      }
+    }
+  }
+  Components out;
+  const int smallest = p.minNodes ? 2 : 1;
+  for (TipMask left = s; left;) {
+    TipMask part = left & (~left + 1);
+    for (TipMask frontier = part; frontier;) {
+      const TipMask added = neighbours[lowestBit(frontier)] & ~part;
+      frontier &= frontier - 1;
+      part |= added;
+      frontier |= added;
+    }
+    left &= ~part;
+    if (tipCount(part) >= smallest) out.tips[out.count++] = part;
+  }
+  return out;
+}
+
+// Cost of a child on the tips t of a node over k tips: its subtree, plus,
+// when counting resolved triplets, the triplets xy|z with x, y in t and z
+// outside it.
+int childCost(Programme const& p, TipMask t, int k) {
+  int c = p.cost[t];
+  if (!p.minNodes) {
+    const int size = tipCount(t);
+    c += size * (size - 1) / 2 * (k - size);
+  }
+  return c;
+}
+
+bool onlyOneComponentCoversAll(Components const& comps, TipMask s) {
+  return comps.count == 1 && comps.tips[0] == s;
+}
+
+// The node over S gets children made from its components: one at a time as
+// a child of its own, the rest either as one further child or split again.
+// Only the cost is kept here; the writer redoes the choices for the few
+// sets it prints. A set's value depends only on its proper subsets, which
+// come earlier in increasing order.
+int groupingCost(Programme& p, Components const& comps, int k) {
+  const int c = comps.count;
+  int single[maxTips];
+  for (int i = 0; i < c; ++i) single[i] = childCost(p, comps.tips[i], k);
+  if (c == 0) return 0;
+  if (c == 1) return single[0];
+  const TipMask full = (TipMask{1} << c) - 1;
+  TipMask* tips = p.groupTips.data();
+  int* best = p.groupBest.data();
+  tips[0] = 0;
+  int total = 0;
+  for (TipMask h = 1; h <= full; ++h) {
+    const TipMask rest = h & (h - 1);
+    tips[h] = tips[rest] | comps.tips[lowestBit(h)];
+    if (rest == 0) {
+      best[h] = single[lowestBit(h)];
+      continue;
+    }
+    int g = INT_MAX;
+    for (TipMask ls = h; ls; ls &= ls - 1) {
+      const int l = lowestBit(ls);
+      const int v = single[l] + best[h ^ (TipMask{1} << l)];
+      if (v < g) g = v;
+    }
+    if (h == full) {
+      total = g;
+    } else {
+      const int asOne = childCost(p, tips[h], k);
+      best[h] = asOne < g ? asOne : g;
+    }
+  }
+  p.poll.add(static_cast<std::uint64_t>(c) << (c - 1));
+  return total;
+}
+
+// Fills cost[] for every set of two or more tips; false when some set has
+// unanimous triplets no tree can display.
+bool fillCosts(Programme& p) {
+  const TipMask all = (TipMask{1} << p.nTip) - 1;
+  const int nodeCost = p.minNodes ? 1 : 0;
+  for (TipMask s = 1; s <= all; ++s) {
+    const int k = tipCount(s);
+    if (k < 2) continue;
+    Components comps = findComponents(p, s);
+    if (onlyOneComponentCoversAll(comps, s)) return false;
+    p.cost[s] = nodeCost + groupingCost(p, comps, k);
+    p.poll.add(static_cast<std::uint64_t>(k) * k);
+  }
+  return true;
+}
+
+// The children of the node over S, in printing order, each a tip set (a
+// single tip prints as its number).
+std::vector<TipMask> childrenOf(Programme& p, TipMask s) {
+  std::vector<TipMask> children;
+  if (p.nTip < 2) {
+    // No programme ran: a lone tip is a leaf only when nodes are counted.
+    if (p.minNodes)
+      for (TipMask t = s; t; t &= t - 1) children.push_back(t & (~t + 1));
+    return children;
+  }
+  const int k = tipCount(s);
+  Components comps = findComponents(p, s);
+  if (p.minNodes) {
+    TipMask loose = s;
+    for (int i = 0; i < comps.count; ++i) loose &= ~comps.tips[i];
+    for (TipMask t = loose; t; t &= t - 1) children.push_back(t & (~t + 1));
+  }
+  const int c = comps.count;
+  if (c == 1) children.push_back(comps.tips[0]);
+  if (c < 2) return children;
+
+  // The grouping step again, now keeping its choices: -P means component P
+  // and then the rest as one child, +P component P and then the rest split
+  // again. Strict improvements only, so the first position wins ties, and
+  // a rest costing the same as one child or as a split becomes one child.
+  const std::size_t width = std::size_t{1} << c;
+  const TipMask full = static_cast<TipMask>(width - 1);
+  std::vector<TipMask> tips(width, 0);
+  std::vector<int> groupCost(width, 0), choice(width, 0);
+  for (TipMask h = 1; h <= full; ++h) {
+    const TipMask rest = h & (h - 1);
+    const int low = lowestBit(h);
+    tips[h] = tips[rest] | comps.tips[low];
+    if (rest == 0) {
+      groupCost[h] = childCost(p, comps.tips[low], k);
+      continue;
+    }
+    int g = INT_MAX;
+    int pick = 0;
+    for (TipMask ls = h; ls; ls &= ls - 1) {
+      const int l = lowestBit(ls);
+      const TipMask one = TipMask{1} << l;
+      const TipMask other = h ^ one;
+      const int c1 = childCost(p, comps.tips[l], k);
+      const int c2 = childCost(p, tips[other], k);
+      const int g2 = groupCost[other];
+      if (c2 < g2) {
+        if (c1 + c2 < g) {
+          g = c1 + c2;
+          pick = -static_cast<int>(one);
+        }
+      } else if (c1 + g2 < g) {
+        g = c1 + g2;
+        pick = g2 == c2 ? -static_cast<int>(one) : static_cast<int>(one);
+      }
+    }
+    groupCost[h] = g;
+    choice[h] = pick;
+  }
+  p.poll.add(static_cast<std::uint64_t>(c) << c);
+
+  TipMask mask = full;
+  int v = choice[mask];
+  for (;;) {
+    const TipMask peeled = static_cast<TipMask>(v < 0 ? -v : v);
+    children.push_back(tips[peeled]);
+    mask &= ~peeled;
+    if (v < 0) {
+      children.push_back(tips[mask]);
+      break;
+    }
+    v = choice[mask];
+  }
+  return children;
+}
+
+// Recursion depth is at most nTip (20): every child has fewer tips.
+std::string writeSubset(Programme& p, TipMask s) {
+  std::vector<TipMask> children = childrenOf(p, s);
+  std::vector<std::string> texts;
+  texts.reserve(children.size());
+  for (TipMask child : children)
+    texts.push_back(tipCount(child) == 1 ? std::to_string(lowestBit(child) + 1)
+                                         : writeSubset(p, child));
+  if (texts.empty()) return std::string();
+  if (texts.size() == 1) return texts[0];
+  std::string out = "(";
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    if (i) out += ',';
+    out += texts[i];
+  }
+  out += ')';
+  return out;
+}
+
+void checkTableMemory(int nTip) {
+  // cost, groupTips and groupBest, and the writer's three tables of one set.
+  const std::uint64_t entries = std::uint64_t{1} << nTip;
+  const std::uint64_t bytes =
+      entries * (2 * sizeof(int) + sizeof(TipMask)) +
+      entries * (2 * sizeof(int) + sizeof(TipMask));
+  const std::uint64_t physical = physicalMemory();
+  if (physical > 0 && bytes > physical)
+    Rcpp::stop("%s: the subset tables of %d tips need %.0f bytes, more than "
+               "the %.0f bytes of physical memory",
+               routine, nTip, static_cast<double>(bytes),
+               static_cast<double>(physical));
+}
+
+}  // namespace
+
+std::string localConsensus(Rcpp::List trees, int nTip, bool minNodes) {
+  if (nTip > maxTips)
+    Rcpp::stop("localConsensus: n > 20 not supported (exact-exponential)");
+  std::vector<rooted::EdgeList> edges =
+      rooted::readEdgeMatrices(trees, nTip, routine);
+  for (std::size_t i = 0; i < edges.size(); ++i)
+    if (!rooted::inPreorder(edges[i]))
+      Rcpp::stop("%s: tree %d: the rows are not in preorder (every edge must "
+                 "come after the edge into its parent)",
+                 routine, static_cast<int>(i + 1));
+  checkTableMemory(nTip);
+
+  Programme p;
+  p.nTip = nTip;
+  p.minNodes = minNodes;
+  p.unanimous = local::unanimousTriplets(edges, nTip, p.poll);
+  edges.clear();
+  const std::size_t entries = std::size_t{1} << nTip;
+  p.cost.assign(entries, 0);
+  if (nTip >= 2) {
+    p.groupTips.assign(entries, 0);
+    p.groupBest.assign(entries, 0);
+    if (!fillCosts(p)) return std::string();
+    p.groupTips = std::vector<TipMask>();
+    p.groupBest = std::vector<int>();
+  }
+  return writeSubset(p, static_cast<TipMask>(entries - 1));
+}
