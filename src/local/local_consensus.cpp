@@ -19,7 +19,14 @@ using local::TipMask;
 constexpr char routine[] = "localConsensus";
 constexpr int maxTips = 20;
 
-int tipCount(TipMask s) { return __builtin_popcount(s); }
+// Bit counting without relying on a processor instruction the build may not
+// enable; it sits in the programme's inner loop.
+int tipCount(TipMask s) {
+  s = s - ((s >> 1) & 0x55555555u);
+  s = (s & 0x33333333u) + ((s >> 2) & 0x33333333u);
+  s = (s + (s >> 4)) & 0x0F0F0F0Fu;
+  return static_cast<int>((s * 0x01010101u) >> 24);
+}
 int lowestBit(TipMask s) { return __builtin_ctz(s); }
 
 std::uint64_t physicalMemory() {
@@ -46,8 +53,6 @@ struct Programme {
   bool minNodes = false;
   std::vector<TipMask> unanimous;  // see local::unanimousTriplets
   std::vector<int> cost;           // best cost of a subtree on each tip set
-  std::vector<TipMask> groupTips;  // tips of the components in H
-  std::vector<int> groupBest;      // cheapest child made from the components in H
   local::WorkPoll poll;
 };
 
@@ -99,43 +104,71 @@ bool onlyOneComponentCoversAll(Components const& comps, TipMask s) {
 }
 
 // The node over S gets children made from its components: one at a time as
-// a child of its own, the rest either as one further child or split again.
-// Only the cost is kept here; the writer redoes the choices for the few
-// sets it prints. A set's value depends only on its proper subsets, which
-// come earlier in increasing order.
+// a child of its own, the rest either as one further child or split again
+// (the writer below runs that walk with its choices). Unrolled, the walk
+// peels every component but those of one rest R (two or more components,
+// not all of them) that becomes a single child, or peels them all, so its
+// cost is
+//   sum of single[i]  +  min(0, min over R of  childCost(R) - sum over R of single[i]).
+// A rest of single tips only never lowers that: its tips' own costs are 0
+// while it adds the positive penalty of its triplets (single-tip components
+// exist only when triplets are counted). So the rests taken are a nonempty
+// set of the larger components plus any set of the single tips.
 int groupingCost(Programme& p, Components const& comps, int k) {
   const int c = comps.count;
-  int single[maxTips];
-  for (int i = 0; i < c; ++i) single[i] = childCost(p, comps.tips[i], k);
   if (c == 0) return 0;
-  if (c == 1) return single[0];
-  const TipMask full = (TipMask{1} << c) - 1;
-  TipMask* tips = p.groupTips.data();
-  int* best = p.groupBest.data();
-  tips[0] = 0;
-  int total = 0;
-  for (TipMask h = 1; h <= full; ++h) {
-    const TipMask rest = h & (h - 1);
-    tips[h] = tips[rest] | comps.tips[lowestBit(h)];
-    if (rest == 0) {
-      best[h] = single[lowestBit(h)];
-      continue;
-    }
-    int g = INT_MAX;
-    for (TipMask ls = h; ls; ls &= ls - 1) {
-      const int l = lowestBit(ls);
-      const int v = single[l] + best[h ^ (TipMask{1} << l)];
-      if (v < g) g = v;
-    }
-    if (h == full) {
-      total = g;
+  int sumAll = 0;
+  TipMask loneTips = 0;
+  // The larger components (at most k / 2 <= 10): their tips, tip count and
+  // summed cost for each subset, built up from the subset without its
+  // lowest member.
+  constexpr int maxLarge = maxTips / 2;
+  TipMask largeTips[maxLarge];
+  int largeCost[maxLarge];
+  int nLarge = 0;
+  for (int i = 0; i < c; ++i) {
+    const int single = childCost(p, comps.tips[i], k);
+    sumAll += single;
+    if (tipCount(comps.tips[i]) == 1) {
+      loneTips |= comps.tips[i];
     } else {
-      const int asOne = childCost(p, tips[h], k);
-      best[h] = asOne < g ? asOne : g;
+      largeTips[nLarge] = comps.tips[i];
+      largeCost[nLarge++] = single;
     }
   }
-  p.poll.add(static_cast<std::uint64_t>(c) << (c - 1));
-  return total;
+  if (c < 3 || nLarge == 0) return sumAll;
+  const int nLone = tipCount(loneTips);
+  int penalty[maxTips + 1];
+  for (int t = 0; t <= k; ++t)
+    penalty[t] = p.minNodes ? 0 : t * (t - 1) / 2 * (k - t);
+
+  TipMask tips[1 << maxLarge];
+  int size[1 << maxLarge], summed[1 << maxLarge];
+  tips[0] = 0;
+  size[0] = 0;
+  summed[0] = 0;
+  const unsigned largeSets = 1u << nLarge;
+  int best = 0;
+  for (unsigned r = 1; r < largeSets; ++r) {
+    const int low = lowestBit(r);
+    tips[r] = tips[r & (r - 1)] | largeTips[low];
+    size[r] = size[r & (r - 1)] + tipCount(largeTips[low]);
+    summed[r] = summed[r & (r - 1)] + largeCost[low];
+    const int members = tipCount(r);
+    const bool allLarge = r == largeSets - 1;
+    // Every subset of the single tips, the full one last.
+    for (TipMask lone = loneTips;; lone = (lone - 1) & loneTips) {
+      const int lones = tipCount(lone);
+      const bool wholeSet = allLarge && lones == nLone;
+      if (members + lones >= 2 && !wholeSet) {
+        const int d = p.cost[tips[r] | lone] + penalty[size[r] + lones] - summed[r];
+        best = d < best ? d : best;
+      }
+      if (lone == 0) break;
+    }
+  }
+  p.poll.add(static_cast<std::uint64_t>(largeSets) << nLone);
+  return sumAll + best;
 }
 
 // Fills cost[] for every set of two or more tips; false when some set has
@@ -250,11 +283,10 @@ std::string writeSubset(Programme& p, TipMask s) {
 }
 
 void checkTableMemory(int nTip) {
-  // cost, groupTips and groupBest, and the writer's three tables of one set.
+  // cost, and the writer's three tables of one set.
   const std::uint64_t entries = std::uint64_t{1} << nTip;
   const std::uint64_t bytes =
-      entries * (2 * sizeof(int) + sizeof(TipMask)) +
-      entries * (2 * sizeof(int) + sizeof(TipMask));
+      entries * sizeof(int) + entries * (2 * sizeof(int) + sizeof(TipMask));
   const std::uint64_t physical = physicalMemory();
   if (physical > 0 && bytes > physical)
     Rcpp::stop("%s: the subset tables of %d tips need %.0f bytes, more than "
@@ -284,12 +316,6 @@ std::string localConsensus(Rcpp::List trees, int nTip, bool minNodes) {
   edges.clear();
   const std::size_t entries = std::size_t{1} << nTip;
   p.cost.assign(entries, 0);
-  if (nTip >= 2) {
-    p.groupTips.assign(entries, 0);
-    p.groupBest.assign(entries, 0);
-    if (!fillCosts(p)) return std::string();
-    p.groupTips = std::vector<TipMask>();
-    p.groupBest = std::vector<int>();
-  }
+  if (nTip >= 2 && !fillCosts(p)) return std::string();
   return writeSubset(p, static_cast<TipMask>(entries - 1));
 }
