@@ -1,5 +1,7 @@
 #include "compat/greedy_clusters.h"
 
+#include "entry/interrupt_poll.h"
+
 #include <algorithm>
 
 namespace greedy {
@@ -155,6 +157,7 @@ struct Collector {
   std::vector<int> tips;       // per node of the current tree
   std::vector<Piece> pieceOf;  // per node; 0 marks a subtree without tips
   std::vector<std::pair<int, int>> counting;
+  entry::InterruptPoll poll;
 
   struct Frame {
     int node, step, heavy, buffer;
@@ -241,6 +244,7 @@ struct Collector {
       }
       int buffer = top.buffer;
       if (tree.isTip(v)) buffer = pool.take();
+      poll.add(set.nWords);
       stack.pop_back();
       pieceOf[v] = finishNode(v, buffer);
       if (buffer >= 0) passUp(buffer);
@@ -254,13 +258,13 @@ ClusterSet collectClusters(std::vector<rooted::EdgeList> const& edges,
                            int nTip) {
   ClusterSet set;
   set.nTip = nTip;
-  set.nWords = wordCount(nTip);
+  set.nWords = wordsForTips(nTip);
   set.runStart.push_back(0);
   set.pieceStart.push_back(0);
   // Room for a fair share of distinct clusters up front spares regrowing.
   std::size_t expected = std::min<std::size_t>(
       edges.size() * static_cast<std::size_t>(nTip) / 4, std::size_t{1} << 20);
-  Collector collector{set, ClusterIndex(expected), BufferPool{set.nWords, {}, {}}};
+  Collector collector{set, ClusterIndex(expected), BufferPool{set.nWords, {}, {}}, {}, {}, {}, {}, {}, {}};
   for (auto const& edge : edges) collector.collect(edge);
   return set;
 }

@@ -1,6 +1,3 @@
-greedy <- function(trees, nTip) call_palvetra("greedyConsensusCpp", trees, nTip)
-nw <- function(...) lapply(c(...), edge_from_newick)
-
 test_that("the greedy consensus gives the hand-checked texts", {
   cases <- list(
     list(list(), 3L, "(1,2,3)"),
