@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "local/unanimous_triplets.h"
-#include "local/work_poll.h"
+#include "entry/interrupt_poll.h"
 #include "tree/edge_input.h"
 
 namespace {
@@ -53,7 +53,7 @@ struct Programme {
   bool minNodes = false;
   std::vector<TipMask> unanimous;  // see local::unanimousTriplets
   std::vector<int> cost;           // best cost of a subtree on each tip set
-  local::WorkPoll poll;
+  entry::InterruptPoll poll;
 };
 
 // With minNodes, single tips are not recorded: they hang from the node
@@ -167,7 +167,7 @@ int groupingCost(Programme& p, Components const& comps, int k) {
       if (lone == 0) break;
     }
   }
-  p.poll.add(static_cast<std::uint64_t>(largeSets) << nLone);
+  p.poll.add(static_cast<std::int64_t>(largeSets) << nLone);
   return sumAll + best;
 }
 
@@ -182,7 +182,7 @@ bool fillCosts(Programme& p) {
     Components comps = findComponents(p, s);
     if (onlyOneComponentCoversAll(comps, s)) return false;
     p.cost[s] = nodeCost + groupingCost(p, comps, k);
-    p.poll.add(static_cast<std::uint64_t>(k) * k);
+    p.poll.add(static_cast<std::int64_t>(k) * k);
   }
   return true;
 }
@@ -246,7 +246,7 @@ std::vector<TipMask> childrenOf(Programme& p, TipMask s) {
     groupCost[h] = g;
     choice[h] = pick;
   }
-  p.poll.add(static_cast<std::uint64_t>(c) << c);
+  p.poll.add(static_cast<std::int64_t>(c) << c);
 
   TipMask mask = full;
   int v = choice[mask];

@@ -36,7 +36,7 @@ void pairLcaDepths(rooted::EdgeList const& tree, std::vector<int>& parent,
 }  // namespace
 
 std::vector<TipMask> unanimousTriplets(std::vector<rooted::EdgeList> const& trees,
-                                       int nTip, WorkPoll& poll) {
+                                       int nTip, entry::InterruptPoll& poll) {
   const std::size_t n = static_cast<std::size_t>(nTip);
   const TipMask allTips = nTip >= 32 ? ~TipMask{0} : (TipMask{1} << nTip) - 1;
   std::vector<TipMask> unanimous(n * n, 0);
@@ -59,7 +59,7 @@ std::vector<TipMask> unanimousTriplets(std::vector<rooted::EdgeList> const& tree
         unanimous[x * n + y] &= displayed;
       }
     }
-    poll.add(static_cast<std::uint64_t>(n) * n * n + tree.rows());
+    poll.add(static_cast<std::int64_t>(n) * n * n + tree.rows());
   }
   return unanimous;
 }

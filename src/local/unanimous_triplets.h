@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "local/work_poll.h"
+#include "entry/interrupt_poll.h"
 #include "tree/edge_input.h"
 
 namespace local {
@@ -17,7 +17,7 @@ using TipMask = std::uint32_t;
 // all trees display xy|z (x and y closer to each other than to z). Entries
 // with x >= y stay empty. No trees: nothing is unanimous.
 std::vector<TipMask> unanimousTriplets(std::vector<rooted::EdgeList> const& trees,
-                                       int nTip, WorkPoll& poll);
+                                       int nTip, entry::InterruptPoll& poll);
 
 }  // namespace local
 
