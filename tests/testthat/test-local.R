@@ -57,3 +57,16 @@ test_that("the local consensus displays the unanimous triplets with the fewest r
     }
   }
 })
+
+test_that("a long local consensus stops on Ctrl-C as an interrupt", {
+  # four cherries and twelve loose tips: with triplets counted, about
+  # 6 * 10^8 sets of components are weighed, some two seconds, the longest
+  # call of 20 tips found; polls come every few milliseconds
+  cherries <- paste0("((1,2),(3,4),(5,6),(7,8),", paste(9:20, collapse = ","), ")")
+  edge <- paste(deparse(edge_from_newick(cherries)), collapse = "")
+  ended <- run_interrupted(sprintf("
+    .Call('_Palvetra_localConsensus', list(%s), 20L, FALSE, PACKAGE = 'Palvetra')",
+    edge), after = 0.3)
+  expect_identical(ended$result, "interrupt")
+  expect_lt(ended$seconds, 1)
+})
