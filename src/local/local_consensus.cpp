@@ -52,6 +52,7 @@ struct Programme {
   int nTip = 0;
   bool minNodes = false;
   std::vector<TipMask> unanimous;  // see local::unanimousTriplets
+  std::vector<TipMask> partners;   // [x]: the tips y > x with some xy|z unanimous
   std::vector<int> cost;           // best cost of a subtree on each tip set
   entry::InterruptPoll poll;
 };
@@ -63,7 +64,7 @@ Components findComponents(Programme const& p, TipMask s) {
   TipMask neighbours[maxTips] = {};
   for (TipMask xs = s; xs; xs &= xs - 1) {
     const int x = lowestBit(xs);
-    for (TipMask ys = xs & (xs - 1); ys; ys &= ys - 1) {
+    for (TipMask ys = p.partners[x] & s; ys; ys &= ys - 1) {
       const int y = lowestBit(ys);
       if (p.unanimous[x * n + y] & s) {
         neighbours[x] |= TipMask{1} << y;
@@ -105,69 +106,93 @@ bool onlyOneComponentCoversAll(Components const& comps, TipMask s) {
 
 // The node over S gets children made from its components: one at a time as
 // a child of its own, the rest either as one further child or split again
-// (the writer below runs that walk with its choices). Unrolled, the walk
-// peels every component but those of one rest R (two or more components,
-// not all of them) that becomes a single child, or peels them all, so its
-// cost is
-//   sum of single[i]  +  min(0, min over R of  childCost(R) - sum over R of single[i]).
-// A rest of single tips only never lowers that: its tips' own costs are 0
-// while it adds the positive penalty of its triplets (single-tip components
-// exist only when triplets are counted). So the rests taken are a nonempty
-// set of the larger components plus any set of the single tips.
-int groupingCost(Programme& p, Components const& comps, int k) {
-  const int c = comps.count;
-  if (c == 0) return 0;
-  int sumAll = 0;
-  TipMask loneTips = 0;
-  // The larger components (at most k / 2 <= 10): their tips, tip count and
-  // summed cost for each subset, built up from the subset without its
-  // lowest member.
-  constexpr int maxLarge = maxTips / 2;
-  TipMask largeTips[maxLarge];
-  int largeCost[maxLarge];
-  int nLarge = 0;
-  for (int i = 0; i < c; ++i) {
-    const int single = childCost(p, comps.tips[i], k);
-    sumAll += single;
-    if (tipCount(comps.tips[i]) == 1) {
-      loneTips |= comps.tips[i];
-    } else {
-      largeTips[nLarge] = comps.tips[i];
-      largeCost[nLarge++] = single;
-    }
-  }
-  if (c < 3 || nLarge == 0) return sumAll;
-  const int nLone = tipCount(loneTips);
-  int penalty[maxTips + 1];
-  for (int t = 0; t <= k; ++t)
-    penalty[t] = p.minNodes ? 0 : t * (t - 1) / 2 * (k - t);
+// (the writer below makes that walk with its choices). Over the components
+// in H, the walk peels every component but those of one rest R (two or
+// more components, not all of H) that becomes a single child, or peels
+// them all, so the cheapest walk costs
+//   groupCost(H) = sum over H of single  +  min(0, min over R of gain(R)),
+//   gain(R) = childCost(tips of R) - sum over R of single.
+// A rest of single tips only never gains: their own costs are 0 while the
+// rest adds the positive penalty of its triplets (single-tip components
+// exist only when triplets are counted). So only rests holding one of the
+// larger components are visited: visit(larger positions in R, single tips
+// in R, gain).
+struct ComponentCosts {
+  int k = 0;  // tips of S
+  int single[maxTips] = {};  // childCost of each component
+  int penalty[maxTips + 1] = {};  // triplets leaving a child of t tips
+  TipMask larger = 0;  // positions of the components of two or more tips
+  int positionOfTip[maxTips] = {};  // of each single-tip component
+};
 
-  TipMask tips[1 << maxLarge];
-  int size[1 << maxLarge], summed[1 << maxLarge];
-  tips[0] = 0;
-  size[0] = 0;
-  summed[0] = 0;
+ComponentCosts componentCosts(Programme const& p, Components const& comps, int k) {
+  ComponentCosts cc;
+  cc.k = k;
+  for (int t = 0; t <= k; ++t)
+    cc.penalty[t] = p.minNodes ? 0 : t * (t - 1) / 2 * (k - t);
+  for (int i = 0; i < comps.count; ++i) {
+    cc.single[i] = childCost(p, comps.tips[i], k);
+    if (tipCount(comps.tips[i]) > 1)
+      cc.larger |= TipMask{1} << i;
+    else
+      cc.positionOfTip[lowestBit(comps.tips[i])] = i;
+  }
+  return cc;
+}
+
+template <typename Visit>
+void forEachGainingRest(Programme& p, Components const& comps,
+                        ComponentCosts const& cc, TipMask h, Visit visit) {
+  constexpr int maxLarger = maxTips / 2;
+  int largeAt[maxLarger];
+  int nLarge = 0;
+  for (TipMask ls = h & cc.larger; ls; ls &= ls - 1) largeAt[nLarge++] = lowestBit(ls);
+  if (nLarge == 0) return;
+  TipMask loneTips = 0;
+  for (TipMask ls = h & ~cc.larger; ls; ls &= ls - 1) loneTips |= comps.tips[lowestBit(ls)];
+  const int nLone = tipCount(loneTips);
+  const int members = tipCount(h);
+
+  // Over subsets r of the larger components in h: their positions, tips,
+  // tip count and summed cost, each from r without its lowest member.
+  TipMask position[1 << maxLarger], tips[1 << maxLarger];
+  int size[1 << maxLarger], summed[1 << maxLarger];
+  position[0] = tips[0] = 0;
+  size[0] = summed[0] = 0;
   const unsigned largeSets = 1u << nLarge;
-  int best = 0;
   for (unsigned r = 1; r < largeSets; ++r) {
-    const int low = lowestBit(r);
-    tips[r] = tips[r & (r - 1)] | largeTips[low];
-    size[r] = size[r & (r - 1)] + tipCount(largeTips[low]);
-    summed[r] = summed[r & (r - 1)] + largeCost[low];
-    const int members = tipCount(r);
+    const unsigned rest = r & (r - 1);
+    const int i = largeAt[lowestBit(r)];
+    position[r] = position[rest] | (TipMask{1} << i);
+    tips[r] = tips[rest] | comps.tips[i];
+    size[r] = size[rest] + tipCount(comps.tips[i]);
+    summed[r] = summed[rest] + cc.single[i];
+    const int inR = tipCount(r);
     const bool allLarge = r == largeSets - 1;
     // Every subset of the single tips, the full one last.
     for (TipMask lone = loneTips;; lone = (lone - 1) & loneTips) {
       const int lones = tipCount(lone);
-      const bool wholeSet = allLarge && lones == nLone;
-      if (members + lones >= 2 && !wholeSet) {
-        const int d = p.cost[tips[r] | lone] + penalty[size[r] + lones] - summed[r];
-        best = d < best ? d : best;
-      }
+      if (inR + lones >= 2 && !(allLarge && lones == nLone) && inR + lones < members)
+        visit(position[r], lone,
+              p.cost[tips[r] | lone] + cc.penalty[size[r] + lones] - summed[r]);
       if (lone == 0) break;
     }
   }
   p.poll.add(static_cast<std::int64_t>(largeSets) << nLone);
+}
+
+int groupingCost(Programme& p, Components const& comps, int k) {
+  const int c = comps.count;
+  if (c == 0) return 0;
+  ComponentCosts cc = componentCosts(p, comps, k);
+  int sumAll = 0;
+  for (int i = 0; i < c; ++i) sumAll += cc.single[i];
+  int best = 0;
+  if (c >= 3)
+    forEachGainingRest(p, comps, cc, (TipMask{1} << c) - 1,
+                       [&best](TipMask, TipMask, int gain) {
+                         best = gain < best ? gain : best;
+                       });
   return sumAll + best;
 }
 
@@ -208,31 +233,42 @@ std::vector<TipMask> childrenOf(Programme& p, TipMask s) {
   if (c == 1) children.push_back(comps.tips[0]);
   if (c < 2) return children;
 
-  // The grouping step again, now keeping its choices: -P means component P
-  // and then the rest as one child, +P component P and then the rest split
-  // again. Strict improvements only, so the first position wins ties, and
-  // a rest costing the same as one child or as a split becomes one child.
-  const std::size_t width = std::size_t{1} << c;
-  const TipMask full = static_cast<TipMask>(width - 1);
-  std::vector<TipMask> tips(width, 0);
-  std::vector<int> groupCost(width, 0), choice(width, 0);
-  for (TipMask h = 1; h <= full; ++h) {
-    const TipMask rest = h & (h - 1);
-    const int low = lowestBit(h);
-    tips[h] = tips[rest] | comps.tips[low];
-    if (rest == 0) {
-      groupCost[h] = childCost(p, comps.tips[low], k);
-      continue;
-    }
+  // The walk over the components: -P means component P and then the rest
+  // as one child, +P component P and then the rest split again. Strict
+  // improvements only, so the first position wins ties, and a rest costing
+  // the same as one child or as a split becomes one child.
+  ComponentCosts cc = componentCosts(p, comps, k);
+  auto tipsOf = [&comps](TipMask h) {
+    TipMask t = 0;
+    for (; h; h &= h - 1) t |= comps.tips[lowestBit(h)];
+    return t;
+  };
+  auto choiceAt = [&](TipMask h) {
+    // withoutGain[l]: min(0, best gain) over the rests of h without l.
+    int withoutGain[maxTips] = {};
+    forEachGainingRest(p, comps, cc, h, [&](TipMask largeIn, TipMask lone, int gain) {
+      if (gain >= 0) return;
+      TipMask in = largeIn;
+      for (; lone; lone &= lone - 1) in |= TipMask{1} << cc.positionOfTip[lowestBit(lone)];
+      const TipMask out = h & ~in;
+      if (tipCount(out) < 2) return;
+      for (TipMask ls = out; ls; ls &= ls - 1) {
+        int& w = withoutGain[lowestBit(ls)];
+        w = gain < w ? gain : w;
+      }
+    });
+    int sumH = 0;
+    for (TipMask ls = h; ls; ls &= ls - 1) sumH += cc.single[lowestBit(ls)];
     int g = INT_MAX;
     int pick = 0;
     for (TipMask ls = h; ls; ls &= ls - 1) {
       const int l = lowestBit(ls);
       const TipMask one = TipMask{1} << l;
       const TipMask other = h ^ one;
-      const int c1 = childCost(p, comps.tips[l], k);
-      const int c2 = childCost(p, tips[other], k);
-      const int g2 = groupCost[other];
+      const int c1 = cc.single[l];
+      const int c2 = childCost(p, tipsOf(other), k);
+      const int g2 = tipCount(other) == 1 ? cc.single[lowestBit(other)]
+                                          : sumH - c1 + withoutGain[l];
       if (c2 < g2) {
         if (c1 + c2 < g) {
           g = c1 + c2;
@@ -243,22 +279,19 @@ std::vector<TipMask> childrenOf(Programme& p, TipMask s) {
         pick = g2 == c2 ? -static_cast<int>(one) : static_cast<int>(one);
       }
     }
-    groupCost[h] = g;
-    choice[h] = pick;
-  }
-  p.poll.add(static_cast<std::int64_t>(c) << c);
+    return pick;
+  };
 
-  TipMask mask = full;
-  int v = choice[mask];
+  TipMask mask = (TipMask{1} << c) - 1;
   for (;;) {
+    const int v = choiceAt(mask);
     const TipMask peeled = static_cast<TipMask>(v < 0 ? -v : v);
-    children.push_back(tips[peeled]);
+    children.push_back(tipsOf(peeled));
     mask &= ~peeled;
     if (v < 0) {
-      children.push_back(tips[mask]);
+      children.push_back(tipsOf(mask));
       break;
     }
-    v = choice[mask];
   }
   return children;
 }
@@ -313,6 +346,11 @@ std::string localConsensus(Rcpp::List trees, int nTip, bool minNodes) {
   p.nTip = nTip;
   p.minNodes = minNodes;
   p.unanimous = local::unanimousTriplets(edges, nTip, p.poll);
+  p.partners.assign(nTip, 0);
+  for (int x = 0; x < nTip; ++x)
+    for (int y = x + 1; y < nTip; ++y)
+      if (p.unanimous[static_cast<std::size_t>(x) * nTip + y])
+        p.partners[x] |= TipMask{1} << y;
   edges.clear();
   const std::size_t entries = std::size_t{1} << nTip;
   p.cost.assign(entries, 0);

@@ -1,0 +1,155 @@
+# Local consensus on 10 trees of 12, 16 and 20 tips, for both costs (inner
+# nodes and resolved triplets): median time, time per tip set of the 2^n
+# the method visits, growth from one size to the next, and peak extra
+# memory next to the 2^n-entry cost table. Two inputs: independent random
+# trees (hardly any triplet is shared) and rearranged copies of one tree
+# (many are). No other package computes this consensus, so there is no peer.
+# Then the time from SIGINT to the end of 20-tip calls run in a child R
+# process, for the longest input found (four cherries and twelve loose tips,
+# about two seconds) and for 300,000 copies of one tree (most of the time
+# spent reading triplets).
+suppressMessages({
+  library(ape)
+  library(phangorn)
+  library(Palvetra)
+})
+
+set.seed(20270110)
+sizes <- c(12L, 16L, 20L)
+nTrees <- 10L
+reps <- c(`12` = 7L, `16` = 5L, `20` = 3L)
+
+local_consensus <- function(edges, nTip, minNodes) {
+  .Call("_Palvetra_localConsensus", edges, nTip, minNodes, PACKAGE = "Palvetra")
+}
+
+# Edge matrices with rows in preorder and tip numbers matched by label.
+edges_of <- function(trees, labels) {
+  lapply(trees, function(tr) {
+    tr <- reorder(tr, "cladewise")
+    e <- tr$edge
+    tip <- e[, 2] <= Ntip(tr)
+    e[tip, 2] <- match(tr$tip.label[e[tip, 2]], labels)
+    storage.mode(e) <- "integer"
+    e
+  })
+}
+
+random_set <- function(n) {
+  labels <- paste0("t", seq_len(n))
+  edges_of(lapply(seq_len(nTrees), function(i) rtree(n, tip.label = sample(labels))), labels)
+}
+
+# Copies after 0 to 3 SPR moves (on the unrooted tree, then rooted on the
+# same tip), about 15% of inner edges collapsed.
+rearranged_set <- function(n) {
+  base <- rtree(n, rooted = FALSE)
+  trees <- rSPR(base, moves = sample(0:3, nTrees, replace = TRUE))
+  trees <- lapply(trees, function(tr) {
+    tr <- root(tr, base$tip.label[1], resolve.root = TRUE)
+    tr$edge.length <- ifelse(runif(nrow(tr$edge)) < 0.15, 0, 1)
+    tr$edge.length[tr$edge[, 2] <= Ntip(tr)] <- 1
+    di2multi(tr)
+  })
+  edges_of(trees, base$tip.label)
+}
+
+status_kb <- function(field) {
+  line <- grep(paste0("^", field, ":"), readLines("/proc/self/status"), value = TRUE)
+  as.numeric(gsub("[^0-9]", "", line))
+}
+
+# Extra resident memory at the peak of `run()`, in bytes (Linux: the
+# high-water mark is reset through clear_refs first).
+peak_extra_bytes <- function(run) {
+  if (!file.exists("/proc/self/clear_refs")) return(NA_real_)
+  invisible(gc())
+  writeLines("5", "/proc/self/clear_refs")
+  before <- status_kb("VmRSS")
+  run()
+  1024 * (status_kb("VmHWM") - before)
+}
+
+# Median over `times` rounds of the mean time of one call, each round
+# calling often enough to fill a tenth of a second.
+median_time <- function(f, times) {
+  calls <- 1L
+  while ((t <- system.time(for (i in seq_len(calls)) f())[["elapsed"]]) < 0.1) calls <- 2L * calls
+  median(c(t / calls, vapply(seq_len(times - 1), function(i) {
+    system.time(for (i in seq_len(calls)) f())[["elapsed"]] / calls
+  }, 0)))
+}
+
+cat(sprintf("%d trees; median seconds, ns per tip set (time / 2^n), growth, peak extra MB; cost table 4 * 2^n bytes\n",
+            nTrees))
+cat(sprintf("%-11s %-9s %5s %9s %9s %7s %9s %9s\n", "input", "cost", "tips", "seconds",
+            "ns/set", "growth", "peak MB", "table MB"))
+for (kind in c("random", "rearranged")) {
+  for (minNodes in c(TRUE, FALSE)) {
+    previous <- NA_real_
+    for (n in sizes) {
+      edges <- if (kind == "random") random_set(n) else rearranged_set(n)
+      run <- function() local_consensus(edges, n, minNodes)
+      peak <- peak_extra_bytes(run)  # first, before freed blocks can be reused
+      seconds <- median_time(run, reps[[as.character(n)]])
+      cat(sprintf("%-11s %-9s %5d %9.4f %9.2f %7s %9.1f %9.1f\n", kind,
+                  if (minNodes) "nodes" else "triplets", n, seconds, 1e9 * seconds / 2^n,
+                  if (is.na(previous)) "" else sprintf("%.1f", seconds / previous),
+                  peak / 2^20, 4 * 2^n / 2^20))
+      previous <- seconds
+    }
+  }
+}
+
+# The same 20-tip call run by this process once, then in a child that gets
+# SIGINT `after` seconds into it; the child notes when its interrupt handler
+# ran, so the delay is measured on one clock without file polling.
+cherries <- paste0("((1,2),(3,4),(5,6),(7,8),", paste(9:20, collapse = ","), ")")
+cherry_edge <- edges_of(list(read.tree(text = paste0(cherries, ";"))),
+                        as.character(1:20))[[1]]
+
+interrupt_delay <- function(setup, call, after) {
+  out <- tempfile()
+  script <- tempfile(fileext = ".R")
+  writeLines(c(
+    "library(Palvetra)", setup,
+    sprintf("writeLines('started', '%s.started')", out),
+    "res <- tryCatch({", call, "; 'finished'}, interrupt = function(i) 'interrupt')",
+    sprintf("writeLines(c(res, format(as.numeric(Sys.time()), digits = 17)), '%s')", out)),
+    script)
+  libs <- paste(.libPaths(), collapse = .Platform$path.sep)
+  pid <- as.integer(system(sprintf("R_LIBS='%s' '%s' '%s' >/dev/null 2>&1 & echo $!", libs,
+                                   file.path(R.home("bin"), "Rscript"), script),
+                           intern = TRUE))
+  while (!file.exists(paste0(out, ".started"))) Sys.sleep(0.01)
+  Sys.sleep(after)
+  signalled <- as.numeric(Sys.time())
+  tools::pskill(pid, tools::SIGINT)
+  while (!file.exists(out) || length(readLines(out, warn = FALSE)) < 2) Sys.sleep(0.01)
+  ans <- readLines(out)
+  c(result = ans[1], delay = as.numeric(ans[2]) - signalled)
+}
+
+inputs <- list(
+  cherries = list(
+    setup = sprintf("edges <- list(%s)", paste(deparse(cherry_edge), collapse = "")),
+    call = ".Call('_Palvetra_localConsensus', edges, 20L, FALSE, PACKAGE = 'Palvetra')",
+    after = 0.5),
+  copies = list(
+    setup = sprintf("edges <- rep(list(%s), 300000)", paste(deparse(cherry_edge), collapse = "")),
+    call = ".Call('_Palvetra_localConsensus', edges, 20L, FALSE, PACKAGE = 'Palvetra')",
+    after = 0.5))
+
+cat("\nSIGINT to the end of a 20-tip call (target under 0.5 s), 5 runs each\n")
+for (name in names(inputs)) {
+  input <- inputs[[name]]
+  env <- new.env()
+  eval(parse(text = input$setup), env)
+  whole <- system.time(eval(parse(text = input$call), env))[["elapsed"]]
+  rm(env)
+  runs <- replicate(5, interrupt_delay(input$setup, input$call, input$after))
+  delays <- as.numeric(runs["delay", ])
+  cat(sprintf("%-9s uninterrupted %.2f s; signal after %.1f s: %s; delay median %.4f s, max %.4f s\n",
+              name, whole, input$after, paste(unique(runs["result", ]), collapse = "/"),
+              median(delays), max(delays)))
+}
