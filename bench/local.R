@@ -54,20 +54,28 @@ rearranged_set <- function(n) {
   edges_of(trees, base$tip.label)
 }
 
-status_kb <- function(field) {
-  line <- grep(paste0("^", field, ":"), readLines("/proc/self/status"), value = TRUE)
-  as.numeric(gsub("[^0-9]", "", line))
-}
-
-# Extra resident memory at the peak of `run()`, in bytes (Linux: the
-# high-water mark is reset through clear_refs first).
-peak_extra_bytes <- function(run) {
+# Extra resident memory at the peak of one call, in bytes, measured in a
+# fresh R process so that blocks freed by earlier calls are not reused
+# (Linux: the high-water mark is reset through clear_refs first).
+peak_extra_bytes <- function(edges, n, minNodes) {
   if (!file.exists("/proc/self/clear_refs")) return(NA_real_)
-  invisible(gc())
-  writeLines("5", "/proc/self/clear_refs")
-  before <- status_kb("VmRSS")
-  run()
-  1024 * (status_kb("VmHWM") - before)
+  input <- tempfile(fileext = ".rds")
+  saveRDS(list(edges = edges, n = n, minNodes = minNodes), input)
+  script <- tempfile(fileext = ".R")
+  writeLines(c(
+    "library(Palvetra)",
+    sprintf("x <- readRDS('%s')", input),
+    "kb <- function(f) as.numeric(gsub('[^0-9]', '', grep(paste0('^', f, ':'), readLines('/proc/self/status'), value = TRUE)))",
+    # a first, tiny call pays for what any call loads once
+    "invisible(.Call('_Palvetra_localConsensus', list(matrix(c(3L, 3L, 1L, 2L), 2)), 2L, TRUE, PACKAGE = 'Palvetra'))",
+    # so does the first reset of the high-water mark
+    "for (i in 1:2) { invisible(gc()); writeLines('5', '/proc/self/clear_refs'); before <- kb('VmRSS') }",
+    "invisible(.Call('_Palvetra_localConsensus', x$edges, x$n, x$minNodes, PACKAGE = 'Palvetra'))",
+    "cat(1024 * (kb('VmHWM') - before))"), script)
+  libs <- paste(.libPaths(), collapse = .Platform$path.sep)
+  out <- system2(file.path(R.home("bin"), "Rscript"), script, stdout = TRUE,
+                 env = sprintf("R_LIBS='%s'", libs))
+  as.numeric(out[length(out)])
 }
 
 # Median over `times` rounds of the mean time of one call, each round
@@ -90,7 +98,7 @@ for (kind in c("random", "rearranged")) {
     for (n in sizes) {
       edges <- if (kind == "random") random_set(n) else rearranged_set(n)
       run <- function() local_consensus(edges, n, minNodes)
-      peak <- peak_extra_bytes(run)  # first, before freed blocks can be reused
+      peak <- peak_extra_bytes(edges, n, minNodes)
       seconds <- median_time(run, reps[[as.character(n)]])
       cat(sprintf("%-11s %-9s %5d %9.4f %9.2f %7s %9.1f %9.1f\n", kind,
                   if (minNodes) "nodes" else "triplets", n, seconds, 1e9 * seconds / 2^n,
