@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "local/unanimous_triplets.h"
 #include "entry/interrupt_poll.h"
+#include "local/unanimous_triplets.h"
 #include "tree/edge_input.h"
 
 namespace {
@@ -44,10 +44,9 @@ struct Components {
   TipMask tips[maxTips] = {};
 };
 
-// Table layout: every table indexed by a tip set has 2^nTip entries, entry S
-// for the set whose bit i is tip i + 1. Tables indexed by a set of component
-// positions H of the current S have 2^c entries, bit i of H standing for
-// component i.
+// cost has 2^nTip entries, entry S for the tip set whose bit i is tip i + 1.
+// Sets of components of one S are masks over their positions in
+// Components::tips (bit i for component i).
 struct Programme {
   int nTip = 0;
   bool minNodes = false;
@@ -118,7 +117,6 @@ bool onlyOneComponentCoversAll(Components const& comps, TipMask s) {
 // larger components are visited: visit(larger positions in R, single tips
 // in R, gain).
 struct ComponentCosts {
-  int k = 0;  // tips of S
   int single[maxTips] = {};  // childCost of each component
   int penalty[maxTips + 1] = {};  // triplets leaving a child of t tips
   TipMask larger = 0;  // positions of the components of two or more tips
@@ -127,7 +125,6 @@ struct ComponentCosts {
 
 ComponentCosts componentCosts(Programme const& p, Components const& comps, int k) {
   ComponentCosts cc;
-  cc.k = k;
   for (int t = 0; t <= k; ++t)
     cc.penalty[t] = p.minNodes ? 0 : t * (t - 1) / 2 * (k - t);
   for (int i = 0; i < comps.count; ++i) {
@@ -315,14 +312,13 @@ std::string writeSubset(Programme& p, TipMask s) {
   return out;
 }
 
+// The cost table is the only one that grows as 2^nTip; everything else is
+// bounded by nTip^2 entries or lives on the stack.
 void checkTableMemory(int nTip) {
-  // cost, and the writer's three tables of one set.
-  const std::uint64_t entries = std::uint64_t{1} << nTip;
-  const std::uint64_t bytes =
-      entries * sizeof(int) + entries * (2 * sizeof(int) + sizeof(TipMask));
+  const std::uint64_t bytes = (std::uint64_t{1} << nTip) * sizeof(int);
   const std::uint64_t physical = physicalMemory();
   if (physical > 0 && bytes > physical)
-    Rcpp::stop("%s: the subset tables of %d tips need %.0f bytes, more than "
+    Rcpp::stop("%s: the cost table of %d tips needs %.0f bytes, more than "
                "the %.0f bytes of physical memory",
                routine, nTip, static_cast<double>(bytes),
                static_cast<double>(physical));
