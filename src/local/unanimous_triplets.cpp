@@ -6,29 +6,41 @@ namespace local {
 
 namespace {
 
-// Depth of the lowest common ancestor of every pair of tips, [x * nTip + y]
-// for 0-based tips. Depths follow the rows in order, which is why the rows
-// must be in preorder.
-void pairLcaDepths(rooted::EdgeList const& tree, std::vector<int>& parent,
-                   std::vector<int>& depth, std::vector<int>& lca) {
+// For one tree, fills [x * nTip + y] (0-based tips x < y) with the tips
+// outside the cluster of the lowest common ancestor of x and y: exactly
+// the z with xy|z displayed. Depths follow the rows in order, which is why
+// the rows must be in preorder; clusters are summed in the reverse order.
+struct TreeTables {
+  std::vector<int> parent, depth;
+  std::vector<TipMask> cluster;
+};
+
+void displayedTriplets(rooted::EdgeList const& tree, TreeTables& t,
+                       std::vector<TipMask>& displayed) {
   const int nTip = tree.nTip;
-  parent.assign(static_cast<std::size_t>(tree.nNode) + 1, -1);
-  depth.assign(static_cast<std::size_t>(tree.nNode) + 1, 0);
+  const std::size_t nodes = static_cast<std::size_t>(tree.nNode) + 1;
+  t.parent.assign(nodes, -1);
+  t.depth.assign(nodes, 0);
+  t.cluster.assign(nodes, 0);
   for (int r = 0; r < tree.rows(); ++r) {
-    parent[tree.child[r]] = tree.parent[r];
-    depth[tree.child[r]] = depth[tree.parent[r]] + 1;
+    t.parent[tree.child[r]] = tree.parent[r];
+    t.depth[tree.child[r]] = t.depth[tree.parent[r]] + 1;
   }
+  for (int tip = 1; tip <= nTip; ++tip) t.cluster[tip] = TipMask{1} << (tip - 1);
+  for (int r = tree.rows() - 1; r >= 0; --r)
+    t.cluster[tree.parent[r]] |= t.cluster[tree.child[r]];
+  const TipMask allTips = (TipMask{1} << nTip) - 1;
   for (int x = 1; x <= nTip; ++x) {
     for (int y = x + 1; y <= nTip; ++y) {
       int u = x, v = y;
-      while (depth[u] > depth[v]) u = parent[u];
-      while (depth[v] > depth[u]) v = parent[v];
+      while (t.depth[u] > t.depth[v]) u = t.parent[u];
+      while (t.depth[v] > t.depth[u]) v = t.parent[v];
       while (u != v) {
-        u = parent[u];
-        v = parent[v];
+        u = t.parent[u];
+        v = t.parent[v];
       }
-      lca[(x - 1) * nTip + (y - 1)] = depth[u];
-      lca[(y - 1) * nTip + (x - 1)] = depth[u];
+      displayed[static_cast<std::size_t>(x - 1) * nTip + (y - 1)] =
+          allTips & ~t.cluster[u];
     }
   }
 }
@@ -38,28 +50,18 @@ void pairLcaDepths(rooted::EdgeList const& tree, std::vector<int>& parent,
 std::vector<TipMask> unanimousTriplets(std::vector<rooted::EdgeList> const& trees,
                                        int nTip, entry::InterruptPoll& poll) {
   const std::size_t n = static_cast<std::size_t>(nTip);
-  const TipMask allTips = nTip >= 32 ? ~TipMask{0} : (TipMask{1} << nTip) - 1;
   std::vector<TipMask> unanimous(n * n, 0);
   if (trees.empty()) return unanimous;
+  const TipMask allTips = (TipMask{1} << nTip) - 1;
   for (std::size_t x = 0; x < n; ++x)
     for (std::size_t y = x + 1; y < n; ++y) unanimous[x * n + y] = allTips;
 
-  std::vector<int> parent, depth, lca(n * n, 0);
+  TreeTables tables;
+  std::vector<TipMask> displayed(n * n, 0);
   for (rooted::EdgeList const& tree : trees) {
-    pairLcaDepths(tree, parent, depth, lca);
-    for (std::size_t x = 0; x < n; ++x) {
-      for (std::size_t y = x + 1; y < n; ++y) {
-        // xy|z: the pair's ancestor lies strictly below the one it shares
-        // with z (which is then also y's ancestor with z).
-        const int pairDepth = lca[x * n + y];
-        TipMask displayed = 0;
-        for (std::size_t z = 0; z < n; ++z)
-          if (z != x && z != y && lca[x * n + z] < pairDepth)
-            displayed |= TipMask{1} << z;
-        unanimous[x * n + y] &= displayed;
-      }
-    }
-    poll.add(static_cast<std::int64_t>(n) * n * n + tree.rows());
+    displayedTriplets(tree, tables, displayed);
+    for (std::size_t i = 0; i < n * n; ++i) unanimous[i] &= displayed[i];
+    poll.add(static_cast<std::int64_t>(n) * n * 4 + tree.rows());
   }
   return unanimous;
 }
