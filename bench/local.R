@@ -23,35 +23,19 @@ local_consensus <- function(edges, nTip, minNodes) {
   .Call("_Palvetra_localConsensus", edges, nTip, minNodes, PACKAGE = "Palvetra")
 }
 
-# Edge matrices with rows in preorder and tip numbers matched by label.
-edges_of <- function(trees, labels) {
-  lapply(trees, function(tr) {
-    tr <- reorder(tr, "cladewise")
-    e <- tr$edge
-    tip <- e[, 2] <= Ntip(tr)
-    e[tip, 2] <- match(tr$tip.label[e[tip, 2]], labels)
-    storage.mode(e) <- "integer"
-    e
-  })
-}
-
-random_set <- function(n) {
-  labels <- paste0("t", seq_len(n))
-  edges_of(lapply(seq_len(nTrees), function(i) rtree(n, tip.label = sample(labels))), labels)
-}
+source(file.path("bench", "common", "trees.R"))
 
 # Copies after 0 to 3 SPR moves (on the unrooted tree, then rooted on the
 # same tip), about 15% of inner edges collapsed.
-rearranged_set <- function(n) {
-  base <- rtree(n, rooted = FALSE)
+rearranged_set <- function(nTrees, nTip) {
+  base <- rtree(nTip, rooted = FALSE, tip.label = paste0("t", seq_len(nTip)))
   trees <- rSPR(base, moves = sample(0:3, nTrees, replace = TRUE))
-  trees <- lapply(trees, function(tr) {
-    tr <- root(tr, base$tip.label[1], resolve.root = TRUE)
+  lapply(trees, function(tr) {
+    tr <- root(tr, "t1", resolve.root = TRUE)
     tr$edge.length <- ifelse(runif(nrow(tr$edge)) < 0.15, 0, 1)
-    tr$edge.length[tr$edge[, 2] <= Ntip(tr)] <- 1
-    di2multi(tr)
+    tr$edge.length[tr$edge[, 2] <= nTip] <- 1
+    canonical_tips(di2multi(tr), nTip)
   })
-  edges_of(trees, base$tip.label)
 }
 
 # Extra resident memory at the peak of one call, in bytes, measured in a
@@ -96,7 +80,7 @@ for (kind in c("random", "rearranged")) {
   for (minNodes in c(TRUE, FALSE)) {
     previous <- NA_real_
     for (n in sizes) {
-      edges <- if (kind == "random") random_set(n) else rearranged_set(n)
+      edges <- edge_list(if (kind == "random") random_set(nTrees, n) else rearranged_set(nTrees, n))
       run <- function() local_consensus(edges, n, minNodes)
       peak <- peak_extra_bytes(edges, n, minNodes)
       seconds <- median_time(run, reps[[as.character(n)]])
@@ -113,8 +97,9 @@ for (kind in c("random", "rearranged")) {
 # SIGINT `after` seconds into it; the child notes when its interrupt handler
 # ran, so the delay is measured on one clock without file polling.
 cherries <- paste0("((1,2),(3,4),(5,6),(7,8),", paste(9:20, collapse = ","), ")")
-cherry_edge <- edges_of(list(read.tree(text = paste0(cherries, ";"))),
-                        as.character(1:20))[[1]]
+cherry_tree <- read.tree(text = paste0(cherries, ";"))
+cherry_tree$tip.label <- paste0("t", cherry_tree$tip.label)
+cherry_edge <- canonical_tips(cherry_tree, 20L)$edge
 
 interrupt_delay <- function(setup, call, after) {
   out <- tempfile()

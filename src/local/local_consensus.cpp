@@ -181,15 +181,21 @@ void forEachGainingRest(Programme& p, Components const& comps,
 int groupingCost(Programme& p, Components const& comps, int k) {
   const int c = comps.count;
   if (c == 0) return 0;
-  ComponentCosts cc = componentCosts(p, comps, k);
+  // A single tip costs 0 as a child: no subtree, no triplet leaves it.
   int sumAll = 0;
-  for (int i = 0; i < c; ++i) sumAll += cc.single[i];
+  bool anyLarger = false;
+  for (int i = 0; i < c; ++i) {
+    if (tipCount(comps.tips[i]) > 1) {
+      sumAll += childCost(p, comps.tips[i], k);
+      anyLarger = true;
+    }
+  }
+  if (c < 3 || !anyLarger) return sumAll;
   int best = 0;
-  if (c >= 3)
-    forEachGainingRest(p, comps, cc, (TipMask{1} << c) - 1,
-                       [&best](TipMask, TipMask, int gain) {
-                         best = gain < best ? gain : best;
-                       });
+  forEachGainingRest(p, comps, componentCosts(p, comps, k), (TipMask{1} << c) - 1,
+                     [&best](TipMask, TipMask, int gain) {
+                       best = gain < best ? gain : best;
+                     });
   return sumAll + best;
 }
 
