@@ -11,6 +11,8 @@
 #include "bhv/tree_space.h"
 #include "compat/compat_consensus.h"
 #include "entry/native_call.h"
+#include "local/local_consensus.h"
+#include "rstar/rstar_consensus.h"
 #include "transfer/transfer_consensus.h"
 
 namespace {
@@ -59,8 +61,16 @@ SEXP _Palvetra_majorityPlusConsensusCpp(SEXP trees, SEXP nTip) {
                     nTip);
 }
 
+SEXP _Palvetra_localConsensus(SEXP trees, SEXP nTip, SEXP minNodes) {
+  return callNative("localConsensus", localConsensus, trees, nTip, minNodes);
+}
+
 SEXP _Palvetra_consensus_rcpp_selfcheck() {
   return callNative("consensus_rcpp_selfcheck", consensus_rcpp_selfcheck);
+}
+
+SEXP _Palvetra_rStarConsensus(SEXP trees, SEXP nTip) {
+  return callNative("rStarConsensus", rStarConsensus, trees, nTip);
 }
 
 SEXP _Palvetra_cpp_transfer_consensus(SEXP split_list, SEXP n_tip,
@@ -94,7 +104,9 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_greedyConsensusCpp, 2),
     PALVETRA_ROUTINE(_Palvetra_looseConsensusCpp, 2),
     PALVETRA_ROUTINE(_Palvetra_majorityPlusConsensusCpp, 2),
+    PALVETRA_ROUTINE(_Palvetra_localConsensus, 3),
     PALVETRA_ROUTINE(_Palvetra_consensus_rcpp_selfcheck, 0),
+    PALVETRA_ROUTINE(_Palvetra_rStarConsensus, 2),
     PALVETRA_ROUTINE(_Palvetra_cpp_transfer_consensus, 6),
     PALVETRA_ROUTINE(_Palvetra_cpp_tc_profile, 7),
     {nullptr, nullptr, 0}};

@@ -4,11 +4,15 @@ helper_source <- function(name) {
 }
 
 test_that("a long greedy consensus stops on Ctrl-C as an interrupt", {
-  # caterpillars of 200,000 tips take minutes: every cluster is a bitset
+  # A caterpillar against its mirror image: every cluster conflicts with all
+  # of the other tree's, and each trial walks most of the tips (minutes).
   ended <- run_interrupted(paste(helper_source("caterpillar"), "
     n <- 200000L
-    .Call('_Palvetra_greedyConsensusCpp', rep(list(caterpillar(n)), 5), n,
-          PACKAGE = 'Palvetra')"))
+    a <- caterpillar(n)
+    b <- a
+    tip <- b[, 2] <= n
+    b[tip, 2] <- n + 1L - b[tip, 2]
+    .Call('_Palvetra_greedyConsensusCpp', list(a, b), n, PACKAGE = 'Palvetra')"))
   expect_identical(ended$result, "interrupt")
   expect_lt(ended$seconds, 5)
 })
