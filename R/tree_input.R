@@ -32,20 +32,23 @@ match_tip_labels <- function(trees, caller) {
   for (i in seq_along(trees)) {
     tr <- trees[[i]]
     own <- tr$tip.label
-    dup <- own[duplicated(own)]
-    if (length(dup))
-      stop(caller, ": tree ", i, " has the tip label \"", dup[1L],
-           "\" more than once", call. = FALSE)
-    missing <- setdiff(labels, own)
-    if (length(missing))
-      stop(caller, ": tree ", i, " lacks the tip label \"", missing[1L],
-           "\" of tree 1", call. = FALSE)
-    extra <- setdiff(own, labels)
-    if (length(extra))
+    number <- match(own, labels)
+    # One match decides the common case; the slower checks below only run to
+    # name what is wrong.
+    if (length(own) != n || anyNA(number) || anyDuplicated(number)) {
+      dup <- own[duplicated(own)]
+      if (length(dup))
+        stop(caller, ": tree ", i, " has the tip label \"", dup[1L],
+             "\" more than once", call. = FALSE)
+      missing <- setdiff(labels, own)
+      if (length(missing))
+        stop(caller, ": tree ", i, " lacks the tip label \"", missing[1L],
+             "\" of tree 1", call. = FALSE)
+      extra <- setdiff(own, labels)
       stop(caller, ": tree ", i, " has the tip label \"", extra[1L],
            "\" that tree 1 lacks", call. = FALSE)
+    }
     if (i > 1L && !identical(own, labels)) {
-      number <- match(own, labels)
       edge <- tr$edge
       tip <- edge <= n
       edge[tip] <- number[edge[tip]]
@@ -55,4 +58,38 @@ match_tip_labels <- function(trees, caller) {
     }
   }
   list(trees = trees, labels = labels)
+}
+
+# Whether a tree has an inner node with a single child.
+has_single_child <- function(tree) {
+  any(tabulate(tree$edge[, 1L]) == 1L)
+}
+
+# Roots an unrooted view of the tree at the node next to tip 1, so that its
+# clusters are the sides of its splits away from tip 1.
+root_at_first_tip <- function(tree) {
+  ape::root(ape::unroot(tree), outgroup = 1L, resolve.root = FALSE)
+}
+
+# What the edge-matrix routines read: the trees as edge matrices in preorder
+# with tips numbered in the first tree's label order and single-child nodes
+# collapsed, rooted as asked. `rooted = NULL` takes each tree's root when
+# every tree is rooted (ape::is.rooted) and roots them at the first tip
+# otherwise.
+edge_input <- function(trees, caller, rooted = NULL) {
+  matched <- match_tip_labels(as_phylo_list(trees, caller), caller)
+  trees <- matched$trees
+  n <- length(matched$labels)
+  if (n < 2L)
+    stop(caller, ": the trees need at least two tips", call. = FALSE)
+  single <- vapply(trees, has_single_child, NA)
+  if (any(single)) trees[single] <- lapply(trees[single], ape::collapse.singles)
+  if (is.null(rooted)) {
+    rooted <- all(vapply(trees, ape::is.rooted, NA))
+  } else if (!is.logical(rooted) || length(rooted) != 1L || is.na(rooted)) {
+    stop(caller, ": rooted must be TRUE, FALSE or NULL", call. = FALSE)
+  }
+  if (!rooted && n > 2L) trees <- lapply(trees, root_at_first_tip)
+  edges <- lapply(trees, function(tr) ape::reorder.phylo(tr, "cladewise")$edge)
+  list(edges = edges, labels = matched$labels, n = n, rooted = rooted)
 }

@@ -7,6 +7,7 @@
 #include <R_ext/Rdynload.h>
 
 #include "bhv/tree_space.h"
+#include "compat/clade_support.h"
 #include "compat/compat_consensus.h"
 #include "entry/native_call.h"
 #include "transfer/transfer_consensus.h"
@@ -70,6 +71,11 @@ SEXP _Palvetra_cpp_tc_profile(SEXP split_list, SEXP n_tip, SEXP normalize,
                     best_improvement, init_majority, n_reps, n_threads);
 }
 
+SEXP _Palvetra_cladeSupportCpp(SEXP trees, SEXP nTip, SEXP consensus,
+                               SEXP splits) {
+  return callNative(cladeSupportCpp, trees, nTip, consensus, splits);
+}
+
 }  // extern "C"
 
 namespace {
@@ -86,6 +92,7 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_consensus_rcpp_selfcheck, 0),
     PALVETRA_ROUTINE(_Palvetra_cpp_transfer_consensus, 6),
     PALVETRA_ROUTINE(_Palvetra_cpp_tc_profile, 7),
+    PALVETRA_ROUTINE(_Palvetra_cladeSupportCpp, 4),
     {nullptr, nullptr, 0}};
 
 #undef PALVETRA_ROUTINE
