@@ -111,16 +111,15 @@ newick_label_keys <- function(text, labels) {
               USE.NAMES = FALSE))
 }
 
-# Split matrices of the trees, one row per inner node but the root, built
-# bit by bit.
+# Split matrices of the trees, each non-trivial split of a tree once (a
+# two-child root holds one split twice), built bit by bit.
 labelled_split_lists <- function(trees, labels) {
   n <- length(labels)
   lapply(trees, function(tr) {
-    part <- ape::prop.part(ape::collapse.singles(tr))
-    own <- attr(part, "labels")
-    rows <- lapply(unclass(part)[-1L], function(x) {
+    keys <- tree_split_keys(tr, labels[1L])
+    rows <- lapply(keys, function(k) {
       bits <- logical(8 * ceiling(n / 8))
-      bits[match(own[x], labels)] <- TRUE
+      bits[match(strsplit(k, " ")[[1]], labels)] <- TRUE
       packBits(bits, "raw")
     })
     if (!length(rows)) return(matrix(raw(0), 0, ceiling(n / 8)))
