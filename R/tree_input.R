@@ -65,12 +65,6 @@ has_single_child <- function(tree) {
   any(tabulate(tree$edge[, 1L]) == 1L)
 }
 
-# Roots an unrooted view of the tree at the node next to tip 1, so that its
-# clusters are the sides of its splits away from tip 1.
-root_at_first_tip <- function(tree) {
-  ape::root(ape::unroot(tree), outgroup = 1L, resolve.root = FALSE)
-}
-
 # What the edge-matrix routines read: the trees as edge matrices in preorder
 # with tips numbered in the first tree's label order and single-child nodes
 # collapsed, rooted as asked. `rooted = NULL` takes each tree's root when
@@ -89,7 +83,12 @@ edge_input <- function(trees, caller, rooted = NULL) {
   } else if (!is.logical(rooted) || length(rooted) != 1L || is.na(rooted)) {
     stop(caller, ": rooted must be TRUE, FALSE or NULL", call. = FALSE)
   }
-  if (!rooted && n > 2L) trees <- lapply(trees, root_at_first_tip)
-  edges <- lapply(trees, function(tr) ape::reorder.phylo(tr, "cladewise")$edge)
+  edges <- if (!rooted && n > 2L) {
+    # Rooted again at the node next to tip 1, so that clusters are splits.
+    .Call("_Palvetra_rootAtFirstTipCpp", lapply(trees, `[[`, "edge"), n,
+          PACKAGE = "Palvetra")
+  } else {
+    lapply(trees, function(tr) ape::reorder.phylo(tr, "cladewise")$edge)
+  }
   list(edges = edges, labels = matched$labels, n = n, rooted = rooted)
 }

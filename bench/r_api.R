@@ -33,6 +33,7 @@ best <- function(f, reps = 3L) min(vapply(seq_len(reps), function(i) elapsed(f()
 t_read <- best(function() read <<- read.tree(file))
 input <- NULL
 t_convert <- best(function() input <<- Palvetra:::edge_input(read, "bench", TRUE))
+t_unrooted <- best(function() Palvetra:::edge_input(read, "bench", FALSE), reps = 1L)
 t_native <- best(function() newick <<- .Call("_Palvetra_greedyConsensusCpp",
                                             input$edges, input$n,
                                             PACKAGE = "Palvetra"))
@@ -46,6 +47,8 @@ cat(sprintf("%d trees of %d tips, %d inner nodes in the greedy consensus\n",
 cat(sprintf("ape::read.tree            %7.3f s\n", t_read))
 cat(sprintf("R-side conversion         %7.3f s  (%.2f x the native call)\n",
             t_convert, t_convert / t_native))
+cat(sprintf("  with rooted = FALSE    %7.3f s  (rooting every tree on its first tip)\n",
+            t_unrooted))
 cat(sprintf("native greedy call        %7.3f s\n", t_native))
 cat(sprintf("building the result       %7.3f s  (Newick parse %.3f s, support count %.3f s)\n",
             t_result, t_parse, t_result - t_parse))

@@ -9,6 +9,7 @@
 #include "bhv/tree_space.h"
 #include "compat/clade_support.h"
 #include "compat/compat_consensus.h"
+#include "compat/first_tip_root.h"
 #include "entry/native_call.h"
 #include "transfer/transfer_consensus.h"
 
@@ -76,6 +77,10 @@ SEXP _Palvetra_cladeSupportCpp(SEXP trees, SEXP nTip, SEXP consensus,
   return callNative(cladeSupportCpp, trees, nTip, consensus, splits);
 }
 
+SEXP _Palvetra_rootAtFirstTipCpp(SEXP trees, SEXP nTip) {
+  return callNative(rootAtFirstTipCpp, trees, nTip);
+}
+
 }  // extern "C"
 
 namespace {
@@ -93,6 +98,7 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_cpp_transfer_consensus, 6),
     PALVETRA_ROUTINE(_Palvetra_cpp_tc_profile, 7),
     PALVETRA_ROUTINE(_Palvetra_cladeSupportCpp, 4),
+    PALVETRA_ROUTINE(_Palvetra_rootAtFirstTipCpp, 2),
     {nullptr, nullptr, 0}};
 
 #undef PALVETRA_ROUTINE
