@@ -83,12 +83,9 @@ edge_input <- function(trees, caller, rooted = NULL) {
   } else if (!is.logical(rooted) || length(rooted) != 1L || is.na(rooted)) {
     stop(caller, ": rooted must be TRUE, FALSE or NULL", call. = FALSE)
   }
-  edges <- if (!rooted && n > 2L) {
-    # Rooted again at the node next to tip 1, so that clusters are splits.
-    .Call("_Palvetra_rootAtFirstTipCpp", lapply(trees, `[[`, "edge"), n,
-          PACKAGE = "Palvetra")
-  } else {
-    lapply(trees, function(tr) ape::reorder.phylo(tr, "cladewise")$edge)
-  }
+  edges <- lapply(trees, function(tr) ape::reorder.phylo(tr, "cladewise")$edge)
+  # Rooted again at the node next to tip 1, so that clusters are splits.
+  if (!rooted && n > 2L)
+    edges <- .Call("_Palvetra_rootAtFirstTipCpp", edges, n, PACKAGE = "Palvetra")
   list(edges = edges, labels = matched$labels, n = n, rooted = rooted)
 }
