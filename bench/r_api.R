@@ -60,11 +60,15 @@ cat(sprintf("ape::consensus(p = 0.5)   %7.3f s  (%.1f x greedy_consensus)\n",
 
 raxml <- Sys.which("raxmlHPC")
 if (nzchar(raxml)) {
-  dir <- tempfile("raxml")
-  dir.create(dir)
-  t_raxml <- elapsed(system2(raxml, c("-J", "MRE", "-z", file, "-m", "GTRCAT",
-                                      "-n", "bench", "-w", dir),
-                             stdout = FALSE, stderr = FALSE))
+  # A fresh output folder per run: RAxML refuses to overwrite its files.
+  t_raxml <- best(function() {
+    dir <- tempfile("raxml")
+    dir.create(dir)
+    status <- system2(raxml, c("-J", "MRE", "-z", file, "-m", "GTRCAT",
+                               "-n", "bench", "-w", dir),
+                      stdout = FALSE, stderr = FALSE)
+    if (status != 0) stop("raxmlHPC failed with status ", status)
+  })
   t_session <- t_read + t_total
   cat(sprintf("raxmlHPC -J MRE (process) %7.3f s  (%.1f x read.tree + greedy_consensus, %.3f s)\n",
               t_raxml, t_raxml / t_session, t_session))
