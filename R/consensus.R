@@ -52,7 +52,7 @@ rstar_consensus <- function(trees, rooted = NULL) {
 
 local_consensus <- function(trees, min_nodes = TRUE, rooted = NULL) {
   caller <- "local_consensus"
-  flag(min_nodes, "min_nodes", caller)
+  check_flag(min_nodes, "min_nodes", caller)
   input <- edge_input(trees, caller, rooted)
   if (input$n > 20L)
     stop(caller, ": the local consensus takes at most 20 tips, not ",
@@ -66,7 +66,7 @@ quartet_consensus <- function(trees, start = c("empty", "majority", "greedy"),
                               best_improvement = FALSE) {
   caller <- "quartet_consensus"
   start <- match.arg(start)
-  flag(best_improvement, "best_improvement", caller)
+  check_flag(best_improvement, "best_improvement", caller)
   input <- edge_input(trees, caller, rooted = TRUE)
   if (input$n < 4L || input$n > 100L)
     stop(caller, ": the quartet consensus takes 4 to 100 tips, not ",
@@ -83,8 +83,8 @@ transfer_consensus <- function(trees, normalize = TRUE,
                                start = c("empty", "majority"), threads = 1L) {
   caller <- "transfer_consensus"
   start <- match.arg(start)
-  flag(normalize, "normalize", caller)
-  flag(best_improvement, "best_improvement", caller)
+  check_flag(normalize, "normalize", caller)
+  check_flag(best_improvement, "best_improvement", caller)
   if (!is.numeric(threads) || length(threads) != 1L || is.na(threads) ||
       threads < 0 || threads != round(threads))
     stop(caller, ": threads must be a whole number, 0 to let OpenMP choose",
@@ -97,7 +97,8 @@ transfer_consensus <- function(trees, normalize = TRUE,
   selection_result(selection, input)
 }
 
-flag <- function(value, name, caller) {
+# Stops unless `value` is TRUE or FALSE.
+check_flag <- function(value, name, caller) {
   if (!is.logical(value) || length(value) != 1L || is.na(value))
     stop(caller, ": ", name, " must be TRUE or FALSE", call. = FALSE)
 }
