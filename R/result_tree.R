@@ -39,8 +39,12 @@ with_support <- function(tree, input, splits) {
   tree
 }
 
-# The labelled consensus tree of a cluster method's Newick result.
+# The labelled consensus tree of a cluster method's Newick result. For
+# trees rooted next to tip 1, a two-child root (tip 1 beside all the other
+# tips, a split no tree can lack) goes, so that the result is unrooted.
 cluster_result <- function(newick, input, caller) {
-  with_support(newick_phylo(newick, input$labels, caller), input,
-               splits = !input$rooted)
+  tree <- newick_phylo(newick, input$labels, caller)
+  if (!input$rooted && ape::is.rooted(tree))
+    tree <- ape::reorder.phylo(ape::unroot(tree), "cladewise")
+  with_support(tree, input, splits = !input$rooted)
 }

@@ -9,6 +9,7 @@
 // side of an input split is the input's leaf order outside the node's range
 // of leaves, so prefix and suffix extremes of positions give its interval.
 #include "compat/clade_support.h"
+#include "entry/interrupt_poll.h"
 #include "tree/edge_input.h"
 
 #include <algorithm>
@@ -113,7 +114,7 @@ Rcpp::IntegerVector cladeSupportCpp(Rcpp::List trees, int nTip,
   // range [firstLeaf, lastLeaf] of its tips in the input's own leaf order.
   std::vector<int> low, high, size, firstLeaf, lastLeaf;
   std::vector<int> leafPosition, prefixLow, prefixHigh, suffixLow, suffixHigh;
-  std::int64_t rowsSincePoll = 0;
+  entry::InterruptPoll poll;
   for (int t = 0; t < nTrees; ++t) {
     rooted::EdgeList const& tree = input[t];
     fillChildren(tree, kids);
@@ -169,11 +170,7 @@ Rcpp::IntegerVector cladeSupportCpp(Rcpp::List trees, int nTip,
                std::max(prefixHigh[a], suffixHigh[b]), nTip - size[v], t);
       }
     }
-    rowsSincePoll += tree.rows();
-    if (rowsSincePoll > (1 << 20)) {
-      rowsSincePoll = 0;
-      Rcpp::checkUserInterrupt();
-    }
+    poll.add(tree.rows());
   }
   // The whole tip set is in every tree.
   count[c.root - nTip - 1] = nTrees;

@@ -2,9 +2,9 @@
 // neighbour of tip 1, and nodes with two neighbours (only a two-child root
 // can have them once single-child nodes are collapsed) are passed through.
 #include "compat/first_tip_root.h"
+#include "entry/interrupt_poll.h"
 #include "tree/edge_input.h"
 
-#include <cstdint>
 #include <vector>
 
 namespace {
@@ -58,7 +58,7 @@ Rcpp::List rootAtFirstTipCpp(Rcpp::List trees, int nTip) {
   Neighbours adj;
   std::vector<Step> stack;
   std::vector<int> parentOut, childOut;
-  std::int64_t rowsSincePoll = 0;
+  entry::InterruptPoll poll;
   for (std::size_t t = 0; t < input.size(); ++t) {
     rooted::EdgeList const& tree = input[t];
     fillNeighbours(tree, adj);
@@ -102,11 +102,7 @@ Rcpp::List rootAtFirstTipCpp(Rcpp::List trees, int nTip) {
       edge(r, 1) = childOut[r];
     }
     out[t] = edge;
-    rowsSincePoll += m;
-    if (rowsSincePoll > (1 << 20)) {
-      rowsSincePoll = 0;
-      Rcpp::checkUserInterrupt();
-    }
+    poll.add(m);
   }
   return out;
 }

@@ -67,6 +67,16 @@ tree_split_keys <- function(tree, away) {
   sort(unique(keys[!is.na(keys)]))
 }
 
+# Cluster keys as the keys of the non-trivial splits they make, each split
+# written as its side without labels[1].
+cluster_keys_as_splits <- function(keys, labels) {
+  sides <- lapply(strsplit(keys, " "), function(side) {
+    if (labels[1L] %in% side) setdiff(labels, side) else side
+  })
+  size <- lengths(sides)
+  sort(unique(vapply(sides[size > 1L & size < length(labels) - 1L], label_key, "")))
+}
+
 # Support of each cluster key: the share of the trees holding it.
 cluster_share <- function(keys, trees, splits = FALSE, away = NULL) {
   held <- lapply(trees, if (splits) function(t) tree_split_keys(t, away) else tree_cluster_keys)

@@ -40,11 +40,14 @@ for (name in names(cluster_methods)) {
         expect_identical(tree_cluster_keys(res), expected)
         support <- result_support(res)
         expect_equal(unname(support), unname(cluster_share(names(support), trees)))
-        expect_equal(res$node.label,
-                     ape::prop.clades(res, trees, rooted = TRUE) / length(trees))
+        # prop.clades gives NA for a cluster of no tree (the Adams and R*
+        # consensus can hold one).
+        counted <- ape::prop.clades(res, trees, rooted = TRUE)
+        expect_equal(res$node.label, ifelse(is.na(counted), 0, counted) / length(trees))
       } else {
         expect_false(ape::is.rooted(res))
-        expect_identical(tree_split_keys(res, labels[1]), expected)
+        expect_identical(tree_split_keys(res, labels[1]),
+                         cluster_keys_as_splits(expected, labels))
         support <- result_support(res, splits = TRUE, away = labels[1])
         expect_equal(unname(support),
                      unname(cluster_share(names(support), trees, TRUE, labels[1])))
