@@ -33,22 +33,32 @@ match_tip_labels <- function(trees, caller) {
     tr <- trees[[i]]
     own <- tr$tip.label
     number <- match(own, labels)
-    # One match decides the common case; the slower checks below only run to
-    # name what is wrong.
-    if (length(own) != n || anyNA(number) || anyDuplicated(number)) {
-      dup <- own[duplicated(own)]
-      if (length(dup))
-        stop(caller, ": tree ", i, " has the tip label \"", dup[1L],
-             "\" more than once", call. = FALSE)
-      missing <- setdiff(labels, own)
-      if (length(missing))
-        stop(caller, ": tree ", i, " lacks the tip label \"", missing[1L],
-             "\" of tree 1", call. = FALSE)
-      extra <- setdiff(own, labels)
+    if (length(own) == n && !anyNA(number) && !anyDuplicated(number)) {
+      # the labels of tree 1 in some order: nothing to report
+      if (i > 1L && !identical(own, labels)) {
+        edge <- tr$edge
+        tip <- edge <= n
+        edge[tip] <- number[edge[tip]]
+        tr$edge <- edge
+        tr$tip.label <- labels
+        trees[[i]] <- tr
+      }
+      next
+    }
+    dup <- own[duplicated(own)]
+    if (length(dup))
+      stop(caller, ": tree ", i, " has the tip label \"", dup[1L],
+           "\" more than once", call. = FALSE)
+    missing <- setdiff(labels, own)
+    if (length(missing))
+      stop(caller, ": tree ", i, " lacks the tip label \"", missing[1L],
+           "\" of tree 1", call. = FALSE)
+    extra <- setdiff(own, labels)
+    if (length(extra))
       stop(caller, ": tree ", i, " has the tip label \"", extra[1L],
            "\" that tree 1 lacks", call. = FALSE)
-    }
     if (i > 1L && !identical(own, labels)) {
+      number <- match(own, labels)
       edge <- tr$edge
       tip <- edge <= n
       edge[tip] <- number[edge[tip]]
