@@ -7,11 +7,13 @@
 // callNative takes the routine's name for the errors it raises itself.
 #include <R_ext/Rdynload.h>
 
+#include "adams/adams_consensus.h"
 #include "bhv/tree_space.h"
 #include "compat/clade_support.h"
 #include "compat/compat_consensus.h"
 #include "compat/first_tip_root.h"
 #include "entry/native_call.h"
+#include "local/local_consensus.h"
 #include "rstar/rstar_consensus.h"
 #include "transfer/transfer_consensus.h"
 
@@ -44,6 +46,10 @@ SEXP _Palvetra_cpp_bhv_mean(SEXP memberships, SEXP lengths, SEXP leaves,
                     nTip, maxIter, tol, patience);
 }
 
+SEXP _Palvetra_adamsConsensusCpp(SEXP trees, SEXP nTip) {
+  return callNative("adamsConsensusCpp", adamsConsensusCpp, trees, nTip);
+}
+
 SEXP _Palvetra_greedyConsensusCpp(SEXP trees, SEXP nTip) {
   return callNative("greedyConsensusCpp", greedyConsensusCpp, trees, nTip);
 }
@@ -55,6 +61,10 @@ SEXP _Palvetra_looseConsensusCpp(SEXP trees, SEXP nTip) {
 SEXP _Palvetra_majorityPlusConsensusCpp(SEXP trees, SEXP nTip) {
   return callNative("majorityPlusConsensusCpp", majorityPlusConsensusCpp, trees,
                     nTip);
+}
+
+SEXP _Palvetra_localConsensus(SEXP trees, SEXP nTip, SEXP minNodes) {
+  return callNative("localConsensus", localConsensus, trees, nTip, minNodes);
 }
 
 SEXP _Palvetra_consensus_rcpp_selfcheck() {
@@ -101,9 +111,11 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_distance, 6),
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_tree_at, 7),
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_mean, 7),
+    PALVETRA_ROUTINE(_Palvetra_adamsConsensusCpp, 2),
     PALVETRA_ROUTINE(_Palvetra_greedyConsensusCpp, 2),
     PALVETRA_ROUTINE(_Palvetra_looseConsensusCpp, 2),
     PALVETRA_ROUTINE(_Palvetra_majorityPlusConsensusCpp, 2),
+    PALVETRA_ROUTINE(_Palvetra_localConsensus, 3),
     PALVETRA_ROUTINE(_Palvetra_consensus_rcpp_selfcheck, 0),
     PALVETRA_ROUTINE(_Palvetra_rStarConsensus, 2),
     PALVETRA_ROUTINE(_Palvetra_cpp_transfer_consensus, 6),
