@@ -46,7 +46,5 @@ adams_consensus(trees, rooted = NULL)
 \examples{
 trees <- ape::read.tree(text = c("((a,b),(c,(d,e)));", "((b,a),(e,(c,d)));",
                                  "((a,c),(b,(d,e)));"))
-\donttest{
 ape::write.tree(adams_consensus(trees))
-}
 }

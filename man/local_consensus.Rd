@@ -44,8 +44,6 @@ local_consensus(trees, min_nodes = TRUE, rooted = NULL)
 \examples{
 trees <- ape::read.tree(text = c("((a,b),(c,(d,e)));", "((b,a),(e,(c,d)));",
                                  "((a,c),(b,(d,e)));"))
-\donttest{
 ape::write.tree(local_consensus(trees))
 ape::write.tree(local_consensus(trees, min_nodes = FALSE))
-}
 }

@@ -44,7 +44,5 @@ rstar_consensus(trees, rooted = NULL)
 \examples{
 trees <- ape::read.tree(text = c("((a,b),(c,(d,e)));", "((b,a),(e,(c,d)));",
                                  "((a,c),(b,(d,e)));"))
-\donttest{
 ape::write.tree(rstar_consensus(trees))
-}
 }
