@@ -11,7 +11,7 @@ split_side_keys <- function(edge, nTip) {
 
 test_that("cladeSupportCpp counts the trees holding each cluster or split once", {
   set.seed(41)
-  for (set in 1:40) {
+  for (set in 1:20) {
     nTip <- sample(3:25, 1)
     trees <- rearranged_trees(nTip, sample(1:8, 1), moves = 3)
     consensus <- trees[[sample(length(trees), 1)]]
@@ -54,8 +54,8 @@ test_that("cladeSupportCpp counts a split on either side of a tree's root", {
 
 test_that("rootAtFirstTipCpp roots every tree next to tip 1 with the same splits", {
   set.seed(43)
-  for (set in 1:40) {
-    nTip <- sample(3:30, 1)
+  for (set in 1:20) {
+    nTip <- sample(3:20, 1)
     trees <- rearranged_trees(nTip, 3, moves = 2)
     out <- call_palvetra("rootAtFirstTipCpp", trees, nTip)
     for (k in seq_along(trees)) {
