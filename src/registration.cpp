@@ -9,6 +9,7 @@
 #include "bhv/tree_space.h"
 #include "compat/compat_consensus.h"
 #include "entry/native_call.h"
+#include "frequency/frequency_consensus.h"
 #include "transfer/transfer_consensus.h"
 
 namespace {
@@ -38,6 +39,10 @@ SEXP _Palvetra_cpp_bhv_mean(SEXP memberships, SEXP lengths, SEXP leaves,
                             SEXP nTip, SEXP maxIter, SEXP tol, SEXP patience) {
   return callNative(cpp_bhv_mean, memberships, lengths, leaves, nTip, maxIter,
                     tol, patience);
+}
+
+SEXP _Palvetra_frequencyConsensusCpp(SEXP trees, SEXP nTip) {
+  return callNative(frequencyConsensusCpp, trees, nTip);
 }
 
 SEXP _Palvetra_greedyConsensusCpp(SEXP trees, SEXP nTip) {
@@ -80,6 +85,7 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_distance, 6),
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_tree_at, 7),
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_mean, 7),
+    PALVETRA_ROUTINE(_Palvetra_frequencyConsensusCpp, 2),
     PALVETRA_ROUTINE(_Palvetra_greedyConsensusCpp, 2),
     PALVETRA_ROUTINE(_Palvetra_looseConsensusCpp, 2),
     PALVETRA_ROUTINE(_Palvetra_majorityPlusConsensusCpp, 2),
