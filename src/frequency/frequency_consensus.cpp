@@ -96,11 +96,14 @@ void mergeInto(LinkedTree& result, LinkedTree const& other, MergeWorkspace& mw) 
   mw.bucketed.resize(size);
   for (int v = 1; v < size; ++v) mw.bucketed[mw.bucketStart[mw.lowest[v]]++] = v;
   for (LinkedNode& node : result.nodes) node.slotCount = 0;
+  bool reordered = false;
   for (int i = 0; i + 1 < size; ++i) {
     int v = mw.bucketed[i];
+    int before = result.nodes[v].childIndex;
     appendChild(result, result.nodes[v].parent, v);
+    reordered = reordered || result.nodes[v].childIndex != before;
   }
-  renumber(result, *mw.buffers);
+  if (reordered) renumber(result, *mw.buffers);
 
   leafOrder(result, mw.orderResult);
   for (int p = 0; p < mw.orderResult.count; ++p)

@@ -20,6 +20,7 @@ int floorLog2(int x) { return 31 - __builtin_clz(static_cast<unsigned>(x)); }
 // The heaviest child of every inner node goes to slot 0, so that a heavy
 // path is a run of consecutive preorder ids after renumbering.
 void heavyChildFirst(LinkedTree& tree, RenumberBuffers& buffers) {
+  bool moved = false;
   for (int v = 0; v < tree.size(); ++v) {
     LinkedNode const& node = tree.nodes[v];
     if (node.slotCount < 2) continue;
@@ -33,8 +34,10 @@ void heavyChildFirst(LinkedTree& tree, RenumberBuffers& buffers) {
     std::swap(slot[0], slot[best]);
     tree.nodes[slot[0]].childIndex = 0;
     tree.nodes[slot[best]].childIndex = best;
+    moved = true;
   }
-  renumber(tree, buffers);
+  // A tree already in this order keeps its ids.
+  if (moved) renumber(tree, buffers);
 }
 
 // Largest frequency of the B nodes strictly between u and its proper
@@ -180,13 +183,18 @@ void markSubtree(Run& run, int top, LinkedTree const& rTree, LeafOrder const& rO
   int bottom = top;
   while (!A.isTip(bottom)) bottom = A.firstChild(bottom);
 
-  // Off-path subtrees, numbered bottom-up along the path.
+  // Off-path subtrees, numbered bottom-up along the path. A single tip
+  // has no cluster to mark and is left out, like the path's bottom tip.
   const std::size_t sideBase = ws.sideRoots.size();
   ws.sideOfTip[A.nodes[bottom].label] = -1;
   for (int v = bottom; v >= top; --v) {
     LinkedNode const& node = A.nodes[v];
     for (int i = 1; i < node.slotCount; ++i) {
       int c = A.child(v, i);
+      if (A.isTip(c)) {
+        ws.sideOfTip[A.nodes[c].label] = -1;
+        continue;
+      }
       int s = static_cast<int>(ws.sideRoots.size() - sideBase);
       ws.sideRoots.push_back(c);
       for (int p = ws.orderA.first(c); p <= ws.orderA.last(c); ++p)
@@ -394,10 +402,11 @@ void markIncompatible(LinkedTree& A, LinkedTree& B,
   }
   ws.pathMinimum.build(std::move(value));
 
-  // Frequencies can run up to the tree count; when that exceeds the nodes,
-  // dense ranks over both trees keep the sorts proportional to the trees.
+  // Frequencies can run up to the tree count; when that far exceeds the
+  // nodes, dense ranks over both trees keep the sorts proportional to the
+  // trees.
   const int aSize = A.size();
-  if (ws.nTrees > aSize + bSize) {
+  if (ws.nTrees > 8 * (aSize + bSize)) {
     ws.ranking.clear();
     for (int v = 0; v < aSize; ++v) ws.ranking.push_back({A.nodes[v].freq, v});
     for (int v = 0; v < bSize; ++v) ws.ranking.push_back({B.nodes[v].freq, aSize + v});
