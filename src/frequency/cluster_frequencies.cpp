@@ -17,6 +17,7 @@ namespace {
 // level up, parent in this one.
 struct Entry {
   int node;
+  int label;  // the node's tip label, -1 for an inner node
   int upper;
   int parent;
   int clusterId;
@@ -59,7 +60,6 @@ void restrictLevel(Stage& stage, LevelList const& current, int lo, int hi,
   out.start.resize(k + 1);
   std::vector<int>& entryOf = stage.entryOfNode;
   for (int t = 0; t < k; ++t) {
-    LinkedTree const& tree = stage.trees[t];
     const std::int64_t base = current.start[t];
     const int count = static_cast<int>(current.start[t + 1] - base);
     Entry const* cur = current.entries.data() + base;
@@ -68,14 +68,14 @@ void restrictLevel(Stage& stage, LevelList const& current, int lo, int hi,
     for (int e = 0; e < count; ++e) entryOf[cur[e].node] = e;
     int previousTip = kNone;
     for (int e = 0; e < count; ++e) {
-      int node = cur[e].node;
-      int label = tree.nodes[node].label;
+      int label = cur[e].label;
       if (label < lo || label >= hi) continue;
-      out.entries.push_back({node, e, kNone, 0, 0, 0});
+      int node = cur[e].node;
+      out.entries.push_back({node, label, e, kNone, 0, 0, 0});
       if (previousTip != kNone) {
         int a = lcaQuery(stage.lca[t], previousTip, node);
         if (entryOf[a] != kNone) {
-          out.entries.push_back({a, entryOf[a], kNone, 0, 0, 0});
+          out.entries.push_back({a, -1, entryOf[a], kNone, 0, 0, 0});
           entryOf[a] = kNone;
         }
       }
@@ -185,7 +185,7 @@ void countFrequencies(std::vector<LinkedTree>& trees, int nTip) {
     buildLca(tree, stage.lca[t]);
     Entry* e = top.entries.data() + top.start[t];
     for (int v = 0; v < tree.size(); ++v)
-      e[v] = {v, kNone, tree.nodes[v].parent, 0, 0, 0};
+      e[v] = {v, tree.nodes[v].label, kNone, tree.nodes[v].parent, 0, 0, 0};
   }
   stage.entryOfNode.assign(largest, kNone);
   // No level holds more entries than the trees have nodes, and names are

@@ -42,10 +42,13 @@ void readTree(rooted::EdgeList const& edges, int nTip, LinkedTree& tree,
 }
 
 // Removes the marked nodes of a renumbered tree; their children move, in
-// order, to the end of the nearest surviving ancestor's children.
-void contractMarked(LinkedTree& tree, std::vector<unsigned char> const& marks) {
+// order, to the end of the nearest surviving ancestor's children. Tells
+// whether any node went.
+bool contractMarked(LinkedTree& tree, std::vector<unsigned char> const& marks) {
+  bool removed = false;
   for (int v = 1; v < tree.size(); ++v) {
     if (!marks[v]) continue;
+    removed = true;
     const int p = tree.nodes[v].parent;
     for (int i = 0; i < tree.nodes[v].slotCount; ++i) {
       int c = tree.child(v, i);
@@ -53,6 +56,7 @@ void contractMarked(LinkedTree& tree, std::vector<unsigned char> const& marks) {
     }
     tree.slots[tree.nodes[p].firstSlot + tree.nodes[v].childIndex] = kNone;
   }
+  return removed;
 }
 
 // Scratch of mergeInto, sized once per call.
@@ -177,7 +181,7 @@ void mergeInto(LinkedTree& result, LinkedTree const& other, MergeWorkspace& mw) 
     result.nodes[w].parent = a;
     result.nodes[w].childIndex = s;
   }
-  renumber(result, *mw.buffers);
+  if (result.size() > size) renumber(result, *mw.buffers);
 }
 
 std::string writeNewick(LinkedTree const& tree) {
@@ -272,10 +276,8 @@ std::string frequencyConsensusCpp(Rcpp::List trees, int nTip) {
     clearMarks(resultMarks, result.size());
     // folded is already heaviest-first, so its ids and treeMarks hold.
     markIncompatible(result, folded, resultMarks, ws);
-    contractMarked(folded, treeMarks);
-    renumber(folded, buffers);
-    contractMarked(result, resultMarks);
-    renumber(result, buffers);
+    if (contractMarked(folded, treeMarks)) renumber(folded, buffers);
+    if (contractMarked(result, resultMarks)) renumber(result, buffers);
     mergeInto(result, folded, mw);
     poll.add(static_cast<std::int64_t>(folded.size()) * 8);
   }
@@ -287,7 +289,6 @@ std::string frequencyConsensusCpp(Rcpp::List trees, int nTip) {
     inputs[j] = LinkedTree();
     poll.add(static_cast<std::int64_t>(result.size()) * 4);
   }
-  contractMarked(result, resultMarks);
-  renumber(result, buffers);
+  if (contractMarked(result, resultMarks)) renumber(result, buffers);
   return writeNewick(result);
 }

@@ -394,13 +394,14 @@ void markIncompatible(LinkedTree& A, LinkedTree& B,
   for (int p = 0; p < ws.orderA.count; ++p) ws.positionInA[ws.orderA.order[p]] = p;
   const int bSize = B.size();
   ws.pathTop.resize(bSize);
-  std::vector<int> value(bSize);
+  std::vector<int>& value = ws.pathMinimum.value;
+  value.resize(bSize);
   for (int v = 0; v < bSize; ++v) {
     LinkedNode const& node = B.nodes[v];
     ws.pathTop[v] = (v == 0 || node.childIndex != 0) ? v : ws.pathTop[node.parent];
     value[v] = -node.freq;
   }
-  ws.pathMinimum.build(std::move(value));
+  ws.pathMinimum.build();
 
   // Frequencies can run up to the tree count; when that far exceeds the
   // nodes, dense ranks over both trees keep the sorts proportional to the

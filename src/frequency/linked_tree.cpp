@@ -166,10 +166,9 @@ int floorLog2(int x) { return 31 - __builtin_clz(static_cast<unsigned>(x)); }
 
 }  // namespace
 
-void RangeMinimum::build(std::vector<int> values) {
-  value = std::move(values);
+void RangeMinimum::build() {
   const int n = static_cast<int>(value.size());
-  suffixMinima.assign(n, 0);
+  suffixMinima.resize(n);
   blocks = (n + 31) / 32;
   // In-block minima: a stack of positions with increasing values.
   for (int b = 0; b < blocks; ++b) {
@@ -187,7 +186,7 @@ void RangeMinimum::build(std::vector<int> values) {
     }
   }
   int levels = blocks > 0 ? floorLog2(blocks) + 1 : 0;
-  blockMinimum.assign(static_cast<std::size_t>(levels) * blocks, 0);
+  blockMinimum.resize(static_cast<std::size_t>(levels) * blocks);
   for (int b = 0; b < blocks; ++b)
     blockMinimum[b] = inBlock(32 * b, std::min(n, 32 * b + 32) - 1);
   for (int j = 1; j < levels; ++j) {
@@ -221,13 +220,14 @@ int RangeMinimum::query(int i, int j) const {
 
 void buildLca(LinkedTree const& tree, LcaIndex& index) {
   const int n = tree.size();
-  std::vector<int> depth(n);
+  std::vector<int>& depth = index.depthByNode.value;
+  depth.resize(n);
   index.parent.resize(n);
   for (int v = 0; v < n; ++v) {
     depth[v] = tree.nodes[v].depth;
     index.parent[v] = tree.nodes[v].parent;
   }
-  index.depthByNode.build(std::move(depth));
+  index.depthByNode.build();
 }
 
 int lcaQuery(LcaIndex const& index, int u, int v) {

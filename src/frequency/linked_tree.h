@@ -110,7 +110,8 @@ struct RangeMinimum {
   std::vector<int> blockMinimum;  // level j, block b at j * blocks + b
   int blocks = 0;
 
-  void build(std::vector<int> values);
+  // Fills value first, then builds over it.
+  void build();
   int query(int i, int j) const;  // i <= j
 
  private:
