@@ -56,7 +56,16 @@ for (n in c(100L, 1000L, 10000L)) {
   results[[length(results) + 1]] <- run_set(sprintf("copies, %d tips", n), trees, n, reps, n <= 1000L)
   rm(trees)
 }
-random <- rmtree(nTrees, 100L, tip.label = paste0("t", 1:100))
+# Tip k carries label "t<k>" in every tree, so that ape matches the same
+# tips the native routines see.
+canonical_tips <- function(tree, n) {
+  number <- match(tree$tip.label, paste0("t", seq_len(n)))
+  tips <- tree$edge[, 2] <= n
+  tree$edge[tips, 2] <- number[tree$edge[tips, 2]]
+  tree$tip.label <- paste0("t", seq_len(n))
+  tree
+}
+random <- structure(lapply(rmtree(nTrees, 100L), canonical_tips, n = 100L), class = "multiPhylo")
 results[[length(results) + 1]] <- run_set("independent, 100 tips", random, 100L, 9L, TRUE)
 
 cat(sprintf("%d trees, %d NNIs per copy; median seconds\n", nTrees, moves))

@@ -226,7 +226,7 @@ struct InterruptPoll {
   std::int64_t work = 0;
   void add(std::int64_t amount) {
     work += amount;
-    if (work > (1 << 21)) {
+    if (work > (1 << 18)) {
       work = 0;
       Rcpp::checkUserInterrupt();
     }

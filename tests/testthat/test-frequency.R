@@ -79,3 +79,43 @@ test_that("a 100,000-tip caterpillar passes without deep recursion", {
                    paste0("(", strrep("(", n - 2), n - 1, ",", n, ")",
                           paste0(",", rev(seq_len(n - 2)), ")", collapse = "")))
 })
+
+test_that("a long call ends on a user interrupt", {
+  skip_on_os("windows")
+  dir <- tempfile("frequency-interrupt")
+  dir.create(dir)
+  on.exit(unlink(dir, recursive = TRUE))
+  started <- file.path(dir, "started")
+  finished <- file.path(dir, "finished")
+  script <- file.path(dir, "child.R")
+  # 300 caterpillars on 20,000 tips in random tip orders: far longer than
+  # the wait below.
+  writeLines(c(
+    "library(Palvetra)",
+    sprintf("writeLines(as.character(Sys.getpid()), %s)", deparse(file.path(dir, "pid"))),
+    "n <- 20000L",
+    "set.seed(1)",
+    "spine <- n + seq_len(n - 1)",
+    "rows <- rbind(cbind(rep(spine[-length(spine)], each = 2), as.vector(rbind(seq_len(n - 2), spine[-1]))), c(2 * n - 1, n - 1), c(2 * n - 1, n))",
+    "storage.mode(rows) <- 'integer'",
+    "trees <- lapply(1:300, function(i) { e <- rows; tip <- e[, 2] <= n; e[tip, 2] <- sample(n)[e[tip, 2]]; e })",
+    sprintf("writeLines('', %s)", deparse(started)),
+    "try(.Call('_Palvetra_frequencyConsensusCpp', trees, n, PACKAGE = 'Palvetra'))",
+    sprintf("writeLines('', %s)", deparse(finished))
+  ), script)
+  libs <- paste(.libPaths(), collapse = .Platform$path.sep)
+  system(sprintf("R_LIBS=%s %s --vanilla %s >/dev/null 2>&1", shQuote(libs),
+                 shQuote(file.path(R.home("bin"), "Rscript")), shQuote(script)), wait = FALSE)
+  waited <- 0
+  while (!file.exists(started) && waited < 60) { Sys.sleep(0.1); waited <- waited + 0.1 }
+  expect_true(file.exists(started))
+  pid <- as.integer(readLines(file.path(dir, "pid")))
+  Sys.sleep(1)
+  tools::pskill(pid, tools::SIGINT)
+  alive <- function() isTRUE(tools::pskill(pid, 0L))
+  waited <- 0
+  while (alive() && waited < 15) { Sys.sleep(0.1); waited <- waited + 0.1 }
+  if (alive()) tools::pskill(pid, tools::SIGKILL)
+  expect_lt(waited, 15)
+  expect_false(file.exists(finished))
+})
