@@ -27,6 +27,13 @@ test_that("a cluster survives only by beating every conflicting one", {
   expect_identical(newick_clusters(frequency(trees, 5L)), "4,5")
   # with {2,3} once, {1,2} beats it
   expect_identical(newick_clusters(frequency(trees[1:3], 5L)), c("1,2", "4,5"))
+  # {1,2} and {1,2,3} lie off the first tree's heavy path; restricted to
+  # their tips, {2,4,...,10} of the other trees keeps only tip 2 and is
+  # found on the edge above it
+  trees <- nw("(((1,2),3),(4,5,6,7,8,9,10))", "(1,3,(2,4,5,6,7,8,9,10))",
+              "(1,3,(2,4,5,6,7,8,9,10))")
+  expect_identical(newick_clusters(frequency(trees, 10L)),
+                   c("2,4,5,6,7,8,9,10", "4,5,6,7,8,9,10"))
   # a cluster nested in a losing one is kept on its own merit
   trees <- nw("(((1,2),3),4,5)", "(((1,2),3),4,5)", "((1,2),(3,4),5)", "((1,2),(3,4),5)")
   expect_identical(newick_clusters(frequency(trees, 5L)), "1,2")
