@@ -79,18 +79,20 @@ void rankTips(rooted::Tree& tree, ClusterComparison& work) {
 
 // Widens the tip labels that bound p's cluster on either side by those of
 // its child v, comparing by position in the reference order.
-void widenBounds(rooted::Tree& tree, std::vector<int> const& position, int p,
-                 int v) {
-  if (position[tree.minRank[v]] < position[tree.minRank[p]])
-    tree.minRank[p] = tree.minRank[v];
-  if (position[tree.maxRank[p]] < position[tree.maxRank[v]])
-    tree.maxRank[p] = tree.maxRank[v];
+void widenBounds(TipBounds& b, std::vector<int> const& position, int p, int v) {
+  if (position[b.leftTip[v]] < position[b.leftTip[p]]) b.leftTip[p] = b.leftTip[v];
+  if (position[b.rightTip[p]] < position[b.rightTip[v]]) b.rightTip[p] = b.rightTip[v];
 }
 
-void startBounds(rooted::Tree& tree, int v) {
+void sizeBounds(TipBounds& b, rooted::Tree const& tree) {
+  b.leftTip.resize(rooted::slotCount(tree.nNode));
+  b.rightTip.resize(rooted::slotCount(tree.nNode));
+}
+
+void startBounds(TipBounds& b, rooted::Tree const& tree, int v) {
   const int tip = tree.label[v];
-  tree.minRank[v] = tip != 0 ? tip : tree.nTip + 1;
-  tree.maxRank[v] = tip != 0 ? tip : tree.nTip + 2;
+  b.leftTip[v] = tip != 0 ? tip : tree.nTip + 1;
+  b.rightTip[v] = tip != 0 ? tip : tree.nTip + 2;
 }
 
 // Boundary tables of the aligned reference. Every node of it holds a tip,
@@ -114,6 +116,8 @@ void referenceBoundaries(rooted::Tree& ref, ClusterComparison& cmp) {
                        ReferenceNode{0, 0, -1, -1, 1, -1});
   listPreorder(ref.root, AlignedKids{cmp}, cmp.stack, cmp.preorder);
   auto const& order = cmp.preorder;
+  TipBounds& bounds = cmp.referenceBounds;
+  sizeBounds(bounds, ref);
   const int nReached = static_cast<int>(order.size());
 
   int tips = 0;
@@ -129,7 +133,7 @@ void referenceBoundaries(rooted::Tree& ref, ClusterComparison& cmp) {
       cmp.reference[kids.first[i]].depth = node.depth + 1;
       cmp.reference[kids.first[i]].childPos = i;
     }
-    startBounds(ref, v);
+    startBounds(bounds, ref, v);
     const int tip = ref.label[v];
     if (tip != 0) {
       cmp.position[tip] = ++tips;
@@ -144,12 +148,12 @@ void referenceBoundaries(rooted::Tree& ref, ClusterComparison& cmp) {
     node.postorder = k - node.depth + node.size - 1;
     cmp.postorder[node.postorder] = v;
     // Below the tip upwards, so the last node written is the top.
-    cmp.leftTop[ref.minRank[v]] = v;
-    cmp.rightTop[ref.maxRank[v]] = v;
+    cmp.leftTop[bounds.leftTip[v]] = v;
+    cmp.rightTop[bounds.rightTip[v]] = v;
     if (k > 0) {
       const int p = ref.parent[v];
       cmp.reference[p].size += node.size;
-      widenBounds(ref, cmp.position, p, v);
+      widenBounds(bounds, cmp.position, p, v);
     }
   }
   cmp.startCount.assign(counters, 0);
@@ -173,8 +177,8 @@ int pathStep(ClusterComparison const& cmp, int tipNode, int top, int k) {
 // r of the reference order; counts the run of a compatible cluster.
 ClusterClass classifyNode(rooted::Tree const& tree, rooted::Tree const& ref,
                           ClusterComparison& cmp, int v) {
-  const int l = tree.minRank[v];
-  const int r = tree.maxRank[v];
+  const int l = cmp.treeBounds.leftTip[v];
+  const int r = cmp.treeBounds.rightTip[v];
   if (cmp.position[r] - cmp.position[l] + 1 != tree.leafCount[v])
     return kIncompatible;
   // Only a tip that the reference does not reach has no path.
@@ -205,8 +209,10 @@ ClusterClass classifyNode(rooted::Tree const& tree, rooted::Tree const& ref,
   return kCompatible;
 }
 
-}  // namespace
-
+// Orders the children of `reference` so that its depth-first tip order
+// follows the tip ranks of `tree` wherever the two trees allow; nodes
+// without ranked tips drop out. Ranks the tips of `tree` (leafRank,
+// leafCount) on the way unless told they are ranked already.
 void alignChildren(rooted::Tree& tree, rooted::Tree& reference,
                    ClusterComparison& work, ReferenceUse use, TreeRanks ranks) {
   if (ranks == TreeRanks::fresh) rankTips(tree, work);
@@ -255,6 +261,8 @@ void alignChildren(rooted::Tree& tree, rooted::Tree& reference,
   for (int v : order) reorder(v);
 }
 
+// Classifies every node of `tree` against the aligned `reference`, and
+// counts the runs of children the compatible clusters span.
 void classifyClusters(rooted::Tree& tree, rooted::Tree& reference,
                       ClusterComparison& cmp) {
   referenceBoundaries(reference, cmp);
@@ -262,12 +270,21 @@ void classifyClusters(rooted::Tree& tree, rooted::Tree& reference,
   // The ranking walk listed the nodes of `tree` in preorder; backwards,
   // each node comes after all of its children.
   auto const& order = cmp.rankedPreorder;
-  for (int v : order) startBounds(tree, v);
+  sizeBounds(cmp.treeBounds, tree);
+  for (int v : order) startBounds(cmp.treeBounds, tree, v);
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     const int v = *it;
     cmp.nodeClass[v] = classifyNode(tree, reference, cmp, v);
-    if (v != tree.root) widenBounds(tree, cmp.position, tree.parent[v], v);
+    if (v != tree.root) widenBounds(cmp.treeBounds, cmp.position, tree.parent[v], v);
   }
+}
+
+}  // namespace
+
+void compareClusters(rooted::Tree& tree, rooted::Tree& reference,
+                     ClusterComparison& cmp, ReferenceUse use, TreeRanks ranks) {
+  alignChildren(tree, reference, cmp, use, ranks);
+  classifyClusters(tree, reference, cmp);
 }
 
 MergeCount mergeClusters(rooted::Tree& merged, ClusterComparison const& cmp) {

@@ -15,7 +15,7 @@ using Word = std::uint64_t;
 // Tip t is bit (t-1) mod 60 of word (t-1) div 60; bits 60..63 stay clear.
 constexpr int kTipsPerWord = 60;
 
-inline int wordCount(int nTip) {
+inline int wordsForTips(int nTip) {
   return (nTip + kTipsPerWord - 1) / kTipsPerWord;
 }
 

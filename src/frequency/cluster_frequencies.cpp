@@ -4,6 +4,8 @@
 // are found with two counting sorts.
 #include "frequency/cluster_frequencies.h"
 
+#include "entry/interrupt_poll.h"
+
 #include <Rcpp.h>
 
 #include <cstdint>
@@ -38,18 +40,10 @@ struct Stage {
   std::vector<int> entryOfNode;  // node id -> entry in the current tree's run
   CountingSorter<std::int64_t> sorter;
   std::vector<LevelList> levels;  // one reusable list per recursion depth
-  std::int64_t work = 0;
+  entry::InterruptPoll poll;
 
   explicit Stage(std::vector<LinkedTree> const& t) : trees(t) {}
 };
-
-void pollInterrupt(Stage& stage, std::int64_t amount) {
-  stage.work += amount;
-  if (stage.work > (1 << 22)) {
-    stage.work = 0;
-    Rcpp::checkUserInterrupt();
-  }
-}
 
 // The restriction of every tree of `current` to the labels [lo, hi), with
 // the common ancestor of every two consecutive tips.
@@ -123,7 +117,7 @@ void liftHalfIds(LevelList& current, LevelList const& half, bool lowerHalf) {
 
 void assignClusterIds(Stage& stage, int depth, int lo, int hi) {
   LevelList& list = stage.levels[depth];
-  pollInterrupt(stage, static_cast<std::int64_t>(list.entries.size()));
+  stage.poll.add(static_cast<std::int64_t>(list.entries.size()));
   if (hi - lo == 1) {
     for (Entry& e : list.entries) e.clusterId = 1;
     return;

@@ -7,6 +7,7 @@
 #include "frequency/cluster_frequencies.h"
 #include "frequency/incompatibility_filter.h"
 #include "frequency/linked_tree.h"
+#include "entry/interrupt_poll.h"
 #include "tree/edge_input.h"
 
 #include <cstdint>
@@ -221,18 +222,6 @@ std::string starNewick(int nTip) {
   return out + ")";
 }
 
-// Polls for an interrupt after every few million units of work.
-struct InterruptPoll {
-  std::int64_t work = 0;
-  void add(std::int64_t amount) {
-    work += amount;
-    if (work > (1 << 18)) {
-      work = 0;
-      Rcpp::checkUserInterrupt();
-    }
-  }
-};
-
 void clearMarks(std::vector<unsigned char>& marks, int size) {
   if (static_cast<int>(marks.size()) < size) marks.resize(size);
   std::fill(marks.begin(), marks.begin() + size, 0);
@@ -246,7 +235,7 @@ std::string frequencyConsensusCpp(Rcpp::List trees, int nTip) {
   // One tip, or no trees: only the trivial clusters.
   if (edges.empty() || nTip == 1) return starNewick(nTip);
   const int k = static_cast<int>(edges.size());
-  InterruptPoll poll;
+  entry::InterruptPoll poll;
   RenumberBuffers buffers;
   std::vector<LinkedTree> inputs(k);
   for (int i = 0; i < k; ++i) {

@@ -1,4 +1,3 @@
-greedy <- function(trees, nTip) call_palvetra("greedyConsensusCpp", trees, nTip)
 good <- edge_from_newick("((1,2),(3,4))")
 m <- function(...) matrix(as.integer(c(...)), ncol = 2, byrow = TRUE)
 

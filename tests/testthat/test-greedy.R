@@ -1,6 +1,3 @@
-greedy <- function(trees, nTip) call_palvetra("greedyConsensusCpp", trees, nTip)
-nw <- function(...) lapply(c(...), edge_from_newick)
-
 test_that("the greedy consensus gives the hand-checked texts", {
   cases <- list(
     list(list(), 3L, "(1,2,3)"),
@@ -40,4 +37,22 @@ test_that("the greedy consensus matches the definition on random tree sets", {
     expect_identical(newick_clusters(result), reference_greedy(trees, nTip),
                      label = paste("random set", i, "on", nTip, "tips"))
   }
+})
+
+test_that("a balanced tree of 131,072 tips comes back fully resolved", {
+  # heap numbering: inner node k has children 2k and 2k + 1; leaves are tips
+  depth <- 17L
+  n <- as.integer(2^depth)
+  heap <- seq_len(2L * n - 1L)
+  number <- integer(length(heap))
+  number[heap >= n] <- heap[heap >= n] - n + 1L
+  number[heap < n] <- n + heap[heap < n]
+  kids <- heap[-1]
+  edge <- cbind(number[kids %/% 2L], number[kids])
+  edge <- edge[order(kids %/% 2L), ]
+  storage.mode(edge) <- "integer"
+  text <- greedy(list(edge, edge), n)
+  expect_identical(lengths(regmatches(text, gregexpr("(", text, fixed = TRUE))), n - 1L)
+  tips <- as.integer(strsplit(gsub("[()]", "", text), ",", fixed = TRUE)[[1]])
+  expect_identical(sort(tips), seq_len(n))
 })
