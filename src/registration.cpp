@@ -11,6 +11,7 @@
 #include "compat/compat_consensus.h"
 #include "entry/native_call.h"
 #include "frequency/frequency_consensus.h"
+#include "rstar/rstar_consensus.h"
 #include "transfer/transfer_consensus.h"
 
 namespace {
@@ -63,6 +64,10 @@ SEXP _Palvetra_consensus_rcpp_selfcheck() {
   return callNative("consensus_rcpp_selfcheck", consensus_rcpp_selfcheck);
 }
 
+SEXP _Palvetra_rStarConsensus(SEXP trees, SEXP nTip) {
+  return callNative("rStarConsensus", rStarConsensus, trees, nTip);
+}
+
 SEXP _Palvetra_cpp_transfer_consensus(SEXP split_list, SEXP n_tip,
                                       SEXP normalize, SEXP best_improvement,
                                       SEXP init_majority, SEXP n_threads) {
@@ -95,6 +100,7 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_looseConsensusCpp, 2),
     PALVETRA_ROUTINE(_Palvetra_majorityPlusConsensusCpp, 2),
     PALVETRA_ROUTINE(_Palvetra_consensus_rcpp_selfcheck, 0),
+    PALVETRA_ROUTINE(_Palvetra_rStarConsensus, 2),
     PALVETRA_ROUTINE(_Palvetra_cpp_transfer_consensus, 6),
     PALVETRA_ROUTINE(_Palvetra_cpp_tc_profile, 7),
     {nullptr, nullptr, 0}};
