@@ -115,6 +115,25 @@ void liftHalfIds(LevelList& current, LevelList const& half, bool lowerHalf) {
   }
 }
 
+// A half of one label restricts every tree to that tip alone, named 1:
+// its entry's node and that node's ancestors get the name directly.
+void liftSingleLabel(LevelList& current, int label, bool lowerHalf) {
+  const int k = static_cast<int>(current.start.size()) - 1;
+  for (int t = 0; t < k; ++t) {
+    Entry* cur = current.entries.data() + current.start[t];
+    const int count = static_cast<int>(current.start[t + 1] - current.start[t]);
+    for (int e = 0; e < count; ++e) {
+      if (cur[e].label != label) continue;
+      for (int p = e; p != kNone; p = cur[p].parent) {
+        int& slot = lowerHalf ? cur[p].lowerId : cur[p].upperId;
+        if (slot != 0) break;
+        slot = 1;
+      }
+      break;
+    }
+  }
+}
+
 void assignClusterIds(Stage& stage, int depth, int lo, int hi) {
   LevelList& list = stage.levels[depth];
   stage.poll.add(static_cast<std::int64_t>(list.entries.size()));
@@ -126,10 +145,14 @@ void assignClusterIds(Stage& stage, int depth, int lo, int hi) {
     stage.levels.resize(depth + 2);
   const int mid = lo + (hi - lo) / 2;
   for (int half = 0; half < 2; ++half) {
+    const int from = half ? mid : lo, to = half ? hi : mid;
+    if (to - from == 1) {
+      liftSingleLabel(stage.levels[depth], from, half == 0);
+      continue;
+    }
     // levels may have grown: take references after the recursion too.
-    restrictLevel(stage, stage.levels[depth], half ? mid : lo, half ? hi : mid,
-                  stage.levels[depth + 1]);
-    assignClusterIds(stage, depth + 1, half ? mid : lo, half ? hi : mid);
+    restrictLevel(stage, stage.levels[depth], from, to, stage.levels[depth + 1]);
+    assignClusterIds(stage, depth + 1, from, to);
     liftHalfIds(stage.levels[depth], stage.levels[depth + 1], half == 0);
   }
   LevelList& named = stage.levels[depth];
