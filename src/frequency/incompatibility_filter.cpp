@@ -170,6 +170,45 @@ int findEnd(std::vector<int>& next, int x) {
 
 int findClass(std::vector<int>& parent, int x) { return findEnd(parent, x); }
 
+// Subtrees this small are compared with R cluster by cluster, as tip
+// bitsets: cheaper than another level of paths, restrictions and sorts.
+constexpr int kSmallSubtreeTips = 16;
+
+// Bit p of a mask is the tip at position lo + p of A's tip order. v
+// conflicts with X when they meet, v is not inside X, and X is not inside v
+// or reaches beyond top's tips (partial). True frequencies decide.
+void markSmallSubtree(Run& run, int top, LinkedTree const& rTree, int rRoot) {
+  FilterWorkspace& ws = run.ws;
+  LinkedTree const& A = run.A;
+  const int lo = ws.orderA.first(top);
+  const int rSize = rTree.nodes[rRoot].size;
+  std::uint32_t* mask = ws.smallMask.data();
+  std::fill(mask, mask + rSize, 0u);
+  for (int x = rRoot + rSize - 1; x >= rRoot; --x) {
+    LinkedNode const& node = rTree.nodes[x];
+    if (node.label >= 0) mask[x - rRoot] |= 1u << (ws.positionInA[node.label] - lo);
+    if (x != rRoot) mask[node.parent - rRoot] |= mask[x - rRoot];
+  }
+  const int topSize = A.nodes[top].size;
+  for (int v = top; v < top + topSize; ++v) {
+    LinkedNode const& node = A.nodes[v];
+    if (node.label >= 0) continue;
+    const int first = ws.orderA.first(v) - lo, last = ws.orderA.last(v) - lo;
+    const std::uint32_t own = (last == 31 ? ~0u : ((1u << (last + 1)) - 1)) &
+                              ~((1u << first) - 1);
+    int strongest = 0;
+    for (int x = rRoot; x < rRoot + rSize; ++x) {
+      LinkedNode const& other = rTree.nodes[x];
+      if (other.label >= 0 || other.savedFreq <= strongest) continue;
+      const std::uint32_t theirs = mask[x - rRoot];
+      if (!(theirs & own) || !(own & ~theirs)) continue;
+      if (!(theirs & ~own) && !other.partial) continue;
+      strongest = other.savedFreq;
+    }
+    if (strongest >= node.savedFreq) run.marks[v] = 1;
+  }
+}
+
 // top: a node of A; R (node rRoot of rTree, tips in rOrder) holds exactly
 // top's tips, with keys in one rank order with top's subtree.
 void markSubtree(Run& run, int top, LinkedTree const& rTree, LeafOrder const& rOrder,
@@ -177,6 +216,10 @@ void markSubtree(Run& run, int top, LinkedTree const& rTree, LeafOrder const& rO
   FilterWorkspace& ws = run.ws;
   LinkedTree& A = run.A;
   if (A.nodes[top].leafCount == 1) return;
+  if (A.nodes[top].leafCount <= kSmallSubtreeTips) {
+    markSmallSubtree(run, top, rTree, rRoot);
+    return;
+  }
   const int lo = ws.orderA.first(top);
   const int m = A.nodes[top].leafCount;
   const int topSize = A.nodes[top].size;
@@ -371,6 +414,7 @@ void createFilterWorkspace(FilterWorkspace& ws, int nTip, int nTrees) {
   // node per edge.
   for (auto* v : {&ws.low, &ws.high, &ws.run, &ws.intervalStart, &ws.intervalEnd})
     v->assign(4 * n, 0);
+  ws.smallMask.assign(4 * n, 0);
   ws.sweepParent.assign(n, 0);
   ws.nextEnd.assign(n + 1, 0);
   ws.endNode.assign(n, 0);

@@ -5,6 +5,8 @@
 
 #include "frequency/linked_tree.h"
 
+#include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace frequency {
@@ -46,6 +48,7 @@ struct FilterWorkspace {
   // Path sweep, after the recursion.
   std::vector<int> low, high, run, sweepParent, nextEnd, endNode;
   std::vector<int> intervalStart, intervalEnd;
+  std::vector<std::uint32_t> smallMask;  // small subtrees: R's clusters as tips
   CountingSorter<int> sorter;
   std::vector<std::pair<int, int>> ranking;
 };
