@@ -16,6 +16,23 @@ nTrees <- 1000L
 frequency <- function(edges, n) .Call("_Palvetra_frequencyConsensusCpp", edges, n, PACKAGE = "Palvetra")
 greedy <- function(edges, n) .Call("_Palvetra_greedyConsensusCpp", edges, n, PACKAGE = "Palvetra")
 
+# The memory one call adds at its peak, measured in a fresh R process so
+# that storage freed by earlier calls and kept by the allocator does not
+# hide it.
+fresh_process_peak_mb <- function(edges, n) {
+  file <- tempfile(fileext = ".rds")
+  on.exit(unlink(file))
+  saveRDS(edges, file)
+  code <- sprintf(paste(
+    "suppressPackageStartupMessages(library(Palvetra))",
+    "source(file.path('bench', 'common', 'timing.R'))",
+    "edges <- readRDS('%s')",
+    "cat(peak_extra_bytes(function() .Call('_Palvetra_frequencyConsensusCpp', edges, %dL,",
+    "PACKAGE = 'Palvetra')) / 2^20)", sep = "\n"), file, n)
+  out <- system2(file.path(R.home("bin"), "Rscript"), c("-e", shQuote(code)), stdout = TRUE)
+  as.numeric(out[length(out)])
+}
+
 run_set <- function(label, trees, n, reps, withApe) {
   edges <- edge_list(trees)
   row <- list(label = label, tips = n)
@@ -24,7 +41,7 @@ run_set <- function(label, trees, n, reps, withApe) {
   row$ape <- if (withApe) {
     median_seconds(max(3L, reps - 2L), consensus(trees, p = 0.5, check.labels = FALSE, rooted = TRUE))
   } else NA_real_
-  row$peak <- peak_extra_bytes(function() frequency(edges, n)) / 2^20
+  row$peak <- fresh_process_peak_mb(edges, n)
   row
 }
 
