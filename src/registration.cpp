@@ -13,6 +13,7 @@
 #include "compat/compat_consensus.h"
 #include "compat/first_tip_root.h"
 #include "entry/native_call.h"
+#include "frequency/frequency_consensus.h"
 #include "local/local_consensus.h"
 #include "rstar/rstar_consensus.h"
 #include "transfer/transfer_consensus.h"
@@ -48,6 +49,10 @@ SEXP _Palvetra_cpp_bhv_mean(SEXP memberships, SEXP lengths, SEXP leaves,
 
 SEXP _Palvetra_adamsConsensusCpp(SEXP trees, SEXP nTip) {
   return callNative("adamsConsensusCpp", adamsConsensusCpp, trees, nTip);
+}
+
+SEXP _Palvetra_frequencyConsensusCpp(SEXP trees, SEXP nTip) {
+  return callNative("frequencyConsensusCpp", frequencyConsensusCpp, trees, nTip);
 }
 
 SEXP _Palvetra_greedyConsensusCpp(SEXP trees, SEXP nTip) {
@@ -118,6 +123,7 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_tree_at, 7),
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_mean, 7),
     PALVETRA_ROUTINE(_Palvetra_adamsConsensusCpp, 2),
+    PALVETRA_ROUTINE(_Palvetra_frequencyConsensusCpp, 2),
     PALVETRA_ROUTINE(_Palvetra_greedyConsensusCpp, 2),
     PALVETRA_ROUTINE(_Palvetra_looseConsensusCpp, 2),
     PALVETRA_ROUTINE(_Palvetra_majorityPlusConsensusCpp, 2),
