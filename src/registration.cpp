@@ -9,6 +9,7 @@
 #include "bhv/tree_space.h"
 #include "compat/compat_consensus.h"
 #include "entry/native_call.h"
+#include "quartet/quartet_consensus.h"
 #include "transfer/transfer_consensus.h"
 
 namespace {
@@ -20,6 +21,13 @@ int consensus_rcpp_selfcheck() { return 42; }
 using entry::callNative;
 
 extern "C" {
+
+SEXP _Palvetra_cpp_quartet_consensus(SEXP split_list, SEXP n_tip,
+                                     SEXP init_majority, SEXP init_greedy,
+                                     SEXP best_improvement) {
+  return callNative(cpp_quartet_consensus, split_list, n_tip, init_majority,
+                    init_greedy, best_improvement);
+}
 
 SEXP _Palvetra_cpp_bhv_distance(SEXP membership1, SEXP lengths1, SEXP leaf1,
                                 SEXP membership2, SEXP lengths2, SEXP leaf2) {
@@ -70,6 +78,10 @@ SEXP _Palvetra_cpp_tc_profile(SEXP split_list, SEXP n_tip, SEXP normalize,
                     best_improvement, init_majority, n_reps, n_threads);
 }
 
+SEXP _Palvetra_quartet_tally_for_tests(SEXP split_list, SEXP n_tip) {
+  return callNative(quartet_tally_for_tests, split_list, n_tip);
+}
+
 }  // extern "C"
 
 namespace {
@@ -77,6 +89,7 @@ namespace {
 #define PALVETRA_ROUTINE(name, args) {#name, (DL_FUNC)&name, args}
 
 const R_CallMethodDef callRoutines[] = {
+    PALVETRA_ROUTINE(_Palvetra_cpp_quartet_consensus, 5),
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_distance, 6),
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_tree_at, 7),
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_mean, 7),
@@ -86,6 +99,9 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_consensus_rcpp_selfcheck, 0),
     PALVETRA_ROUTINE(_Palvetra_cpp_transfer_consensus, 6),
     PALVETRA_ROUTINE(_Palvetra_cpp_tc_profile, 7),
+    // Not one of the package's methods: the quartet tally alone, for the
+    // tests and benchmarks.
+    PALVETRA_ROUTINE(_Palvetra_quartet_tally_for_tests, 2),
     {nullptr, nullptr, 0}};
 
 #undef PALVETRA_ROUTINE

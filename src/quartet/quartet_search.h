@@ -1,0 +1,51 @@
+// The selection moves of the quartet consensus: the visit order, the two
+// ways of seeding a selection and the two local searches.
+#ifndef PALVETRA_QUARTET_QUARTET_SEARCH_H
+#define PALVETRA_QUARTET_QUARTET_SEARCH_H
+
+#include "quartet/quartet_state.h"
+
+#include <Rcpp.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace quartet {
+
+// Polls for a user interrupt once enough quartet visits have passed since the
+// last poll (about 10 ms of moves and gains).
+struct InterruptPoll {
+  static constexpr std::int64_t kWork = std::int64_t{1} << 22;
+  std::int64_t work = 0;
+  void spend(std::int64_t units) {
+    work += units;
+    if (work >= kWork) {
+      work = 0;
+      Rcpp::checkUserInterrupt();
+    }
+  }
+};
+
+// Pool indices by decreasing tree count; equal counts in the order the
+// introsort (std::sort) leaves them.
+std::vector<std::int32_t> visit_order(QuartetSplitPool const& pool);
+
+// Walks the visit order adding every split in more than half of the trees,
+// and every other split crossing no selected one while fewer than n_tip - 3
+// are selected.
+void seed_greedy(QuartetState& s, QuartetInput const& in,
+                 std::vector<std::int32_t> const& order, InterruptPoll& poll);
+
+// Adds the splits in more than half of the trees, in pool order.
+void seed_majority(QuartetState& s, QuartetInput const& in, InterruptPoll& poll);
+
+// Repeats the first (first_improvement) or the largest (best_improvement)
+// strictly positive move along the visit order until none is left.
+void first_improvement(QuartetState& s, QuartetInput const& in,
+                       std::vector<std::int32_t> const& order, InterruptPoll& poll);
+void best_improvement(QuartetState& s, QuartetInput const& in,
+                      std::vector<std::int32_t> const& order, InterruptPoll& poll);
+
+}  // namespace quartet
+
+#endif
