@@ -31,6 +31,27 @@ void check_tip_count(int n_tip) {
   if (n_tip < 4) Rcpp::stop("Need at least 4 tips for quartet consensus.");
 }
 
+// Seeds and searches a selection over the tally, which it frees once its
+// records hold the counts.
+template <typename Cell>
+std::vector<std::uint8_t> select_splits(quartet::QuartetInput const& in,
+                                        std::vector<std::int32_t>& counts,
+                                        bool majority, bool greedy, bool best) {
+  quartet::QuartetState<Cell> state = quartet::empty_state<Cell>(in, counts);
+  std::vector<std::int32_t>().swap(counts);
+  const std::vector<std::int32_t> order = quartet::visit_order(in.pool);
+  quartet::InterruptPoll poll;
+  if (greedy)
+    quartet::seed_greedy(state, in, order, poll);
+  else if (majority)
+    quartet::seed_majority(state, in, poll);
+  if (best)
+    quartet::best_improvement(state, in, order, poll);
+  else
+    quartet::first_improvement(state, in, order, poll);
+  return state.included;
+}
+
 }  // namespace
 
 Rcpp::List cpp_quartet_consensus(Rcpp::List split_list, int n_tip,
@@ -44,20 +65,13 @@ Rcpp::List cpp_quartet_consensus(Rcpp::List split_list, int n_tip,
   const quartet::QuartetSplitPool pool = quartet::pool_splits(split_list, n_tip, kRoutine);
   if (pool.n_splits == 0) return quartet::selection_result(pool, {});
 
-  const std::vector<std::int32_t> counts = quartet::tally_quartets(pool, n_trees);
-  const quartet::QuartetInput in{pool, counts, quartet::quartet_ranks(n_tip), n_trees};
-  const std::vector<std::int32_t> order = quartet::visit_order(pool);
-  quartet::QuartetState state = quartet::empty_state(in);
-  quartet::InterruptPoll poll;
-  if (greedy)
-    quartet::seed_greedy(state, in, order, poll);
-  else if (majority)
-    quartet::seed_majority(state, in, poll);
-  if (best)
-    quartet::best_improvement(state, in, order, poll);
-  else
-    quartet::first_improvement(state, in, order, poll);
-  return quartet::selection_result(pool, state.included);
+  std::vector<std::int32_t> counts = quartet::tally_quartets(pool, n_trees);
+  const quartet::QuartetInput in{pool, quartet::quartet_ranks(n_tip), n_trees};
+  const std::vector<std::uint8_t> included =
+      quartet::compact_records_fit(pool, n_trees)
+          ? select_splits<std::uint16_t>(in, counts, majority, greedy, best)
+          : select_splits<std::uint32_t>(in, counts, majority, greedy, best);
+  return quartet::selection_result(pool, included);
 }
 
 Rcpp::IntegerMatrix quartet_tally_for_tests(Rcpp::List split_list, int n_tip) {

@@ -58,7 +58,8 @@ std::int32_t enclosing_node(QuartetInput const& in, GainCache const& cache,
   return best;
 }
 
-GainCache start_cache(QuartetState const& s) {
+template <typename Cell>
+GainCache start_cache(QuartetState<Cell> const& s) {
   GainCache cache;
   cache.valid.assign(s.n_splits, 0);
   cache.gain.assign(s.n_splits, 0);
@@ -72,13 +73,15 @@ GainCache start_cache(QuartetState const& s) {
   return cache;
 }
 
-bool addable(QuartetState const& s, std::int32_t n) {
+template <typename Cell>
+bool addable(QuartetState<Cell> const& s, std::int32_t n) {
   return s.incompat_count[n] == 0 && s.n_included < s.n_tip - 3;
 }
 
 // Gain of the one move split n allows (remove it if selected, else add it
 // if addable); false when it allows none.
-bool move_gain(QuartetState const& s, QuartetInput const& in, GainCache& cache,
+template <typename Cell>
+bool move_gain(QuartetState<Cell> const& s, QuartetInput const& in, GainCache& cache,
                std::int32_t n, double& gain, InterruptPoll& poll) {
   const bool chosen = s.included[n] != 0;
   if (!chosen && !addable(s, n)) {
@@ -101,7 +104,8 @@ bool move_gain(QuartetState const& s, QuartetInput const& in, GainCache& cache,
   return true;
 }
 
-void apply_move(QuartetState& s, QuartetInput const& in, GainCache& cache,
+template <typename Cell>
+void apply_move(QuartetState<Cell>& s, QuartetInput const& in, GainCache& cache,
                 std::int32_t m, InterruptPoll& poll) {
   const bool adding = !s.included[m];
   // The node the move touches besides m itself: v(m) or p(m).
@@ -135,7 +139,8 @@ void apply_move(QuartetState& s, QuartetInput const& in, GainCache& cache,
 
 }  // namespace
 
-void first_improvement(QuartetState& s, QuartetInput const& in,
+template <typename Cell>
+void first_improvement(QuartetState<Cell>& s, QuartetInput const& in,
                        std::vector<std::int32_t> const& order, InterruptPoll& poll) {
   GainCache cache = start_cache(s);
   for (;;) {
@@ -153,7 +158,8 @@ void first_improvement(QuartetState& s, QuartetInput const& in,
   }
 }
 
-void best_improvement(QuartetState& s, QuartetInput const& in,
+template <typename Cell>
+void best_improvement(QuartetState<Cell>& s, QuartetInput const& in,
                       std::vector<std::int32_t> const& order, InterruptPoll& poll) {
   GainCache cache = start_cache(s);
   for (;;) {
@@ -171,5 +177,14 @@ void best_improvement(QuartetState& s, QuartetInput const& in,
     apply_move(s, in, cache, best, poll);
   }
 }
+
+template void first_improvement(QuartetState<std::uint16_t>&, QuartetInput const&,
+                                std::vector<std::int32_t> const&, InterruptPoll&);
+template void first_improvement(QuartetState<std::uint32_t>&, QuartetInput const&,
+                                std::vector<std::int32_t> const&, InterruptPoll&);
+template void best_improvement(QuartetState<std::uint16_t>&, QuartetInput const&,
+                               std::vector<std::int32_t> const&, InterruptPoll&);
+template void best_improvement(QuartetState<std::uint32_t>&, QuartetInput const&,
+                               std::vector<std::int32_t> const&, InterruptPoll&);
 
 }  // namespace quartet

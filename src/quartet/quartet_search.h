@@ -33,17 +33,21 @@ std::vector<std::int32_t> visit_order(QuartetSplitPool const& pool);
 // Walks the visit order adding every split in more than half of the trees,
 // and every other split crossing no selected one while fewer than n_tip - 3
 // are selected.
-void seed_greedy(QuartetState& s, QuartetInput const& in,
+template <typename Cell>
+void seed_greedy(QuartetState<Cell>& s, QuartetInput const& in,
                  std::vector<std::int32_t> const& order, InterruptPoll& poll);
 
 // Adds the splits in more than half of the trees, in pool order.
-void seed_majority(QuartetState& s, QuartetInput const& in, InterruptPoll& poll);
+template <typename Cell>
+void seed_majority(QuartetState<Cell>& s, QuartetInput const& in, InterruptPoll& poll);
 
 // Repeats the first (first_improvement) or the largest (best_improvement)
 // strictly positive move along the visit order until none is left.
-void first_improvement(QuartetState& s, QuartetInput const& in,
+template <typename Cell>
+void first_improvement(QuartetState<Cell>& s, QuartetInput const& in,
                        std::vector<std::int32_t> const& order, InterruptPoll& poll);
-void best_improvement(QuartetState& s, QuartetInput const& in,
+template <typename Cell>
+void best_improvement(QuartetState<Cell>& s, QuartetInput const& in,
                       std::vector<std::int32_t> const& order, InterruptPoll& poll);
 
 }  // namespace quartet

@@ -10,7 +10,8 @@ bool in_majority(QuartetInput const& in, std::int32_t n) {
 
 }  // namespace
 
-void seed_greedy(QuartetState& s, QuartetInput const& in,
+template <typename Cell>
+void seed_greedy(QuartetState<Cell>& s, QuartetInput const& in,
                  std::vector<std::int32_t> const& order, InterruptPoll& poll) {
   for (std::int32_t n : order) {
     poll.spend(1);
@@ -22,7 +23,8 @@ void seed_greedy(QuartetState& s, QuartetInput const& in,
   }
 }
 
-void seed_majority(QuartetState& s, QuartetInput const& in, InterruptPoll& poll) {
+template <typename Cell>
+void seed_majority(QuartetState<Cell>& s, QuartetInput const& in, InterruptPoll& poll) {
   for (std::int32_t n = 0; n < s.n_splits; ++n) {
     poll.spend(1);
     if (!in_majority(in, n)) continue;
@@ -32,5 +34,14 @@ void seed_majority(QuartetState& s, QuartetInput const& in, InterruptPoll& poll)
     poll.spend(induced_quartets(in, n) + s.n_splits);
   }
 }
+
+template void seed_greedy(QuartetState<std::uint16_t>&, QuartetInput const&,
+                          std::vector<std::int32_t> const&, InterruptPoll&);
+template void seed_greedy(QuartetState<std::uint32_t>&, QuartetInput const&,
+                          std::vector<std::int32_t> const&, InterruptPoll&);
+template void seed_majority(QuartetState<std::uint16_t>&, QuartetInput const&,
+                            InterruptPoll&);
+template void seed_majority(QuartetState<std::uint32_t>&, QuartetInput const&,
+                            InterruptPoll&);
 
 }  // namespace quartet

@@ -67,16 +67,25 @@ void for_each_induced(QuartetRanks const& ranks, SplitSides const& s, Visit&& vi
 
 }  // namespace
 
-QuartetState empty_state(QuartetInput const& in) {
-  QuartetState s;
+bool compact_records_fit(QuartetSplitPool const& pool, int n_trees) {
+  std::int64_t majority = 0;
+  for (std::int32_t c : pool.counts) majority += c > 0.5 * n_trees;
+  return n_trees <= 0xffff && majority + pool.n_tip <= (0xffff >> 2);
+}
+
+template <typename Cell>
+QuartetState<Cell> empty_state(QuartetInput const& in,
+                               std::vector<std::int32_t> const& quartet_counts) {
+  QuartetState<Cell> s;
   s.n_splits = in.pool.n_splits;
   s.n_tip = in.pool.n_tip;
   s.n_quartets = quartet_total(s.n_tip);
   s.n_trees = in.n_trees;
   s.included.assign(s.n_splits, 0);
   s.incompat_count.assign(s.n_splits, 0);
-  s.resolver_count.assign(s.n_quartets, 0);
-  s.resolution.assign(s.n_quartets, 0);
+  s.quartets.resize(4 * static_cast<std::size_t>(s.n_quartets));
+  for (std::size_t i = 0; i < s.quartets.size(); ++i)
+    s.quartets[i] = i % 4 == 0 ? 0 : static_cast<Cell>(quartet_counts[i]);
   return s;
 }
 
@@ -86,31 +95,33 @@ std::int64_t induced_quartets(QuartetInput const& in, std::int32_t n) {
   return (k * (k - 1) / 2) * (rest * (rest - 1) / 2);
 }
 
-void quartet_add(QuartetState& s, QuartetInput const& in, std::int32_t n) {
+template <typename Cell>
+void quartet_add(QuartetState<Cell>& s, QuartetInput const& in, std::int32_t n) {
   s.included[n] = 1;
   ++s.n_included;
   incompatible_with(in.pool, n, s.scratch);
   for (std::int32_t k : s.scratch) ++s.incompat_count[k];
   SplitSides sides;
   split_sides(in.pool, n, sides);
-  std::int32_t* count = s.resolver_count.data();
-  std::uint8_t* resolution = s.resolution.data();
+  Cell* record = s.quartets.data();
   for_each_induced(in.ranks, sides, [&](std::int32_t q, int h) {
-    if (count[q]++ == 0) resolution[q] = static_cast<std::uint8_t>(h);
+    Cell& status = record[4 * static_cast<std::size_t>(q)];
+    status = static_cast<Cell>(status == 0 ? 4 | h : status + 4);
   });
 }
 
-void quartet_remove(QuartetState& s, QuartetInput const& in, std::int32_t n) {
+template <typename Cell>
+void quartet_remove(QuartetState<Cell>& s, QuartetInput const& in, std::int32_t n) {
   s.included[n] = 0;
   --s.n_included;
   incompatible_with(in.pool, n, s.scratch);
   for (std::int32_t k : s.scratch) --s.incompat_count[k];
   SplitSides sides;
   split_sides(in.pool, n, sides);
-  std::int32_t* count = s.resolver_count.data();
-  std::uint8_t* resolution = s.resolution.data();
+  Cell* record = s.quartets.data();
   for_each_induced(in.ranks, sides, [&](std::int32_t q, int) {
-    if (count[q]-- == 1) resolution[q] = 0;
+    Cell& status = record[4 * static_cast<std::size_t>(q)];
+    status = static_cast<Cell>(status >> 2 == 1 ? 0 : status - 4);
   });
 }
 
@@ -118,35 +129,54 @@ void quartet_remove(QuartetState& s, QuartetInput const& in, std::int32_t n) {
 // T - 2 count(q, h), h the selection's state; addition: sum over induced
 // quartets no selected split resolves of 2 count(q, h) - T, h the state under
 // the split. Both are kept as a count sum and a number of terms.
-double quartet_removal_gain(QuartetState const& s, QuartetInput const& in, std::int32_t n) {
+template <typename Cell>
+double quartet_removal_gain(QuartetState<Cell> const& s, QuartetInput const& in,
+                            std::int32_t n) {
   SplitSides sides;
   split_sides(in.pool, n, sides);
-  std::int32_t const* count = s.resolver_count.data();
-  std::uint8_t const* resolution = s.resolution.data();
-  std::int32_t const* tally = in.quartet_counts.data();
+  Cell const* record = s.quartets.data();
   std::int64_t agree = 0, terms = 0;
   for_each_induced(in.ranks, sides, [&](std::int32_t q, int) {
-    if (count[q] == 1 && resolution[q] != 0) {
-      agree += tally[4 * static_cast<std::size_t>(q) + resolution[q]];
+    Cell const* r = record + 4 * static_cast<std::size_t>(q);
+    const int resolution = r[0] & 3;
+    if (r[0] >> 2 == 1 && resolution != 0) {
+      agree += r[resolution];
       ++terms;
     }
   });
   return static_cast<double>(terms * in.n_trees - 2 * agree);
 }
 
-double quartet_addition_gain(QuartetState const& s, QuartetInput const& in, std::int32_t n) {
+template <typename Cell>
+double quartet_addition_gain(QuartetState<Cell> const& s, QuartetInput const& in,
+                             std::int32_t n) {
   SplitSides sides;
   split_sides(in.pool, n, sides);
-  std::int32_t const* count = s.resolver_count.data();
-  std::int32_t const* tally = in.quartet_counts.data();
+  Cell const* record = s.quartets.data();
   std::int64_t agree = 0, terms = 0;
   for_each_induced(in.ranks, sides, [&](std::int32_t q, int h) {
-    if (count[q] == 0) {
-      agree += tally[4 * static_cast<std::size_t>(q) + h];
+    Cell const* r = record + 4 * static_cast<std::size_t>(q);
+    if (r[0] == 0) {
+      agree += r[h];
       ++terms;
     }
   });
   return static_cast<double>(2 * agree - terms * in.n_trees);
 }
+
+#define PALVETRA_QUARTET_STATE(Cell)                                           \
+  template QuartetState<Cell> empty_state(QuartetInput const&,                 \
+                                          std::vector<std::int32_t> const&);   \
+  template void quartet_add(QuartetState<Cell>&, QuartetInput const&,          \
+                            std::int32_t);                                     \
+  template void quartet_remove(QuartetState<Cell>&, QuartetInput const&,       \
+                               std::int32_t);                                  \
+  template double quartet_removal_gain(QuartetState<Cell> const&,              \
+                                       QuartetInput const&, std::int32_t);     \
+  template double quartet_addition_gain(QuartetState<Cell> const&,             \
+                                        QuartetInput const&, std::int32_t);
+PALVETRA_QUARTET_STATE(std::uint16_t)
+PALVETRA_QUARTET_STATE(std::uint32_t)
+#undef PALVETRA_QUARTET_STATE
 
 }  // namespace quartet

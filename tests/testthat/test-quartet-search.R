@@ -104,3 +104,18 @@ test_that("the result is a compatible local optimum no worse than its start", {
     }
   }
 })
+
+test_that("more than 65,535 trees give the selection of their proportions", {
+  # counts scale with the number of trees, and so every gain: 40,000 and
+  # 30,000 copies of two trees select as 4 and 3 copies do
+  a <- sides_raw(list(1:2, 1:3, 5:6), 7L)
+  b <- sides_raw(list(c(1, 4), 1:3, 6:7), 7L)
+  few <- c(rep(list(a), 4), rep(list(b), 3))
+  many <- c(rep(list(a), 40000), rep(list(b), 30000))
+  for (best in c(FALSE, TRUE)) for (majority in c(FALSE, TRUE)) {
+    expected <- quartet(few, 7L, majority = majority, best = best)
+    expect_identical(quartet(many, 7L, majority = majority, best = best), expected)
+  }
+  # pool {1,2}, {1,2,3}, {5,6}, {1,4}, {6,7}: the more frequent tree wins
+  expect_identical(quartet(few, 7L)$included, c(TRUE, TRUE, TRUE, FALSE, FALSE))
+})
