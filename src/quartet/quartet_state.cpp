@@ -156,10 +156,9 @@ double quartet_addition_gain(QuartetState<Cell> const& s, QuartetInput const& in
   std::int64_t agree = 0, terms = 0;
   for_each_induced(in.ranks, sides, [&](std::int32_t q, int h) {
     Cell const* r = record + 4 * static_cast<std::size_t>(q);
-    if (r[0] == 0) {
-      agree += r[h];
-      ++terms;
-    }
+    const std::int64_t open = r[0] == 0;
+    agree += open * r[h];
+    terms += open;
   });
   return static_cast<double>(2 * agree - terms * in.n_trees);
 }
