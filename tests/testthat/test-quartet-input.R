@@ -52,3 +52,16 @@ test_that("NA flags are refused by name; other logical scalars convert", {
                "Expecting a single value: [extent=2].", fixed = TRUE)
   expect_identical(quartet(trees, 5L, majority = 1L, best = 0), quartet(trees, 5L, TRUE))
 })
+
+test_that("a majority start that cannot be a tree stops", {
+  message <- "Internal error: majority split is incompatible \u2014 please report this bug."
+  # {1,2} and {1,3} of 5 cross, both in the only tree
+  crossing <- list(raw_splits(list(tip_side(1:2, 5L), tip_side(c(1, 3), 5L)), 5L))
+  expect_error(quartet(crossing, 5L, majority = TRUE), message, fixed = TRUE)
+  # on 4 tips a second majority split exceeds the n_tip - 3 limit
+  full <- list(raw_splits(list(tip_side(1:2, 4L), tip_side(3, 4L)), 4L))
+  expect_error(quartet(full, 4L, majority = TRUE), message, fixed = TRUE)
+  # the greedy start takes crossing majority splits as they come
+  expect_identical(quartet(crossing, 5L, majority = TRUE, greedy = TRUE)$included,
+                   c(TRUE, TRUE))
+})
