@@ -28,15 +28,16 @@ constexpr int kGroup = 64;
 
 // Depth table of one run of compatible splits: row x, column y (both padded
 // to `stride`) = number of clusters of the run that hold tips x and y.
-using DepthTable = std::vector<std::uint8_t>;
+// Depths stay below 100, so signed bytes hold them and compare directly.
+using DepthTable = std::vector<std::int8_t>;
 
 void add_cluster(DepthTable& depth, int stride, std::vector<std::int16_t> const& tips,
                  std::vector<std::uint8_t>& member) {
   std::fill(member.begin(), member.end(), 0);
   for (std::int16_t x : tips) member[x] = 1;
   for (std::int16_t x : tips) {
-    std::uint8_t* row = depth.data() + static_cast<std::size_t>(x) * stride;
-    for (int y = 0; y < stride; ++y) row[y] += member[y];
+    std::int8_t* row = depth.data() + static_cast<std::size_t>(x) * stride;
+    for (int y = 0; y < stride; ++y) row[y] = static_cast<std::int8_t>(row[y] + member[y]);
   }
 }
 
@@ -75,8 +76,8 @@ struct Resolution {
   std::uint8_t ab_cd, ac_bd, ad_bc;
 };
 
-inline Resolution resolve(std::uint8_t ab, std::uint8_t ac, std::uint8_t bc,
-                          std::uint8_t ad, std::uint8_t bd, std::uint8_t cd) {
+inline Resolution resolve(std::int8_t ab, std::int8_t ac, std::int8_t bc,
+                          std::int8_t ad, std::int8_t bd, std::int8_t cd) {
   Resolution r;
   r.ab_cd = static_cast<std::uint8_t>(((ab > ac) & (ab > ad)) | ((cd > ac) & (cd > bc)));
   r.ac_bd = static_cast<std::uint8_t>(((ac > ab) & (ac > ad)) | ((bd > ab) & (bd > bc)));
@@ -106,10 +107,10 @@ void tally_single_runs(TallyFrame const& f, std::vector<DepthTable const*> const
         std::fill(c2 + lo, c2 + stride, 0);
         std::fill(c3 + lo, c3 + stride, 0);
         for (DepthTable const* table : group) {
-          std::uint8_t const* ra = table->data() + static_cast<std::size_t>(a) * stride;
-          std::uint8_t const* rb = table->data() + static_cast<std::size_t>(b) * stride;
-          std::uint8_t const* rc = table->data() + static_cast<std::size_t>(c) * stride;
-          const std::uint8_t ab = ra[b], ac = ra[c], bc = rb[c];
+          std::int8_t const* ra = table->data() + static_cast<std::size_t>(a) * stride;
+          std::int8_t const* rb = table->data() + static_cast<std::size_t>(b) * stride;
+          std::int8_t const* rc = table->data() + static_cast<std::size_t>(c) * stride;
+          const std::int8_t ab = ra[b], ac = ra[c], bc = rb[c];
           for (int d0 = lo; d0 < stride; d0 += kLanes) {
             for (int k = 0; k < kLanes; ++k) {
               const int d = d0 + k;
@@ -143,12 +144,12 @@ void tally_crossing_tree(TallyFrame const& f, QuartetSplitPool const& pool,
     Rcpp::checkUserInterrupt();
     const DepthTable table = depth_table(pool, run, stride, member);
     for (int a = 0; a + 3 < n; ++a) {
-      std::uint8_t const* ra = table.data() + static_cast<std::size_t>(a) * stride;
+      std::int8_t const* ra = table.data() + static_cast<std::size_t>(a) * stride;
       for (int b = a + 1; b + 2 < n; ++b) {
-        std::uint8_t const* rb = table.data() + static_cast<std::size_t>(b) * stride;
+        std::int8_t const* rb = table.data() + static_cast<std::size_t>(b) * stride;
         for (int c = b + 1; c + 1 < n; ++c) {
-          std::uint8_t const* rc = table.data() + static_cast<std::size_t>(c) * stride;
-          const std::uint8_t ab = ra[b], ac = ra[c], bc = rb[c];
+          std::int8_t const* rc = table.data() + static_cast<std::size_t>(c) * stride;
+          const std::int8_t ab = ra[b], ac = ra[c], bc = rb[c];
           std::uint8_t* st = state.data() + f.ranks.rank(a, b, c, 0);
           for (int d = c + 1; d < n; ++d) {
             const Resolution r = resolve(ab, ac, bc, ra[d], rb[d], rc[d]);
