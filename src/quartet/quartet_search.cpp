@@ -88,6 +88,12 @@ bool move_gain(QuartetState<Cell> const& s, QuartetInput const& in, GainCache& c
     poll.spend(1);
     return false;
   }
+  // a split with fewer than two tips on a side induces no quartet
+  if (in.pool.light_side[n] < 2) {
+    gain = 0;
+    poll.spend(1);
+    return true;
+  }
   if (cache.valid[n]) {
     gain = cache.gain[n];
 
@@ -104,15 +110,66 @@ bool move_gain(QuartetState<Cell> const& s, QuartetInput const& in, GainCache& c
   return true;
 }
 
+std::int64_t pairs(std::int64_t k) { return k * (k - 1) / 2; }
+
+std::int64_t set_size(TipSet const& set) {
+  return __builtin_popcountll(set[0]) + __builtin_popcountll(set[1]);
+}
+
+// When m is about to be added, the cached addition gain of a split n at the
+// same node v(m) that m does not cross loses the unresolved quartets both
+// induce: two tips in each of two disjoint sets (n's side and m's when the
+// sides are disjoint; else the smaller side and the tips outside the larger).
+// Updates the gain when that costs less than recomputing it; false if not.
+template <typename Cell>
+bool shed_overlap(QuartetState<Cell> const& s, QuartetInput const& in, GainCache& cache,
+                  std::int32_t n, std::int32_t m, InterruptPoll& poll) {
+  TipSet const& cn = in.pool.sides[n];
+  TipSet const& cm = in.pool.sides[m];
+  if (!compatible(cn, cm)) return false;
+  const bool disjoint = ((cn[0] & cm[0]) | (cn[1] & cm[1])) == 0;
+  const bool inside = !disjoint && strictly_within(cn, cm);
+  const TipSet one = disjoint || inside ? cn : cm;
+  const TipSet other = disjoint ? cm : other_side(inside ? cm : cn, in.pool.n_tip);
+  const std::int64_t work = pairs(set_size(one)) * pairs(set_size(other));
+  if (work >= induced_quartets(in, n)) return false;
+  cache.gain[n] -= quartet_addition_overlap(s, in, one, other);
+  if (inside) cache.node[n] = m;
+  poll.spend(work + 1);
+  return true;
+}
+
+// Applies the move split m allows and drops the cached gains it may change.
+// With `shed`, addition gains at the node an added split refines are updated
+// instead, where that is cheaper: best improvement reads every gain again in
+// its next scan, first improvement perhaps only a few.
 template <typename Cell>
 void apply_move(QuartetState<Cell>& s, QuartetInput const& in, GainCache& cache,
-                std::int32_t m, InterruptPoll& poll) {
+                std::int32_t m, bool shed, InterruptPoll& poll) {
   const bool adding = !s.included[m];
   // The node the move touches besides m itself: v(m) or p(m).
   const std::int32_t touched = enclosing_node(in, cache, m);
+  if (cache.tree) {
+    for (std::int32_t n = 0; n < s.n_splits; ++n) {
+      if (!cache.valid[n] || n == m) continue;
+      const std::int32_t node = cache.node[n];
+      bool stale;
+      if (s.included[n])
+        stale = n == touched || node == touched || (!adding && node == m);
+      else if (adding)
+        stale = node == touched && !(shed && shed_overlap(s, in, cache, n, m, poll));
+      else
+        stale = node == touched || node == m;
+      if (stale) cache.valid[n] = 0;
+    }
+    cache.valid[m] = 0;
+  }
   if (adding) {
     quartet_add(s, in, m);
     cache.selected.push_back(m);
+    // quartet_add leaves the splits crossing m in scratch
+    if (cache.tree)
+      for (std::int32_t k : s.scratch) cache.valid[k] = 0;
   } else {
     quartet_remove(s, in, m);
     for (std::size_t i = 0; i < cache.selected.size(); ++i)
@@ -122,19 +179,6 @@ void apply_move(QuartetState<Cell>& s, QuartetInput const& in, GainCache& cache,
       }
   }
   poll.spend(induced_quartets(in, m) + 2 * s.n_splits);
-  if (!cache.tree) return;
-  for (std::int32_t n = 0; n < s.n_splits; ++n) {
-    if (!cache.valid[n]) continue;
-    const std::int32_t node = cache.node[n];
-    const bool stale =
-        s.included[n] ? (n == touched || node == touched || (!adding && node == m))
-                      : (node == touched || (!adding && node == m));
-    if (stale) cache.valid[n] = 0;
-  }
-  cache.valid[m] = 0;
-  // quartet_add leaves the splits crossing m in scratch
-  if (adding)
-    for (std::int32_t k : s.scratch) cache.valid[k] = 0;
 }
 
 }  // namespace
@@ -149,7 +193,7 @@ void first_improvement(QuartetState<Cell>& s, QuartetInput const& in,
     for (std::int32_t n : order) {
       double gain;
       if (move_gain(s, in, cache, n, gain, poll) && gain > 0) {
-        apply_move(s, in, cache, n, poll);
+        apply_move(s, in, cache, n, false, poll);
         moved = true;
         break;
       }
@@ -174,7 +218,7 @@ void best_improvement(QuartetState<Cell>& s, QuartetInput const& in,
       }
     }
     if (best < 0 || !(best_gain > 0)) return;
-    apply_move(s, in, cache, best, poll);
+    apply_move(s, in, cache, best, true, poll);
   }
 }
 

@@ -2,12 +2,14 @@
 
 #include "quartet/split_compatibility.h"
 
+
 namespace quartet {
 
 namespace {
 
-// The two sides of a split as increasing tip lists, and for each tip t and
-// side s the position in list s of its first tip above t.
+// Two disjoint tip sets as increasing tip lists (side 1 and side 0; other
+// tips, side 2, take no part), and for each tip t and side s the position in
+// list s of its first tip above t.
 struct SplitSides {
   std::uint8_t side[kMaxTips];
   std::uint8_t list[2][kMaxTips];
@@ -15,21 +17,26 @@ struct SplitSides {
   std::uint8_t above[2][kMaxTips];
 };
 
-void split_sides(QuartetSplitPool const& pool, std::int32_t n, SplitSides& s) {
-  const int n_tip = pool.n_tip;
-  TipSet const& marked = pool.sides[n];
+bool has_tip(TipSet const& set, int t) { return (set[t / 64] >> (t % 64)) & 1U; }
+
+void quartet_sides(TipSet const& one, TipSet const& zero, int n_tip, SplitSides& s) {
   s.size[0] = s.size[1] = 0;
   for (int t = 0; t < n_tip; ++t) {
-    const int side = static_cast<int>((marked[t / 64] >> (t % 64)) & 1U);
+    const int side = has_tip(one, t) ? 1 : has_tip(zero, t) ? 0 : 2;
     s.side[t] = static_cast<std::uint8_t>(side);
-    s.list[side][s.size[side]++] = static_cast<std::uint8_t>(t);
+    if (side < 2) s.list[side][s.size[side]++] = static_cast<std::uint8_t>(t);
     s.above[0][t] = static_cast<std::uint8_t>(s.size[0]);
     s.above[1][t] = static_cast<std::uint8_t>(s.size[1]);
   }
 }
 
-// Calls visit(q, h) for every quartet q the split induces (two tips on each
-// side), h being its state under the split, in increasing order of q. The
+void split_sides(QuartetSplitPool const& pool, std::int32_t n, SplitSides& s) {
+  TipSet const& marked = pool.sides[n];
+  quartet_sides(marked, other_side(marked, pool.n_tip), pool.n_tip, s);
+}
+
+// Calls visit(q, h) for every quartet q with two tips on each side, h being
+// its state under the split the sides belong to, in increasing order of q. The
 // fourth tip runs over one side's list, so consecutive visits stay within one
 // run of ranks.
 template <typename Visit>
@@ -38,8 +45,10 @@ void for_each_induced(QuartetRanks const& ranks, SplitSides const& s, Visit&& vi
   if (s.size[0] < 2 || s.size[1] < 2) return;
   for (int a = 0; a + 3 < n; ++a) {
     const int sa = s.side[a];
+    if (sa > 1) continue;
     for (int b = a + 1; b + 2 < n; ++b) {
       const int sb = s.side[b];
+      if (sb > 1) continue;
       if (sa == sb) {
         // c and d both on the other side: ab|cd
         const int o = 1 - sa;
@@ -53,6 +62,7 @@ void for_each_induced(QuartetRanks const& ranks, SplitSides const& s, Visit&& vi
       } else {
         // one tip on each side so far; d completes the side c leaves short
         for (int c = b + 1; c + 1 < n; ++c) {
+          if (s.side[c] > 1) continue;
           const int o = 1 - s.side[c];
           const int h = s.side[c] == sa ? 2 : 1;
           std::uint8_t const* list = s.list[o];
@@ -163,6 +173,22 @@ double quartet_addition_gain(QuartetState<Cell> const& s, QuartetInput const& in
   return static_cast<double>(2 * agree - terms * in.n_trees);
 }
 
+template <typename Cell>
+double quartet_addition_overlap(QuartetState<Cell> const& s, QuartetInput const& in,
+                                TipSet const& one, TipSet const& other) {
+  SplitSides sides;
+  quartet_sides(one, other, in.pool.n_tip, sides);
+  Cell const* record = s.quartets.data();
+  std::int64_t agree = 0, terms = 0;
+  for_each_induced(in.ranks, sides, [&](std::int32_t q, int h) {
+    Cell const* r = record + 4 * static_cast<std::size_t>(q);
+    const std::int64_t open = r[0] == 0;
+    agree += open * r[h];
+    terms += open;
+  });
+  return static_cast<double>(2 * agree - terms * in.n_trees);
+}
+
 #define PALVETRA_QUARTET_STATE(Cell)                                           \
   template QuartetState<Cell> empty_state(QuartetInput const&,                 \
                                           std::vector<std::int32_t> const&);   \
@@ -173,7 +199,10 @@ double quartet_addition_gain(QuartetState<Cell> const& s, QuartetInput const& in
   template double quartet_removal_gain(QuartetState<Cell> const&,              \
                                        QuartetInput const&, std::int32_t);     \
   template double quartet_addition_gain(QuartetState<Cell> const&,             \
-                                        QuartetInput const&, std::int32_t);
+                                        QuartetInput const&, std::int32_t);    \
+  template double quartet_addition_overlap(QuartetState<Cell> const&,          \
+                                           QuartetInput const&, TipSet const&, \
+                                           TipSet const&);
 PALVETRA_QUARTET_STATE(std::uint16_t)
 PALVETRA_QUARTET_STATE(std::uint32_t)
 #undef PALVETRA_QUARTET_STATE

@@ -62,6 +62,14 @@ template <typename Cell>
 double quartet_addition_gain(QuartetState<Cell> const& s, QuartetInput const& in,
                              std::int32_t n);
 
+// The part of an addition gain over the unresolved quartets with two tips in
+// `one` and two in `other`, disjoint tip sets on opposite sides of the split
+// to be added: what the gain loses when a split inducing those quartets is
+// added first.
+template <typename Cell>
+double quartet_addition_overlap(QuartetState<Cell> const& s, QuartetInput const& in,
+                                TipSet const& one, TipSet const& other);
+
 // Number of quartets split n induces, C(k, 2) C(n_tip - k, 2): the work of
 // one of its moves or gains.
 std::int64_t induced_quartets(QuartetInput const& in, std::int32_t n);

@@ -17,6 +17,18 @@ namespace quartet {
 // beyond n_tip.
 using TipSet = std::array<std::uint64_t, 2>;
 
+// The tips 0 .. n_tip - 1 outside a set.
+inline TipSet other_side(TipSet const& set, int n_tip) {
+  TipSet out{0, 0};
+  for (int w = 0; w < 2; ++w) {
+    const int bits = n_tip - 64 * w;
+    const std::uint64_t all =
+        bits >= 64 ? ~0ULL : bits <= 0 ? 0ULL : (1ULL << bits) - 1;
+    out[w] = all & ~set[w];
+  }
+  return out;
+}
+
 struct QuartetSplitPool {
   std::int32_t n_splits = 0;
   std::int32_t n_bytes = 0;
