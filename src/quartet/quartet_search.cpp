@@ -11,8 +11,11 @@
 // Adding m regroups the branches of v(m) only; removing m deletes node m and
 // hands its branches to p(m). So a cached gain stays exact unless its node
 // is one a move touches, or the split crosses the one added; the cache drops
-// exactly those. A selection with crossing splits (only the greedy start
-// can hold one) is not a tree, and then every gain is computed afresh.
+// exactly those (best improvement instead subtracts from an addition gain at
+// v(m) the quartets m takes away, when that is the cheaper walk). Splits
+// with a side of fewer than two tips gain 0. A selection with crossing splits
+// (only the greedy start can hold one) is not a tree, and then every gain is
+// computed afresh.
 #include "quartet/quartet_search.h"
 
 #include "quartet/split_compatibility.h"
@@ -96,7 +99,6 @@ bool move_gain(QuartetState<Cell> const& s, QuartetInput const& in, GainCache& c
   }
   if (cache.valid[n]) {
     gain = cache.gain[n];
-
     poll.spend(1);
     return true;
   }

@@ -2,7 +2,6 @@
 
 #include "quartet/split_compatibility.h"
 
-
 namespace quartet {
 
 namespace {
@@ -10,7 +9,7 @@ namespace {
 // Two disjoint tip sets as increasing tip lists (side 1 and side 0; other
 // tips, side 2, take no part), and for each tip t and side s the position in
 // list s of its first tip above t.
-struct SplitSides {
+struct QuartetSides {
   std::uint8_t side[kMaxTips];
   std::uint8_t list[2][kMaxTips];
   int size[2] = {0, 0};
@@ -19,7 +18,7 @@ struct SplitSides {
 
 bool has_tip(TipSet const& set, int t) { return (set[t / 64] >> (t % 64)) & 1U; }
 
-void quartet_sides(TipSet const& one, TipSet const& zero, int n_tip, SplitSides& s) {
+void quartet_sides(TipSet const& one, TipSet const& zero, int n_tip, QuartetSides& s) {
   s.size[0] = s.size[1] = 0;
   for (int t = 0; t < n_tip; ++t) {
     const int side = has_tip(one, t) ? 1 : has_tip(zero, t) ? 0 : 2;
@@ -30,7 +29,7 @@ void quartet_sides(TipSet const& one, TipSet const& zero, int n_tip, SplitSides&
   }
 }
 
-void split_sides(QuartetSplitPool const& pool, std::int32_t n, SplitSides& s) {
+void split_sides(QuartetSplitPool const& pool, std::int32_t n, QuartetSides& s) {
   TipSet const& marked = pool.sides[n];
   quartet_sides(marked, other_side(marked, pool.n_tip), pool.n_tip, s);
 }
@@ -40,7 +39,7 @@ void split_sides(QuartetSplitPool const& pool, std::int32_t n, SplitSides& s) {
 // fourth tip runs over one side's list, so consecutive visits stay within one
 // run of ranks.
 template <typename Visit>
-void for_each_induced(QuartetRanks const& ranks, SplitSides const& s, Visit&& visit) {
+void for_each_induced(QuartetRanks const& ranks, QuartetSides const& s, Visit&& visit) {
   const int n = ranks.n_tip;
   if (s.size[0] < 2 || s.size[1] < 2) return;
   for (int a = 0; a + 3 < n; ++a) {
@@ -111,7 +110,7 @@ void quartet_add(QuartetState<Cell>& s, QuartetInput const& in, std::int32_t n) 
   ++s.n_included;
   incompatible_with(in.pool, n, s.scratch);
   for (std::int32_t k : s.scratch) ++s.incompat_count[k];
-  SplitSides sides;
+  QuartetSides sides;
   split_sides(in.pool, n, sides);
   Cell* record = s.quartets.data();
   for_each_induced(in.ranks, sides, [&](std::int32_t q, int h) {
@@ -126,7 +125,7 @@ void quartet_remove(QuartetState<Cell>& s, QuartetInput const& in, std::int32_t 
   --s.n_included;
   incompatible_with(in.pool, n, s.scratch);
   for (std::int32_t k : s.scratch) --s.incompat_count[k];
-  SplitSides sides;
+  QuartetSides sides;
   split_sides(in.pool, n, sides);
   Cell* record = s.quartets.data();
   for_each_induced(in.ranks, sides, [&](std::int32_t q, int) {
@@ -142,7 +141,7 @@ void quartet_remove(QuartetState<Cell>& s, QuartetInput const& in, std::int32_t 
 template <typename Cell>
 double quartet_removal_gain(QuartetState<Cell> const& s, QuartetInput const& in,
                             std::int32_t n) {
-  SplitSides sides;
+  QuartetSides sides;
   split_sides(in.pool, n, sides);
   Cell const* record = s.quartets.data();
   std::int64_t agree = 0, terms = 0;
@@ -160,7 +159,7 @@ double quartet_removal_gain(QuartetState<Cell> const& s, QuartetInput const& in,
 template <typename Cell>
 double quartet_addition_gain(QuartetState<Cell> const& s, QuartetInput const& in,
                              std::int32_t n) {
-  SplitSides sides;
+  QuartetSides sides;
   split_sides(in.pool, n, sides);
   Cell const* record = s.quartets.data();
   std::int64_t agree = 0, terms = 0;
@@ -176,7 +175,7 @@ double quartet_addition_gain(QuartetState<Cell> const& s, QuartetInput const& in
 template <typename Cell>
 double quartet_addition_overlap(QuartetState<Cell> const& s, QuartetInput const& in,
                                 TipSet const& one, TipSet const& other) {
-  SplitSides sides;
+  QuartetSides sides;
   quartet_sides(one, other, in.pool.n_tip, sides);
   Cell const* record = s.quartets.data();
   std::int64_t agree = 0, terms = 0;
