@@ -83,6 +83,8 @@ QuartetSplitPool pool_splits(Rcpp::List const& split_list, int n_tip,
   std::vector<std::int32_t> last_tree;  // per split: last tree that listed it
   std::vector<std::uint8_t> row(n_bytes);
   for (std::size_t t = 0; t < trees.size(); ++t) {
+    // tens of thousands of trees take seconds to pool
+    if (t % 256 == 0) Rcpp::checkUserInterrupt();
     Rcpp::RawMatrix const& m = trees[t];
     const std::size_t n_rows = m.nrow();
     Rbyte const* cell = RAW(m);

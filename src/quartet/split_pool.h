@@ -52,6 +52,7 @@ struct QuartetSplitPool {
 // Pools every row of every tree in list order; pool indices follow first
 // appearance. Stops with "<routine>: ..." on an empty list or a matrix with
 // rows whose column count is not ceil(n_tip / 8). Expects 4 <= n_tip <= 100.
+// Polls for a user interrupt every 256 trees.
 QuartetSplitPool pool_splits(Rcpp::List const& split_list, int n_tip,
                              char const* routine);
 
