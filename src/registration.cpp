@@ -4,12 +4,16 @@
 // To add a routine: declare its native function in its subsystem's header
 // and include that header below, add one wrapper (one callNative line) and
 // one row of the table, and list the subsystem's objects in Makevars.
+// callNative takes the routine's name for the errors it raises itself.
 #include <R_ext/Rdynload.h>
 
+#include "adams/adams_consensus.h"
 #include "bhv/tree_space.h"
 #include "compat/compat_consensus.h"
 #include "entry/native_call.h"
+#include "local/local_consensus.h"
 #include "quartet/quartet_consensus.h"
+#include "rstar/rstar_consensus.h"
 #include "transfer/transfer_consensus.h"
 
 namespace {
@@ -25,78 +29,98 @@ extern "C" {
 SEXP _Palvetra_cpp_quartet_consensus(SEXP split_list, SEXP n_tip,
                                      SEXP init_majority, SEXP init_greedy,
                                      SEXP best_improvement) {
-  return callNative(cpp_quartet_consensus, split_list, n_tip, init_majority,
-                    init_greedy, best_improvement);
+  return callNative("cpp_quartet_consensus", cpp_quartet_consensus, split_list,
+                    n_tip, init_majority, init_greedy, best_improvement);
 }
 
 SEXP _Palvetra_cpp_bhv_distance(SEXP membership1, SEXP lengths1, SEXP leaf1,
                                 SEXP membership2, SEXP lengths2, SEXP leaf2) {
-  return callNative(cpp_bhv_distance, membership1, lengths1, leaf1, membership2,
-                    lengths2, leaf2);
+  return callNative("cpp_bhv_distance", cpp_bhv_distance, membership1, lengths1,
+                    leaf1, membership2, lengths2, leaf2);
 }
 
 SEXP _Palvetra_cpp_bhv_tree_at(SEXP membership1, SEXP lengths1, SEXP leaf1,
                                SEXP membership2, SEXP lengths2, SEXP leaf2,
                                SEXP t) {
-  return callNative(cpp_bhv_tree_at, membership1, lengths1, leaf1, membership2,
-                    lengths2, leaf2, t);
+  return callNative("cpp_bhv_tree_at", cpp_bhv_tree_at, membership1, lengths1,
+                    leaf1, membership2, lengths2, leaf2, t);
 }
 
 SEXP _Palvetra_cpp_bhv_mean(SEXP memberships, SEXP lengths, SEXP leaves,
                             SEXP nTip, SEXP maxIter, SEXP tol, SEXP patience) {
-  return callNative(cpp_bhv_mean, memberships, lengths, leaves, nTip, maxIter,
-                    tol, patience);
+  return callNative("cpp_bhv_mean", cpp_bhv_mean, memberships, lengths, leaves,
+                    nTip, maxIter, tol, patience);
+}
+
+SEXP _Palvetra_adamsConsensusCpp(SEXP trees, SEXP nTip) {
+  return callNative("adamsConsensusCpp", adamsConsensusCpp, trees, nTip);
 }
 
 SEXP _Palvetra_greedyConsensusCpp(SEXP trees, SEXP nTip) {
-  return callNative(greedyConsensusCpp, trees, nTip);
+  return callNative("greedyConsensusCpp", greedyConsensusCpp, trees, nTip);
 }
 
 SEXP _Palvetra_looseConsensusCpp(SEXP trees, SEXP nTip) {
-  return callNative(looseConsensusCpp, trees, nTip);
+  return callNative("looseConsensusCpp", looseConsensusCpp, trees, nTip);
 }
 
 SEXP _Palvetra_majorityPlusConsensusCpp(SEXP trees, SEXP nTip) {
-  return callNative(majorityPlusConsensusCpp, trees, nTip);
+  return callNative("majorityPlusConsensusCpp", majorityPlusConsensusCpp, trees,
+                    nTip);
+}
+
+SEXP _Palvetra_localConsensus(SEXP trees, SEXP nTip, SEXP minNodes) {
+  return callNative("localConsensus", localConsensus, trees, nTip, minNodes);
 }
 
 SEXP _Palvetra_consensus_rcpp_selfcheck() {
-  return callNative(consensus_rcpp_selfcheck);
+  return callNative("consensus_rcpp_selfcheck", consensus_rcpp_selfcheck);
+}
+
+SEXP _Palvetra_rStarConsensus(SEXP trees, SEXP nTip) {
+  return callNative("rStarConsensus", rStarConsensus, trees, nTip);
 }
 
 SEXP _Palvetra_cpp_transfer_consensus(SEXP split_list, SEXP n_tip,
                                       SEXP normalize, SEXP best_improvement,
                                       SEXP init_majority, SEXP n_threads) {
-  return callNative(cpp_transfer_consensus, split_list, n_tip, normalize,
-                    best_improvement, init_majority, n_threads);
+  return callNative("cpp_transfer_consensus", cpp_transfer_consensus,
+                    split_list, n_tip, normalize, best_improvement,
+                    init_majority, n_threads);
 }
 
 SEXP _Palvetra_cpp_tc_profile(SEXP split_list, SEXP n_tip, SEXP normalize,
                               SEXP best_improvement, SEXP init_majority,
                               SEXP n_reps, SEXP n_threads) {
-  return callNative(cpp_tc_profile, split_list, n_tip, normalize,
-                    best_improvement, init_majority, n_reps, n_threads);
+  return callNative("cpp_tc_profile", cpp_tc_profile, split_list, n_tip,
+                    normalize, best_improvement, init_majority, n_reps,
+                    n_threads);
 }
 
 SEXP _Palvetra_quartet_tally_for_tests(SEXP split_list, SEXP n_tip) {
-  return callNative(quartet_tally_for_tests, split_list, n_tip);
+  return callNative("quartet_tally_for_tests", quartet_tally_for_tests,
+                    split_list, n_tip);
 }
 
 }  // extern "C"
 
 namespace {
 
-#define PALVETRA_ROUTINE(name, args) {#name, (DL_FUNC)&name, args}
+#define PALVETRA_ROUTINE(name, args) \
+  { #name, (DL_FUNC)&name, args }
 
 const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_cpp_quartet_consensus, 5),
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_distance, 6),
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_tree_at, 7),
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_mean, 7),
+    PALVETRA_ROUTINE(_Palvetra_adamsConsensusCpp, 2),
     PALVETRA_ROUTINE(_Palvetra_greedyConsensusCpp, 2),
     PALVETRA_ROUTINE(_Palvetra_looseConsensusCpp, 2),
     PALVETRA_ROUTINE(_Palvetra_majorityPlusConsensusCpp, 2),
+    PALVETRA_ROUTINE(_Palvetra_localConsensus, 3),
     PALVETRA_ROUTINE(_Palvetra_consensus_rcpp_selfcheck, 0),
+    PALVETRA_ROUTINE(_Palvetra_rStarConsensus, 2),
     PALVETRA_ROUTINE(_Palvetra_cpp_transfer_consensus, 6),
     PALVETRA_ROUTINE(_Palvetra_cpp_tc_profile, 7),
     // Not one of the package's methods: the quartet tally alone, for the

@@ -88,22 +88,22 @@ bool move_gain(QuartetState<Cell> const& s, QuartetInput const& in, GainCache& c
                std::int32_t n, double& gain, InterruptPoll& poll) {
   const bool chosen = s.included[n] != 0;
   if (!chosen && !addable(s, n)) {
-    poll.spend(1);
+    poll.add(1);
     return false;
   }
   // a split with fewer than two tips on a side induces no quartet
   if (in.pool.light_side[n] < 2) {
     gain = 0;
-    poll.spend(1);
+    poll.add(1);
     return true;
   }
   if (cache.valid[n]) {
     gain = cache.gain[n];
-    poll.spend(1);
+    poll.add(1);
     return true;
   }
   gain = chosen ? quartet_removal_gain(s, in, n) : quartet_addition_gain(s, in, n);
-  poll.spend(induced_quartets(in, n) + 1);
+  poll.add(induced_quartets(in, n) + 1);
   if (cache.tree) {
     cache.valid[n] = 1;
     cache.gain[n] = gain;
@@ -137,7 +137,7 @@ bool shed_overlap(QuartetState<Cell> const& s, QuartetInput const& in, GainCache
   if (work >= induced_quartets(in, n)) return false;
   cache.gain[n] -= quartet_addition_overlap(s, in, one, other);
   if (inside) cache.node[n] = m;
-  poll.spend(work + 1);
+  poll.add(work + 1);
   return true;
 }
 
@@ -180,7 +180,7 @@ void apply_move(QuartetState<Cell>& s, QuartetInput const& in, GainCache& cache,
         break;
       }
   }
-  poll.spend(induced_quartets(in, m) + 2 * s.n_splits);
+  poll.add(induced_quartets(in, m) + 2 * s.n_splits);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #ifndef PALVETRA_QUARTET_QUARTET_SEARCH_H
 #define PALVETRA_QUARTET_QUARTET_SEARCH_H
 
+#include "entry/interrupt_poll.h"
 #include "quartet/quartet_state.h"
 
 #include <Rcpp.h>
@@ -12,19 +13,8 @@
 
 namespace quartet {
 
-// Polls for a user interrupt once enough quartet visits have passed since the
-// last poll (about 10 ms of moves and gains).
-struct InterruptPoll {
-  static constexpr std::int64_t kWork = std::int64_t{1} << 22;
-  std::int64_t work = 0;
-  void spend(std::int64_t units) {
-    work += units;
-    if (work >= kWork) {
-      work = 0;
-      Rcpp::checkUserInterrupt();
-    }
-  }
-};
+// One unit per quartet visited or split compared.
+using entry::InterruptPoll;
 
 // Pool indices by decreasing tree count; equal counts in the order the
 // introsort (std::sort) leaves them.

@@ -14,11 +14,11 @@ template <typename Cell>
 void seed_greedy(QuartetState<Cell>& s, QuartetInput const& in,
                  std::vector<std::int32_t> const& order, InterruptPoll& poll) {
   for (std::int32_t n : order) {
-    poll.spend(1);
+    poll.add(1);
     if (in_majority(in, n) ||
         (s.incompat_count[n] == 0 && s.n_included < s.n_tip - 3)) {
       quartet_add(s, in, n);
-      poll.spend(induced_quartets(in, n) + s.n_splits);
+      poll.add(induced_quartets(in, n) + s.n_splits);
     }
   }
 }
@@ -26,12 +26,12 @@ void seed_greedy(QuartetState<Cell>& s, QuartetInput const& in,
 template <typename Cell>
 void seed_majority(QuartetState<Cell>& s, QuartetInput const& in, InterruptPoll& poll) {
   for (std::int32_t n = 0; n < s.n_splits; ++n) {
-    poll.spend(1);
+    poll.add(1);
     if (!in_majority(in, n)) continue;
     if (s.incompat_count[n] != 0 || s.n_included >= s.n_tip - 3)
       Rcpp::stop("Internal error: majority split is incompatible \u2014 please report this bug.");
     quartet_add(s, in, n);
-    poll.spend(induced_quartets(in, n) + s.n_splits);
+    poll.add(induced_quartets(in, n) + s.n_splits);
   }
 }
 
