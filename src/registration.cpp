@@ -97,6 +97,11 @@ SEXP _Palvetra_cpp_tc_profile(SEXP split_list, SEXP n_tip, SEXP normalize,
                     n_threads);
 }
 
+SEXP _Palvetra_transfer_table_budget_internal(SEXP bytes) {
+  return callNative("transfer_table_budget_internal",
+                    transfer_table_budget_internal, bytes);
+}
+
 SEXP _Palvetra_quartet_tally_for_tests(SEXP split_list, SEXP n_tip) {
   return callNative("quartet_tally_for_tests", quartet_tally_for_tests,
                     split_list, n_tip);
@@ -123,8 +128,9 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_rStarConsensus, 2),
     PALVETRA_ROUTINE(_Palvetra_cpp_transfer_consensus, 6),
     PALVETRA_ROUTINE(_Palvetra_cpp_tc_profile, 7),
-    // Not one of the package's methods: the quartet tally alone, for the
-    // tests and benchmarks.
+    // internal, for the tests only
+    PALVETRA_ROUTINE(_Palvetra_transfer_table_budget_internal, 1),
+    // internal: the quartet tally alone, for the tests and benchmarks
     PALVETRA_ROUTINE(_Palvetra_quartet_tally_for_tests, 2),
     {nullptr, nullptr, 0}};
 
