@@ -15,6 +15,7 @@
 #include "entry/native_call.h"
 #include "frequency/frequency_consensus.h"
 #include "local/local_consensus.h"
+#include "quartet/quartet_consensus.h"
 #include "rstar/rstar_consensus.h"
 #include "transfer/transfer_consensus.h"
 
@@ -27,6 +28,13 @@ int consensus_rcpp_selfcheck() { return 42; }
 using entry::callNative;
 
 extern "C" {
+
+SEXP _Palvetra_cpp_quartet_consensus(SEXP split_list, SEXP n_tip,
+                                     SEXP init_majority, SEXP init_greedy,
+                                     SEXP best_improvement) {
+  return callNative("cpp_quartet_consensus", cpp_quartet_consensus, split_list,
+                    n_tip, init_majority, init_greedy, best_improvement);
+}
 
 SEXP _Palvetra_cpp_bhv_distance(SEXP membership1, SEXP lengths1, SEXP leaf1,
                                 SEXP membership2, SEXP lengths2, SEXP leaf2) {
@@ -111,6 +119,11 @@ SEXP _Palvetra_transfer_table_budget_internal(SEXP bytes) {
                     transfer_table_budget_internal, bytes);
 }
 
+SEXP _Palvetra_quartet_tally_for_tests(SEXP split_list, SEXP n_tip) {
+  return callNative("quartet_tally_for_tests", quartet_tally_for_tests,
+                    split_list, n_tip);
+}
+
 }  // extern "C"
 
 namespace {
@@ -119,6 +132,7 @@ namespace {
   { #name, (DL_FUNC)&name, args }
 
 const R_CallMethodDef callRoutines[] = {
+    PALVETRA_ROUTINE(_Palvetra_cpp_quartet_consensus, 5),
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_distance, 6),
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_tree_at, 7),
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_mean, 7),
@@ -136,6 +150,8 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_rootAtFirstTipCpp, 2),
     // internal, for the tests only
     PALVETRA_ROUTINE(_Palvetra_transfer_table_budget_internal, 1),
+    // internal: the quartet tally alone, for the tests and benchmarks
+    PALVETRA_ROUTINE(_Palvetra_quartet_tally_for_tests, 2),
     {nullptr, nullptr, 0}};
 
 #undef PALVETRA_ROUTINE
