@@ -70,6 +70,12 @@ SEXP _Palvetra_cpp_tc_profile(SEXP split_list, SEXP n_tip, SEXP normalize,
                     best_improvement, init_majority, n_reps, n_threads);
 }
 
+SEXP _Palvetra_cpp_bhv_distances(SEXP memberships, SEXP lengths, SEXP leaves,
+                                 SEXP nFirst, SEXP nThreads, SEXP progress) {
+  return callNative(cpp_bhv_distances, memberships, lengths, leaves, nFirst,
+                    nThreads, progress);
+}
+
 }  // extern "C"
 
 namespace {
@@ -86,6 +92,7 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_consensus_rcpp_selfcheck, 0),
     PALVETRA_ROUTINE(_Palvetra_cpp_transfer_consensus, 6),
     PALVETRA_ROUTINE(_Palvetra_cpp_tc_profile, 7),
+    PALVETRA_ROUTINE(_Palvetra_cpp_bhv_distances, 6),
     {nullptr, nullptr, 0}};
 
 #undef PALVETRA_ROUTINE

@@ -4,17 +4,35 @@
 // relative tolerance into a step length; the main pass then starts afresh.
 #include "bhv/bhv_tree.h"
 #include "bhv/geodesic.h"
+#include "bhv/interrupt_poll.h"
 #include "bhv/tree_space.h"
 
 #include <R_ext/Random.h>
 
 #include <cmath>
+#include <string>
 #include <utility>
 #include <vector>
 
 namespace {
 
 char const* const kRoutine = "cpp_bhv_mean";
+
+// NA integers arrive as INT_MIN; a NaN tolerance would never be met nor
+// missed, and a negative one never met.
+void checkParameters(int nTip, int maxIter, double tol, int patience) {
+  if (nTip == NA_INTEGER || nTip < 1)
+    Rcpp::stop("%s: nTip must be a positive number of tips, not %s", kRoutine,
+               nTip == NA_INTEGER ? "NA" : std::to_string(nTip).c_str());
+  if (maxIter == NA_INTEGER)
+    Rcpp::stop("%s: maxIter is NA; give a number of steps", kRoutine);
+  if (patience == NA_INTEGER)
+    Rcpp::stop("%s: patience is NA; give a number of steps", kRoutine);
+  if (std::isnan(tol))
+    Rcpp::stop("%s: tol is NaN; give a finite tolerance of 0 or more", kRoutine);
+  if (tol < 0 || std::isinf(tol))
+    Rcpp::stop("%s: tol must be a finite number of 0 or more, not %g", kRoutine, tol);
+}
 
 std::vector<bhv::Tree> readTrees(Rcpp::List const& memberships,
                                  Rcpp::List const& lengths,
@@ -38,6 +56,7 @@ std::vector<bhv::Tree> readTrees(Rcpp::List const& memberships,
       Rcpp::stop("%s: tree %d: nTip is %d but the leaf vector has %d lengths",
                  kRoutine, number, nTip, static_cast<int>(leaf.size()));
     bhv::checkTreeInput(membership, splitLengths, leaf, kRoutine, number);
+    bhv::checkFiniteLengths(splitLengths, membership.nrow(), leaf, kRoutine, number);
     trees.push_back(bhv::treeFromR(membership, splitLengths, leaf));
   }
   return trees;
@@ -59,6 +78,7 @@ struct Walk {
   std::vector<int> order;
   bhv::Tree mean;
   int k;
+  bhv::InterruptPoll poll;
 
   // Starts a pass at the first tree of a fresh order.
   void restart() {
@@ -76,6 +96,7 @@ struct Walk {
 
   // Moves 1/k of the way towards `target`; returns the geodesic's length.
   double stepTowards(bhv::Tree const& target) {
+    poll();
     const bhv::Geodesic g = bhv::buildGeodesic(mean, target);
     ++k;
     mean = bhv::treeAt(g, 1.0 / k, nTip, nWords);
@@ -85,9 +106,10 @@ struct Walk {
 
 // The step threshold: tol times the root mean square distance of the trees
 // to the burn-in estimate, or tol itself when that is not positive.
-double stepThreshold(Walk const& walk, double tol) {
+double stepThreshold(Walk& walk, double tol) {
   double sum = 0;
   for (bhv::Tree const& tree : walk.trees) {
+    walk.poll();
     const double d = bhv::geodesicLength(bhv::buildGeodesic(walk.mean, tree));
     sum += d * d;
   }
@@ -101,13 +123,14 @@ double stepThreshold(Walk const& walk, double tol) {
 Rcpp::List cpp_bhv_mean(Rcpp::List memberships, Rcpp::List lengths,
                         Rcpp::List leaves, int nTip, int maxIter, double tol,
                         int patience) {
+  checkParameters(nTip, maxIter, tol, patience);
   const std::vector<bhv::Tree> trees =
       readTrees(memberships, lengths, leaves, nTip);
   if (trees.size() == 1) return bhv::treeToR(trees[0]);
 
   Rcpp::RNGScope rngScope;
   const int m = static_cast<int>(trees.size());
-  Walk walk{trees, nTip, bhv::wordsFor(nTip), std::vector<int>(m), trees[0], 1};
+  Walk walk{trees, nTip, bhv::wordsFor(nTip), std::vector<int>(m), trees[0], 1, {}};
   for (int i = 0; i < m; ++i) walk.order[i] = i;
 
   walk.restart();

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <numeric>
 #include <utility>
@@ -231,10 +232,43 @@ std::vector<Ratio> ratioSequence(EdgeSet const& a, EdgeSet const& b) {
   return ratios;
 }
 
-// NaN sorts last, so the order stays a strict weak ordering.
-bool lowerRatio(double x, double y) {
-  if (std::isnan(y)) return !std::isnan(x);
-  return x < y;
+// Joins ratio `from` into `into` (A and B edges appended in order).
+void absorb(Ratio& into, Ratio&& from) {
+  auto append = [](auto& to, auto& more) {
+    to.insert(to.end(), std::make_move_iterator(more.begin()),
+              std::make_move_iterator(more.end()));
+  };
+  append(into.edgesA, from.edgesA);
+  append(into.lengthsA, from.lengthsA);
+  append(into.edgesB, from.edgesB);
+  append(into.lengthsB, from.lengthsB);
+}
+
+// The cuts yield the ratios in ascending order; rounding (covers of nearly
+// equal weight, or squared shares of very different size) can leave a
+// neighbour out of order by a hair. Reordering would let a B edge appear
+// while an A edge it conflicts with is still there, so out-of-order
+// neighbours are joined instead: every ratio of the sequence stays
+// compatible with the ones around it, and treeAt, which reads the same turn
+// points, walks through trees only. A NaN turn point (non-finite lengths)
+// is left where it is.
+std::vector<Ratio> ascendingRatios(std::vector<Ratio>&& ratios) {
+  std::vector<Ratio> out;
+  std::vector<double> turn;
+  out.reserve(ratios.size());
+  turn.reserve(ratios.size());
+  for (Ratio& r : ratios) {
+    out.push_back(std::move(r));
+    turn.push_back(turnPoint(out.back()));
+    while (out.size() > 1 && turn.back() < turn[turn.size() - 2]) {
+      Ratio last = std::move(out.back());
+      out.pop_back();
+      turn.pop_back();
+      absorb(out.back(), std::move(last));
+      turn.back() = turnPoint(out.back());
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -243,6 +277,12 @@ double lengthNorm(std::vector<double> const& lengths) {
   double sum = 0;
   for (double l : lengths) sum += l * l;
   return std::sqrt(sum);
+}
+
+double turnPoint(Ratio const& ratio) {
+  const double a = lengthNorm(ratio.lengthsA);
+  const double b = lengthNorm(ratio.lengthsB);
+  return a + b > 0 ? a / (a + b) : 0;
 }
 
 double ratioValue(Ratio const& ratio) {
@@ -260,17 +300,7 @@ Geodesic buildGeodesic(Tree const& tree1, Tree const& tree2) {
   g.leafB = tree2.leafLengths;
   Matching m = matchCommonEdges(tree1, tree2);
   g.commonEdges = std::move(m.common);
-  std::vector<Ratio> ratios = ratioSequence(m.a, m.b);
-
-  std::vector<double> value(ratios.size());
-  for (std::size_t i = 0; i < ratios.size(); ++i) value[i] = ratioValue(ratios[i]);
-  std::vector<int> order(ratios.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&value](int i, int j) {
-    return lowerRatio(value[i], value[j]);
-  });
-  g.ratios.reserve(ratios.size());
-  for (int i : order) g.ratios.push_back(std::move(ratios[i]));
+  g.ratios = ascendingRatios(ratioSequence(m.a, m.b));
   return g;
 }
 

@@ -26,7 +26,7 @@ struct Ratio {
 };
 
 struct Geodesic {
-  std::vector<Ratio> ratios;  // ascending by ratioValue
+  std::vector<Ratio> ratios;  // ascending by turnPoint, hence by ratioValue
   std::vector<CommonEdge> commonEdges;  // in tree 1's split order
   std::vector<double> leafA;
   std::vector<double> leafB;
@@ -37,6 +37,11 @@ double lengthNorm(std::vector<double> const& lengths);
 
 // ||A|| / ||B||; +Inf when B is empty or of norm 0, else 0 when ||A|| = 0.
 double ratioValue(Ratio const& ratio);
+
+// ||A|| / (||A|| + ||B||), the fraction of the geodesic at which the A
+// edges have shrunk away and the B edges start to grow (0 when both norms
+// are 0); it rises with ratioValue.
+double turnPoint(Ratio const& ratio);
 
 // Both trees must have the same tips (same nTip, hence nWords).
 Geodesic buildGeodesic(Tree const& tree1, Tree const& tree2);

@@ -73,12 +73,14 @@ test_that("points on hand-checked geodesics", {
                         tri(c(0, 0, 1, 1, 1,  0, 0, 1, 1, 0), c(2, 1.5), 5)))
 })
 
-test_that("the reader keeps rows longer than 1e-10, unchanged and in order", {
+test_that("the reader keeps rows longer than 1e-10 in order, one per split", {
+  # {3,4} is given four times: two rows are too short, the other two (4 and
+  # 5, one from each side) are one edge of length 9 at the first one's place
   x <- tri(c(0, 0, 1, 1,  0, 1, 1, 0,  1, 0, 0, 1,  0, 0, 1, 1,
              1, 1, 1, 1,  1, 1, 0, 0,  0, 0, 1, 1),
            c(1e-10, 2e-10, 0, -1, 3, 4, 5), 4)
-  expect_identical(as_read(x), written(c(0, 1, 1, 0,  0, 0, 0, 0,  0, 0, 1, 1,
-                                         0, 0, 1, 1), c(2e-10, 3, 4, 5), 4))
+  expect_identical(as_read(x), written(c(0, 1, 1, 0,  0, 0, 0, 0,  0, 0, 1, 1),
+                                       c(2e-10, 3, 9), 4))
   expect_identical(as_read(star(4)), written(integer(0), numeric(0), 4))
   expect_identical(as_read(tri(c(1, 1, 0, 0), 1, 4)), written(c(0, 0, 1, 1), 1, 4))
   # the two written copies of a tree are read alike
