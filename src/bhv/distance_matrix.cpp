@@ -1,7 +1,7 @@
 // BHV distances between many trees: each tree is read once, and the pairs
-// are shared out among OpenMP threads in blocks. Between blocks R's thread
-// polls for an interrupt and reports progress; the workers only read the
-// trees and write their own cells of the result.
+// are shared out among OpenMP threads. R's thread, one of them, polls for an
+// interrupt and reports progress between its pairs; the other threads only
+// read the trees and write their own cells of the result.
 #include "bhv/bhv_tree.h"
 #include "bhv/geodesic.h"
 #include "bhv/tree_space.h"
@@ -14,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <new>
 #include <vector>
 
@@ -22,9 +23,8 @@ namespace {
 char const* const kRoutine = "cpp_bhv_distances";
 constexpr int kMaxThreads = 1024;
 
-// A block should last about this long, so that Ctrl-C is seen well within
-// half a second and the threads still share long runs of pairs.
-constexpr double kBlockSeconds = 0.1;
+// R's thread polls for Ctrl-C about this often (between two of its pairs).
+constexpr double kPollSeconds = 0.05;
 // Progress is reported at most this often.
 constexpr double kProgressSeconds = 0.25;
 
@@ -135,49 +135,60 @@ Rcpp::NumericVector cpp_bhv_distances(Rcpp::List memberships, Rcpp::List lengths
   std::vector<double> distance(nPairs);
   const int threads = regionThreads(nThreads);
 
+  // Threads take pairs one at a time from a shared counter, so a slow pair
+  // holds up no one. Thread 0 is R's thread: between its pairs it polls for
+  // an interrupt and reports progress, and on a stop every thread finishes
+  // its pair and leaves; what stopped the loop is raised once it is over.
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
-  Clock::time_point reported = start;
-  std::int64_t block = threads;
-  std::atomic<bool> outOfMemory{false}, failed{false};
-  for (std::int64_t done = 0; done < nPairs;) {
-    const std::int64_t end = std::min(nPairs, done + block);
-    const Clock::time_point blockStart = Clock::now();
-    // Small trees give pairs of microseconds: hand them out in runs.
-    [[maybe_unused]] const int run =
-        static_cast<int>(std::max<std::int64_t>(1, (end - done) / (16 * threads)));
-#pragma omp parallel for schedule(dynamic, run) num_threads(threads)
-    for (std::int64_t k = done; k < end; ++k) {
-      if (failed.load(std::memory_order_relaxed)) continue;
+  std::atomic<std::int64_t> next{0};
+  std::atomic<bool> stop{false}, outOfMemory{false};
+  std::exception_ptr failure;  // written by thread 0 only
+  bool interrupted = false;
+#pragma omp parallel num_threads(threads)
+  {
+#ifdef _OPENMP
+    const bool rThread = omp_get_thread_num() == 0;
+#else
+    const bool rThread = true;
+#endif
+    Clock::time_point polled = Clock::now(), reported = polled;
+    for (;;) {
+      if (stop.load(std::memory_order_relaxed)) break;
+      const std::int64_t k = next.fetch_add(1, std::memory_order_relaxed);
+      if (k >= nPairs) break;
       try {
         int i, j;
         pairAt(k, i, j);
         distance[k] = bhv::geodesicLength(bhv::buildGeodesic(trees[i], trees[j]));
-      } catch (std::bad_alloc const&) {
-        outOfMemory = true;
-        failed = true;
       } catch (...) {
-        failed = true;
+        outOfMemory = true;  // the geodesic throws nothing but bad_alloc
+        stop = true;
+      }
+      if (!rThread) continue;
+      const Clock::time_point now = Clock::now();
+      if (seconds(now - polled) < kPollSeconds) continue;
+      polled = now;
+      try {
+        Rcpp::checkUserInterrupt();
+        if (report && seconds(now - reported) >= kProgressSeconds) {
+          reported = now;
+          const double done = static_cast<double>(std::min(next.load(), nPairs));
+          Rcpp::Function callback(progress);
+          callback(done, static_cast<double>(nPairs), seconds(now - start));
+        }
+      } catch (Rcpp::internal::InterruptedException const&) {
+        interrupted = true;
+        stop = true;
+      } catch (...) {
+        failure = std::current_exception();
+        stop = true;
       }
     }
-    if (outOfMemory) Rcpp::stop("%s: memory ran out", kRoutine);
-    if (failed) Rcpp::stop("Internal error: %s: a worker thread failed", kRoutine);
-    const double took = seconds(Clock::now() - blockStart);
-    const std::int64_t size = end - done;
-    done = end;
-    Rcpp::checkUserInterrupt();
-    if (report && done < nPairs && seconds(Clock::now() - reported) >= kProgressSeconds) {
-      reported = Clock::now();
-      Rcpp::Function callback(progress);
-      callback(static_cast<double>(done), static_cast<double>(nPairs),
-               seconds(reported - start));
-    }
-    // Aim the next block at kBlockSeconds from this one's pace, growing at
-    // most fourfold so that one cheap block does not launch a long one.
-    const double wanted = took > 0 ? size * (kBlockSeconds / took) : 4.0 * size;
-    block = std::max<std::int64_t>(
-        threads, std::min<std::int64_t>(4 * size, static_cast<std::int64_t>(wanted)));
   }
+  if (interrupted) throw Rcpp::internal::InterruptedException();
+  if (failure) std::rethrow_exception(failure);
+  if (outOfMemory) Rcpp::stop("%s: memory ran out", kRoutine);
 
   Rcpp::NumericVector result(distance.begin(), distance.end());
   if (nFirst > 0)
