@@ -73,7 +73,8 @@ phylo_to_bhv <- function(tree, n, rooted) {
   parent[edge[, 2L]] <- edge[, 1L]
   above <- numeric(nNode)  # the length of the edge into each node
   above[edge[, 2L]] <- tree$edge.length
-  root <- setdiff(edge[, 1L], edge[, 2L])[1L]
+  root <- which(parent == 0L)
+  root <- root[root > n][1L]
 
   # Every (inner node, tip below it) pair, walking all tips up at once; the
   # walk ends at the root, or after nNode levels on a malformed tree.
@@ -91,34 +92,34 @@ phylo_to_bhv <- function(tree, n, rooted) {
   }
   node <- unlist(nodes, use.names = FALSE)
   tip <- unlist(tips, use.names = FALSE)
-  inner <- sort(unique(node))
-  row <- match(node, inner)
-  size <- tabulate(row, length(inner))
+  size <- tabulate(node, nNode)  # tips below each node; 0 for tips and root
   nCol <- n + rooted
   column <- tip + rooted
 
   leaf <- numeric(nCol)
   leaf[rooted + seq_len(n)] <- above[seq_len(n)]
   if (rooted && !is.null(tree$root.edge)) leaf[1L] <- leaf[1L] + tree$root.edge
-  # a row with one column on a side is a piece of that column's pendant edge
-  one <- size[row] == 1L
+  # a node with one tip below is on that tip's pendant edge
+  one <- size[node] == 1L
   leaf <- add_at(leaf, column[one], above[node[one]])
   if (rooted) {
-    leaf[1L] <- leaf[1L] + sum(above[inner[size == n]])
+    leaf[1L] <- leaf[1L] + sum(above[size == n])
   } else {
-    rest <- size[row] == n - 1L  # the one tip outside is n(n+1)/2 - the others
+    rest <- size[node] == n - 1L  # the one tip outside is n(n+1)/2 - the others
     if (any(rest)) {
-      sums <- rowsum(tip[rest], row[rest])
+      sums <- rowsum(tip[rest], node[rest])
       outside <- n * (n + 1) / 2 - sums[, 1L]
-      leaf <- add_at(leaf, outside, above[inner[as.integer(rownames(sums))]])
+      leaf <- add_at(leaf, outside, above[as.integer(rownames(sums))])
     }
-    # a row of all n tips hangs above the whole unrooted tree: no edge
+    # a node above all n tips hangs above the whole unrooted tree: no edge
   }
-  rows <- which(size >= 2L & size <= nCol - 2L)
-  membership <- matrix(as.raw(0L), length(rows), nCol)
-  inSplit <- row %in% rows
-  membership[cbind(match(row[inSplit], rows), column[inSplit])] <- as.raw(1L)
-  list(membership = membership, lengths = above[inner[rows]], leaf = leaf)
+  splitNode <- which(size >= 2L & size <= nCol - 2L)
+  rowOf <- integer(nNode)
+  rowOf[splitNode] <- seq_along(splitNode)
+  inSplit <- rowOf[node] > 0L
+  membership <- matrix(as.raw(0L), length(splitNode), nCol)
+  membership[cbind(rowOf[node[inSplit]], column[inSplit])] <- as.raw(1L)
+  list(membership = membership, lengths = above[splitNode], leaf = leaf)
 }
 
 bhv_triples <- function(trees, n, rooted) {
