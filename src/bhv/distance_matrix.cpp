@@ -160,7 +160,7 @@ Rcpp::NumericVector cpp_bhv_distances(Rcpp::List memberships, Rcpp::List lengths
       try {
         int i, j;
         pairAt(k, i, j);
-        distance[k] = bhv::geodesicLength(bhv::buildGeodesic(trees[i], trees[j]));
+        distance[k] = bhv::geodesicDistance(trees[i], trees[j]);
       } catch (...) {
         outOfMemory = true;  // the geodesic throws nothing but bad_alloc
         stop = true;

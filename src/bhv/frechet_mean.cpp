@@ -110,7 +110,7 @@ double stepThreshold(Walk& walk, double tol) {
   double sum = 0;
   for (bhv::Tree const& tree : walk.trees) {
     walk.poll();
-    const double d = bhv::geodesicLength(bhv::buildGeodesic(walk.mean, tree));
+    const double d = bhv::geodesicDistance(walk.mean, tree);
     sum += d * d;
   }
   const double s2 = (1.0 / walk.trees.size()) * sum;

@@ -37,8 +37,9 @@ bool incompatible(Word const* x, Word const* y, std::size_t nWords) {
 // The splits of one tree that the other does not carry, in tree order.
 using EdgeSet = std::vector<Split const*>;
 
+// Common edges as (split of tree 1, split of tree 2), in tree 1's order.
 struct Matching {
-  std::vector<CommonEdge> common;
+  std::vector<std::pair<Split const*, Split const*>> common;
   EdgeSet a, b;
 };
 
@@ -81,7 +82,7 @@ Matching matchCommonEdges(Tree const& tree1, Tree const& tree2) {
     }
     if (partner >= 0) {
       matched[partner] = 1;
-      m.common.push_back({split.bits, split.length, s2[partner].length});
+      m.common.push_back({&split, &s2[partner]});
     } else {
       m.a.push_back(&split);
     }
@@ -177,8 +178,8 @@ Ratio ratioOf(EdgeSet const& a, EdgeSet const& b, PendingPair const& pair) {
 // The pairs in the order of the ratio sequence. A pending list that only
 // ever grows at its front is a stack: (a1, b1) is split further before
 // (a2, b2) is looked at.
-std::vector<Ratio> ratioSequence(EdgeSet const& a, EdgeSet const& b) {
-  std::vector<Ratio> ratios;
+std::vector<PendingPair> ratioSequence(EdgeSet const& a, EdgeSet const& b) {
+  std::vector<PendingPair> ratios;
   if (a.empty() && b.empty()) return ratios;
   const Incompatibility all = incompatibilityOf(a, b);
   std::vector<PendingPair> pending(1);
@@ -194,7 +195,7 @@ std::vector<Ratio> ratioSequence(EdgeSet const& a, EdgeSet const& b) {
     PendingPair pair = std::move(pending.back());
     pending.pop_back();
     if (pair.a.empty() || pair.b.empty()) {
-      ratios.push_back(ratioOf(a, b, pair));
+      ratios.push_back(std::move(pair));
       continue;
     }
     squaredShares(a, pair.a, alpha);
@@ -223,7 +224,7 @@ std::vector<Ratio> ratioSequence(EdgeSet const& a, EdgeSet const& b) {
     const bool cuts = (!first.a.empty() || !first.b.empty()) &&
                       (!second.a.empty() || !second.b.empty());
     if (weight >= kFullCover || !cuts) {
-      ratios.push_back(ratioOf(a, b, pair));
+      ratios.push_back(std::move(pair));
       continue;
     }
     pending.push_back(std::move(second));
@@ -232,16 +233,18 @@ std::vector<Ratio> ratioSequence(EdgeSet const& a, EdgeSet const& b) {
   return ratios;
 }
 
-// Joins ratio `from` into `into` (A and B edges appended in order).
-void absorb(Ratio& into, Ratio&& from) {
-  auto append = [](auto& to, auto& more) {
-    to.insert(to.end(), std::make_move_iterator(more.begin()),
-              std::make_move_iterator(more.end()));
-  };
-  append(into.edgesA, from.edgesA);
-  append(into.lengthsA, from.lengthsA);
-  append(into.edgesB, from.edgesB);
-  append(into.lengthsB, from.lengthsB);
+// ||A|| and ||B|| of a pair, summed as lengthNorm sums a ratio's lengths.
+double normAt(EdgeSet const& edges, Positions const& at) {
+  double sum = 0;
+  for (int i : at) sum += edges[i]->length * edges[i]->length;
+  return std::sqrt(sum);
+}
+
+// The turn point of a pair, as turnPoint computes it on its ratio.
+double pairTurn(EdgeSet const& a, EdgeSet const& b, PendingPair const& pair) {
+  const double na = normAt(a, pair.a);
+  const double nb = normAt(b, pair.b);
+  return na + nb > 0 ? na / (na + nb) : 0;
 }
 
 // The cuts yield the ratios in ascending order; rounding (covers of nearly
@@ -252,23 +255,40 @@ void absorb(Ratio& into, Ratio&& from) {
 // compatible with the ones around it, and treeAt, which reads the same turn
 // points, walks through trees only. A NaN turn point (non-finite lengths)
 // is left where it is.
-std::vector<Ratio> ascendingRatios(std::vector<Ratio>&& ratios) {
-  std::vector<Ratio> out;
+std::vector<PendingPair> ascendingRatios(EdgeSet const& a, EdgeSet const& b,
+                                         std::vector<PendingPair>&& ratios) {
+  std::vector<PendingPair> out;
   std::vector<double> turn;
   out.reserve(ratios.size());
   turn.reserve(ratios.size());
-  for (Ratio& r : ratios) {
+  for (PendingPair& r : ratios) {
     out.push_back(std::move(r));
-    turn.push_back(turnPoint(out.back()));
+    turn.push_back(pairTurn(a, b, out.back()));
     while (out.size() > 1 && turn.back() < turn[turn.size() - 2]) {
-      Ratio last = std::move(out.back());
+      PendingPair last = std::move(out.back());
       out.pop_back();
       turn.pop_back();
-      absorb(out.back(), std::move(last));
-      turn.back() = turnPoint(out.back());
+      PendingPair& into = out.back();
+      into.a.insert(into.a.end(), last.a.begin(), last.a.end());
+      into.b.insert(into.b.end(), last.b.begin(), last.b.end());
+      turn.back() = pairTurn(a, b, into);
     }
   }
   return out;
+}
+
+// The ratio sequence of two trees as positions in their non-common splits.
+struct PairSequence {
+  Matching matching;
+  std::vector<PendingPair> ratios;
+};
+
+PairSequence pairSequence(Tree const& tree1, Tree const& tree2) {
+  PairSequence seq{matchCommonEdges(tree1, tree2), {}};
+  EdgeSet const& a = seq.matching.a;
+  EdgeSet const& b = seq.matching.b;
+  seq.ratios = ascendingRatios(a, b, ratioSequence(a, b));
+  return seq;
 }
 
 }  // namespace
@@ -298,10 +318,33 @@ Geodesic buildGeodesic(Tree const& tree1, Tree const& tree2) {
   Geodesic g;
   g.leafA = tree1.leafLengths;
   g.leafB = tree2.leafLengths;
-  Matching m = matchCommonEdges(tree1, tree2);
-  g.commonEdges = std::move(m.common);
-  g.ratios = ascendingRatios(ratioSequence(m.a, m.b));
+  const PairSequence seq = pairSequence(tree1, tree2);
+  g.commonEdges.reserve(seq.matching.common.size());
+  for (auto const& [x, y] : seq.matching.common)
+    g.commonEdges.push_back({x->bits, x->length, y->length});
+  g.ratios.reserve(seq.ratios.size());
+  for (PendingPair const& pair : seq.ratios)
+    g.ratios.push_back(ratioOf(seq.matching.a, seq.matching.b, pair));
   return g;
+}
+
+// The sums of geodesicLength in its order, without copying a split.
+double geodesicDistance(Tree const& tree1, Tree const& tree2) {
+  const PairSequence seq = pairSequence(tree1, tree2);
+  double sum = 0;
+  for (PendingPair const& pair : seq.ratios) {
+    const double legs = normAt(seq.matching.a, pair.a) + normAt(seq.matching.b, pair.b);
+    sum += legs * legs;
+  }
+  for (auto const& [x, y] : seq.matching.common) {
+    const double d = x->length - y->length;
+    sum += d * d;
+  }
+  for (std::size_t i = 0; i < tree1.leafLengths.size(); ++i) {
+    const double d = tree1.leafLengths[i] - tree2.leafLengths[i];
+    sum += d * d;
+  }
+  return std::sqrt(sum);
 }
 
 double geodesicLength(Geodesic const& geodesic) {

@@ -49,6 +49,10 @@ Geodesic buildGeodesic(Tree const& tree1, Tree const& tree2);
 // The BHV distance; pendant edges count as Euclidean coordinates.
 double geodesicLength(Geodesic const& geodesic);
 
+// geodesicLength(buildGeodesic(tree1, tree2)), to the last bit, without
+// building the geodesic's copies of the splits.
+double geodesicDistance(Tree const& tree1, Tree const& tree2);
+
 // The tree at fraction t from tree 1 (t = 0) to tree 2 (t = 1); t outside
 // [0, 1] extrapolates along each leg.
 Tree treeAt(Geodesic const& geodesic, double t, int nTip, int nWords);

@@ -44,7 +44,7 @@ double cpp_bhv_distance(Rcpp::IntegerMatrix membership1,
                         Rcpp::NumericVector leaf2) {
   const TreePair trees = readPair(membership1, lengths1, leaf1, membership2,
                                   lengths2, leaf2, "cpp_bhv_distance", false);
-  return bhv::geodesicLength(bhv::buildGeodesic(trees.first, trees.second));
+  return bhv::geodesicDistance(trees.first, trees.second);
 }
 
 Rcpp::List cpp_bhv_tree_at(Rcpp::IntegerMatrix membership1,
