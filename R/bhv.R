@@ -63,26 +63,39 @@ add_at <- function(v, at, amount) {
   v
 }
 
-# The BHV triple of a tree whose tips are 1..n in the shared label order.
-# The membership is a raw matrix (a quarter of an integer one's memory; the
-# native routines read any matrix as integers).
-phylo_to_bhv <- function(tree, n, rooted) {
-  edge <- tree$edge
-  nNode <- max(edge)
-  parent <- integer(nNode)
-  parent[edge[, 2L]] <- edge[, 1L]
-  above <- numeric(nNode)  # the length of the edge into each node
-  above[edge[, 2L]] <- tree$edge.length
-  root <- which(parent == 0L)
-  root <- root[root > n][1L]
+# The BHV triples of trees whose tips are 1..n in the shared label order,
+# as three lists (memberships, lengths, leaves). All trees are walked at
+# once, as one forest with node numbers offset tree by tree, so the work is
+# a few vector operations per level of the deepest tree. A tree's triple
+# does not depend on the other trees. Memberships are raw matrices (a
+# quarter of an integer one's memory; the native routines read any matrix as
+# integers).
+bhv_triples <- function(trees, n, rooted) {
+  m <- length(trees)
+  edges <- lapply(trees, `[[`, "edge")
+  nNodes <- vapply(edges, max, 0, USE.NAMES = FALSE)
+  offset <- c(0, cumsum(nNodes))[seq_len(m)]
+  edge <- do.call(rbind, edges)
+  shift <- rep(offset, vapply(edges, nrow, 0L, USE.NAMES = FALSE))
+  total <- sum(nNodes)
+  parent <- integer(total)
+  parent[edge[, 2L] + shift] <- as.integer(edge[, 1L] + shift)
+  above <- numeric(total)  # the length of the edge into each node
+  above[edge[, 2L] + shift] <- unlist(lapply(trees, `[[`, "edge.length"), use.names = FALSE)
+  treeOf <- rep.int(seq_len(m), nNodes)
+  local <- seq_len(total) - offset[treeOf]
+  isRoot <- parent == 0L & local > n
 
   # Every (inner node, tip below it) pair, walking all tips up at once; the
-  # walk ends at the root, or after nNode levels on a malformed tree.
-  nodes <- tips <- vector("list", nNode)
-  from <- seq_len(n)
+  # walk ends at the roots, or after as many levels as nodes on a malformed
+  # tree.
+  from <- rep(offset, each = n) + rep.int(seq_len(n), m)
+  tipNode <- from
   at <- parent[from]
-  for (level in seq_len(nNode)) {
-    keep <- at != 0L & at != root
+  nodes <- tips <- vector("list", max(nNodes))
+  for (level in seq_along(nodes)) {
+    keep <- at != 0L
+    keep[keep] <- !isRoot[at[keep]]
     if (!any(keep)) break
     at <- at[keep]
     from <- from[keep]
@@ -91,42 +104,55 @@ phylo_to_bhv <- function(tree, n, rooted) {
     at <- parent[at]
   }
   node <- unlist(nodes, use.names = FALSE)
-  tip <- unlist(tips, use.names = FALSE)
-  size <- tabulate(node, nNode)  # tips below each node; 0 for tips and root
+  tip <- local[unlist(tips, use.names = FALSE)]
+  size <- tabulate(node, total)  # tips below each node; 0 for tips and roots
   nCol <- n + rooted
-  column <- tip + rooted
+  cell <- (treeOf[node] - 1) * nCol + tip + rooted  # in the m x nCol leaf table, by row
 
-  leaf <- numeric(nCol)
-  leaf[rooted + seq_len(n)] <- above[seq_len(n)]
-  if (rooted && !is.null(tree$root.edge)) leaf[1L] <- leaf[1L] + tree$root.edge
+  leaf <- numeric(m * nCol)
+  leaf[(rep(seq_len(m), each = n) - 1) * nCol + rooted + rep.int(seq_len(n), m)] <- above[tipNode]
+  rootCell <- (seq_len(m) - 1) * nCol + 1
+  if (rooted) {
+    rootEdge <- vapply(trees, function(tr) if (is.null(tr$root.edge)) 0 else tr$root.edge, 0,
+                       USE.NAMES = FALSE)
+    leaf[rootCell] <- leaf[rootCell] + rootEdge
+  }
   # a node with one tip below is on that tip's pendant edge
   one <- size[node] == 1L
-  leaf <- add_at(leaf, column[one], above[node[one]])
+  leaf <- add_at(leaf, cell[one], above[node[one]])
   if (rooted) {
-    leaf[1L] <- leaf[1L] + sum(above[size == n])
+    top <- which(size == n)  # above all tips: the root's own pendant edge
+    leaf <- add_at(leaf, rootCell[treeOf[top]], above[top])
   } else {
     rest <- size[node] == n - 1L  # the one tip outside is n(n+1)/2 - the others
     if (any(rest)) {
       sums <- rowsum(tip[rest], node[rest])
+      at <- as.integer(rownames(sums))
       outside <- n * (n + 1) / 2 - sums[, 1L]
-      leaf <- add_at(leaf, outside, above[as.integer(rownames(sums))])
+      leaf <- add_at(leaf, (treeOf[at] - 1) * nCol + outside, above[at])
     }
     # a node above all n tips hangs above the whole unrooted tree: no edge
   }
-  splitNode <- which(size >= 2L & size <= nCol - 2L)
-  rowOf <- integer(nNode)
-  rowOf[splitNode] <- seq_along(splitNode)
-  inSplit <- rowOf[node] > 0L
-  membership <- matrix(as.raw(0L), length(splitNode), nCol)
-  membership[cbind(rowOf[node[inSplit]], column[inSplit])] <- as.raw(1L)
-  list(membership = membership, lengths = above[splitNode], leaf = leaf)
-}
 
-bhv_triples <- function(trees, n, rooted) {
-  triples <- lapply(trees, phylo_to_bhv, n = n, rooted = rooted)
-  list(membership = lapply(triples, `[[`, "membership"),
-       lengths = lapply(triples, `[[`, "lengths"),
-       leaf = lapply(triples, `[[`, "leaf"))
+  splitNode <- which(size >= 2L & size <= nCol - 2L)
+  splitTree <- treeOf[splitNode]
+  nSplits <- tabulate(splitTree, m)
+  rowOf <- integer(total)
+  rowOf[splitNode] <- seq_along(splitNode) - (cumsum(nSplits) - nSplits)[splitTree]
+  inSplit <- rowOf[node] > 0L
+  entryTree <- treeOf[node[inSplit]]
+  entry <- rowOf[node[inSplit]] + (tip[inSplit] + rooted - 1) * nSplits[entryTree]
+  byTree <- factor(entryTree, levels = seq_len(m))
+  entries <- split(entry, byTree)
+  memberships <- lapply(seq_len(m), function(k) {
+    membership <- matrix(as.raw(0L), nSplits[k], nCol)
+    membership[entries[[k]]] <- as.raw(1L)
+    membership
+  })
+  leafTable <- matrix(leaf, m, nCol, byrow = TRUE)
+  list(membership = memberships,
+       lengths = unname(split(above[splitNode], factor(splitTree, levels = seq_len(m)))),
+       leaf = lapply(seq_len(m), function(k) leafTable[k, ]))
 }
 
 # The phylo of a BHV tree the native routines returned (compatible splits,
@@ -254,12 +280,13 @@ bhv_distance <- function(x, y = NULL, threads = 1L,
             method = "BHV geodesic", call = match.call(), class = "dist")
 }
 
-# Distances of one block of pairs on a worker: all pairs of `first`, or
-# every tree of `first` against every tree of `second`.
-bhv_block_distances <- function(first, second, n, rooted, threads) {
-  tr <- bhv_triples(c(first, second), n, rooted)
+# Distances of one block of pairs on a worker: all pairs of task$first, or
+# every tree of task$first against every tree of task$second. It lives in
+# the namespace, so a future carries the task and not the caller's frame.
+bhv_block_distances <- function(task, n, rooted, threads) {
+  tr <- bhv_triples(c(task$first, task$second), n, rooted)
   bhv_call("cpp_bhv_distances", tr$membership, tr$lengths, tr$leaf,
-           if (length(second)) length(first) else 0L, threads, NULL)
+           if (length(task$second)) length(task$first) else 0L, threads, NULL)
 }
 
 # The trees in g groups; one future per group (its own pairs) and per pair
@@ -282,9 +309,10 @@ bhv_future_distances <- function(trees, n, rooted, threads) {
     c <- group[[blocks[b, 2L]]]
     list(first = trees[a], second = if (blocks[b, 1L] != blocks[b, 2L]) trees[c])
   })
-  values <- future.apply::future_lapply(tasks, function(task) {
-    bhv_block_distances(task$first, task$second, n, rooted, threads)
-  }, future.seed = NULL, future.packages = "Palvetra")
+  values <- future.apply::future_lapply(tasks, bhv_block_distances, n = n,
+                                        rooted = rooted, threads = threads,
+                                        future.seed = NULL,
+                                        future.packages = "Palvetra")
   full <- matrix(0, m, m)
   for (b in seq_len(nrow(blocks))) {
     a <- group[[blocks[b, 1L]]]
