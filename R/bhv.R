@@ -3,8 +3,8 @@
 # the geodesic, and the Frechet mean.
 #
 # A phylo tree becomes a BHV triple (membership, lengths, leaf) over
-# columns: the tips in the first tree's label order, and for rooted trees
-# one more column, first, standing for the root. Each edge into an inner
+# columns: the tips in the sorted order of their labels, and for rooted
+# trees one more column, first, standing for the root. Each edge into an inner
 # node is one row marking the tips below it. An edge whose row leaves a
 # single column on one side is that column's pendant edge, so its length is
 # added to that column's leaf length; the native reader joins rows with the
@@ -189,7 +189,7 @@ bhv_to_phylo <- function(triple, labels, rooted) {
   }
   tipColumns <- rooted + seq_len(n)
   tipParent <- parent_of(member[, tipColumns, drop = FALSE])
-  shared <- tcrossprod(member + 0)  # [q, r]: columns splits q and r share
+  shared <- tcrossprod(member + 0)  # [q, r]: the columns splits q and r share
   holdsSplit <- shared == rep(size, each = s) & size > rep(size, each = s)
   splitParent <- parent_of(holdsSplit)
 

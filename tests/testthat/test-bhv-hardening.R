@@ -98,6 +98,19 @@ test_that("the all-pairs routine checks its trees and arguments", {
     list(quote(pairs(list(x, list(membership = 1:4, lengths = 1, leaf = rep(1, 4))))), "Not a matrix.")
   )
   for (case in cases) expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, label = deparse(case[[1]]))
+  # progress is reported from R's thread while the pairs run; an error there
+  # ends the call with that error
+  set.seed(73)
+  many <- replicate(110, random_bhv_tree(60, drop = 0), simplify = FALSE)
+  seen <- NULL
+  d <- pairs(many, progress = function(done, total, seconds) {
+    seen <<- rbind(seen, c(done, total, seconds))
+  })
+  expect_identical(d, pairs(many, nThreads = 3L))
+  if (!is.null(seen)) {
+    expect_true(all(seen[, 1] < seen[, 2] & seen[, 2] == length(d) & seen[, 3] > 0))
+    expect_error(pairs(many, progress = function(...) stop("the bar broke")), "the bar broke")
+  }
   expect_identical(pairs(list()), numeric(0))
   expect_identical(pairs(list(x)), numeric(0))
   expect_identical(pairs(list(x, y[c("membership", "lengths")], x)[c(1, 3)]), 0)
