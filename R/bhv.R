@@ -30,26 +30,19 @@ bhv_check_lengths <- function(trees, caller) {
   invisible(trees)
 }
 
-# The trees as one list of phylo with lengths, tips numbered in the sorted
-# order of their labels: a tree then has the same coordinates in every call
+# The trees as one list of phylo with lengths, their tips numbered in tree
+# 1's label order, and `rank`, the column of each tip number in the sorted
+# order of the labels: a tree then has the same coordinates in every call
 # whatever the other trees, so a pair's distance is the same bits alone or
 # in a whole set.
 bhv_input <- function(trees, caller) {
   matched <- match_tip_labels(as_phylo_list(trees, caller), caller)
   bhv_check_lengths(matched$trees, caller)
-  labels <- matched$labels
-  n <- length(labels)
+  n <- length(matched$labels)
   if (n < 2L) stop(caller, ": trees need at least two tips", call. = FALSE)
-  rank <- order(order(labels, method = "radix"))
-  if (!identical(rank, seq_len(n))) {
-    matched$trees <- lapply(matched$trees, function(tr) {
-      tip <- tr$edge <= n
-      tr$edge[tip] <- rank[tr$edge[tip]]
-      tr$tip.label <- labels[order(rank)]
-      tr
-    })
-    matched$labels <- labels[order(rank)]
-  }
+  byLabel <- order(matched$labels, method = "radix")
+  matched$rank <- order(byLabel)
+  matched$labels <- matched$labels[byLabel]
   matched
 }
 
@@ -70,7 +63,8 @@ add_at <- function(v, at, amount) {
 # does not depend on the other trees. Memberships are raw matrices (a
 # quarter of an integer one's memory; the native routines read any matrix as
 # integers).
-bhv_triples <- function(trees, n, rooted) {
+bhv_triples <- function(trees, rank, rooted) {
+  n <- length(rank)
   m <- length(trees)
   edges <- lapply(trees, `[[`, "edge")
   nNodes <- vapply(edges, max, 0, USE.NAMES = FALSE)
@@ -104,22 +98,24 @@ bhv_triples <- function(trees, n, rooted) {
     at <- parent[at]
   }
   node <- unlist(nodes, use.names = FALSE)
-  tip <- local[unlist(tips, use.names = FALSE)]
+  tip <- local[unlist(tips, use.names = FALSE)]  # a tip number of its tree
+  column <- rank[tip] + rooted
   size <- tabulate(node, total)  # tips below each node; 0 for tips and roots
   nCol <- n + rooted
-  cell <- (treeOf[node] - 1) * nCol + tip + rooted  # in the m x nCol leaf table, by row
+  # a cell of the m x nCol table of leaf lengths, stored by row
+  cell <- function(tree, column) (tree - 1) * nCol + column
 
   leaf <- numeric(m * nCol)
-  leaf[(rep(seq_len(m), each = n) - 1) * nCol + rooted + rep.int(seq_len(n), m)] <- above[tipNode]
-  rootCell <- (seq_len(m) - 1) * nCol + 1
+  leaf[cell(rep(seq_len(m), each = n), rooted + rep.int(rank, m))] <- above[tipNode]
+  rootCell <- cell(seq_len(m), 1)
   if (rooted) {
     rootEdge <- vapply(trees, function(tr) if (is.null(tr$root.edge)) 0 else tr$root.edge, 0,
                        USE.NAMES = FALSE)
     leaf[rootCell] <- leaf[rootCell] + rootEdge
   }
   # a node with one tip below is on that tip's pendant edge
-  one <- size[node] == 1L
-  leaf <- add_at(leaf, cell[one], above[node[one]])
+  one <- which(size[node] == 1L)
+  leaf <- add_at(leaf, cell(treeOf[node[one]], column[one]), above[node[one]])
   if (rooted) {
     top <- which(size == n)  # above all tips: the root's own pendant edge
     leaf <- add_at(leaf, rootCell[treeOf[top]], above[top])
@@ -129,7 +125,7 @@ bhv_triples <- function(trees, n, rooted) {
       sums <- rowsum(tip[rest], node[rest])
       at <- as.integer(rownames(sums))
       outside <- n * (n + 1) / 2 - sums[, 1L]
-      leaf <- add_at(leaf, (treeOf[at] - 1) * nCol + outside, above[at])
+      leaf <- add_at(leaf, cell(treeOf[at], rank[outside]), above[at])
     }
     # a node above all n tips hangs above the whole unrooted tree: no edge
   }
@@ -139,19 +135,23 @@ bhv_triples <- function(trees, n, rooted) {
   nSplits <- tabulate(splitTree, m)
   rowOf <- integer(total)
   rowOf[splitNode] <- seq_along(splitNode) - (cumsum(nSplits) - nSplits)[splitTree]
+  # the membership entries set to 1, grouped by tree
   inSplit <- rowOf[node] > 0L
-  entryTree <- treeOf[node[inSplit]]
-  entry <- rowOf[node[inSplit]] + (tip[inSplit] + rooted - 1) * nSplits[entryTree]
-  byTree <- factor(entryTree, levels = seq_len(m))
-  entries <- split(entry, byTree)
-  memberships <- lapply(seq_len(m), function(k) {
-    membership <- matrix(as.raw(0L), nSplits[k], nCol)
-    membership[entries[[k]]] <- as.raw(1L)
-    membership
-  })
+  at <- node[inSplit]
+  entryTree <- treeOf[at]
+  entry <- rowOf[at] + (column[inSplit] - 1) * nSplits[entryTree]
+  entry <- entry[order(entryTree, method = "radix")]
+  nEntries <- tabulate(entryTree, m)
+  firstEntry <- cumsum(nEntries) - nEntries
+  splitLength <- above[splitNode]
+  firstSplit <- cumsum(nSplits) - nSplits
   leafTable <- matrix(leaf, m, nCol, byrow = TRUE)
-  list(membership = memberships,
-       lengths = unname(split(above[splitNode], factor(splitTree, levels = seq_len(m)))),
+  list(membership = lapply(seq_len(m), function(k) {
+         membership <- matrix(as.raw(0L), nSplits[k], nCol)
+         membership[entry[firstEntry[k] + seq_len(nEntries[k])]] <- as.raw(1L)
+         membership
+       }),
+       lengths = lapply(seq_len(m), function(k) splitLength[firstSplit[k] + seq_len(nSplits[k])]),
        leaf = lapply(seq_len(m), function(k) leafTable[k, ]))
 }
 
@@ -254,7 +254,7 @@ bhv_distance <- function(x, y = NULL, threads = 1L,
       stop(caller, ": give two phylo objects as x and y, or one multiPhylo ",
            "(or list of phylo) as x", call. = FALSE)
     matched <- bhv_input(list(x, y), caller)
-    tr <- bhv_triples(matched$trees, length(matched$labels), rooted)
+    tr <- bhv_triples(matched$trees, matched$rank, rooted)
     return(bhv_call("cpp_bhv_distance", tr$membership[[1L]], tr$lengths[[1L]],
                     tr$leaf[[1L]], tr$membership[[2L]], tr$lengths[[2L]],
                     tr$leaf[[2L]]))
@@ -268,9 +268,9 @@ bhv_distance <- function(x, y = NULL, threads = 1L,
   d <- if (m < 2L) {
     numeric(0)
   } else if (parallel == "future") {
-    bhv_future_distances(trees, length(matched$labels), rooted, threads)
+    bhv_future_distances(trees, matched$rank, rooted, threads)
   } else {
-    tr <- bhv_triples(trees, length(matched$labels), rooted)
+    tr <- bhv_triples(trees, matched$rank, rooted)
     progress <- if (interactive()) bhv_progress()
     if (!is.null(progress)) on.exit(progress$close())
     bhv_call("cpp_bhv_distances", tr$membership, tr$lengths, tr$leaf, 0L,
@@ -283,8 +283,8 @@ bhv_distance <- function(x, y = NULL, threads = 1L,
 # Distances of one block of pairs on a worker: all pairs of task$first, or
 # every tree of task$first against every tree of task$second. It lives in
 # the namespace, so a future carries the task and not the caller's frame.
-bhv_block_distances <- function(task, n, rooted, threads) {
-  tr <- bhv_triples(c(task$first, task$second), n, rooted)
+bhv_block_distances <- function(task, rank, rooted, threads) {
+  tr <- bhv_triples(c(task$first, task$second), rank, rooted)
   bhv_call("cpp_bhv_distances", tr$membership, tr$lengths, tr$leaf,
            if (length(task$second)) length(task$first) else 0L, threads, NULL)
 }
@@ -293,7 +293,7 @@ bhv_block_distances <- function(task, n, rooted, threads) {
 # of groups (the pairs between them), each carrying only its trees. The
 # blocks' values are those of the all-pairs routine, so the dist is the
 # same as on one machine.
-bhv_future_distances <- function(trees, n, rooted, threads) {
+bhv_future_distances <- function(trees, rank, rooted, threads) {
   if (!requireNamespace("future.apply", quietly = TRUE))
     stop("bhv_distance: parallel = \"future\" needs the package future.apply",
          call. = FALSE)
@@ -309,7 +309,7 @@ bhv_future_distances <- function(trees, n, rooted, threads) {
     c <- group[[blocks[b, 2L]]]
     list(first = trees[a], second = if (blocks[b, 1L] != blocks[b, 2L]) trees[c])
   })
-  values <- future.apply::future_lapply(tasks, bhv_block_distances, n = n,
+  values <- future.apply::future_lapply(tasks, bhv_block_distances, rank = rank,
                                         rooted = rooted, threads = threads,
                                         future.seed = NULL,
                                         future.packages = "Palvetra")
@@ -337,7 +337,7 @@ bhv_geodesic <- function(x, y, t = 0.5, rooted = FALSE) {
     stop(caller, ": t must be fractions of the geodesic between 0 and 1",
          call. = FALSE)
   matched <- bhv_input(list(x, y), caller)
-  tr <- bhv_triples(matched$trees, length(matched$labels), rooted)
+  tr <- bhv_triples(matched$trees, matched$rank, rooted)
   at <- lapply(as.numeric(t), function(ti) {
     bhv_to_phylo(bhv_call("cpp_bhv_tree_at", tr$membership[[1L]],
                           tr$lengths[[1L]], tr$leaf[[1L]], tr$membership[[2L]],
@@ -359,7 +359,7 @@ bhv_mean <- function(trees, max_iter = 10000L, tol = 1e-3, patience = 20L,
   rooted <- bhv_flag(rooted, "rooted", caller)
   matched <- bhv_input(trees, caller)
   n <- length(matched$labels)
-  tr <- bhv_triples(matched$trees, n, rooted)
+  tr <- bhv_triples(matched$trees, matched$rank, rooted)
   result <- bhv_call("cpp_bhv_mean", tr$membership, tr$lengths, tr$leaf,
                      n + rooted, max_iter, as.numeric(tol), patience)
   mean <- bhv_to_phylo(result, matched$labels, rooted)

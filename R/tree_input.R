@@ -32,6 +32,19 @@ match_tip_labels <- function(trees, caller) {
   for (i in seq_along(trees)) {
     tr <- trees[[i]]
     own <- tr$tip.label
+    number <- match(own, labels)
+    if (length(own) == n && !anyNA(number) && !anyDuplicated(number)) {
+      # the labels of tree 1 in some order: nothing to report
+      if (i > 1L && !identical(own, labels)) {
+        edge <- tr$edge
+        tip <- edge <= n
+        edge[tip] <- number[edge[tip]]
+        tr$edge <- edge
+        tr$tip.label <- labels
+        trees[[i]] <- tr
+      }
+      next
+    }
     dup <- own[duplicated(own)]
     if (length(dup))
       stop(caller, ": tree ", i, " has the tip label \"", dup[1L],

@@ -4,8 +4,9 @@
 # independent random trees) and at 500 tips (random), with 1 and 4 threads.
 # distory runs in a child process stopped after 5 minutes. distory reads
 # the root and the pendant edges differently, so only times are compared.
-# Then the conversion of 1,000 trees of 500 tips to BHV coordinates against
-# the time of 10,000 pair distances at the measured rate.
+# Then the conversion of 1,000 trees of 500 tips to BHV coordinates (label
+# checks included) against the time of 10,000 pair distances at the
+# measured rate.
 suppressPackageStartupMessages({
   library(Palvetra)
   library(ape)
@@ -62,8 +63,10 @@ for (name in names(sets)) {
 }
 
 trees <- rmtree(1000, 500)
-convert <- system.time(Palvetra:::bhv_triples(
-  Palvetra:::bhv_input(trees, "bench")$trees, 500L, FALSE))[["elapsed"]]
+convert <- system.time({
+  matched <- Palvetra:::bhv_input(trees, "bench")
+  Palvetra:::bhv_triples(matched$trees, matched$rank, FALSE)
+})[["elapsed"]]
 cat(sprintf(paste("conversion of 1,000 trees of 500 tips: %.2f s; 10,000 pair",
                   "distances at the rate above (1 thread): %.1f s\n"),
             convert, 10000 * rate500))
