@@ -44,6 +44,13 @@ sets <- list(
   "random 500 tips" = lapply(seq_len(nTrees), function(i) rtree(500))
 )
 
+# the median of three runs, so that a busy moment of a shared machine does
+# not decide a figure
+seconds <- function(f) median(replicate(3, system.time(f())[["elapsed"]]))
+
+cat(sprintf("processors online: %s; load average: %s\n", parallel::detectCores(),
+            paste(utils::tail(scan("/proc/loadavg", what = "", quiet = TRUE, n = 3), 3),
+                  collapse = " ")))
 cat(sprintf("BHV distances, all %d pairs of %d trees (bhv_distance, conversion included)\n",
             nTrees * (nTrees - 1) / 2, nTrees))
 cat(sprintf("%-20s %9s %9s %9s %10s %10s\n", "set", "1 thr s", "4 thr s",
@@ -52,9 +59,11 @@ rate500 <- NA
 for (name in names(sets)) {
   trees <- sets[[name]]
   class(trees) <- "multiPhylo"
-  one <- system.time(d1 <- bhv_distance(trees, threads = 1L))[["elapsed"]]
-  four <- system.time(d4 <- bhv_distance(trees, threads = 4L))[["elapsed"]]
+  d1 <- bhv_distance(trees, threads = 1L)
+  d4 <- bhv_distance(trees, threads = 4L)
   stopifnot(identical(as.vector(d1), as.vector(d4)), all(is.finite(d1)))
+  one <- seconds(function() bhv_distance(trees, threads = 1L))
+  four <- seconds(function() bhv_distance(trees, threads = 4L))
   peer <- peer_seconds(trees)
   if (name == "random 500 tips") rate500 <- one / length(d1)
   cat(sprintf("%-20s %9.3f %9.3f %9s %10s %9.1fx\n", name, one, four,

@@ -45,7 +45,8 @@ bhv_distance(x, y = NULL, threads = 1L, parallel = c("threads", "future"),
       edge.
   }
   In both readings a chain of single-child nodes is one edge with the sum
-  of the lengths, and an edge of length 0 is absent (a polytomy). The
+  of the lengths, and an internal edge of length 0 (or at most 1e-10) is
+  absent (a polytomy). The
   pendant edges count as Euclidean coordinates, so the distance between
   two trees of one topology is the Euclidean distance of their edge
   lengths.

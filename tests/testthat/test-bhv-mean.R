@@ -1,9 +1,4 @@
 # Sturm's Frechet mean and its use of R's random generator.
-mean_inputs <- function(trees) {
-  list(lapply(trees, `[[`, "membership"), lapply(trees, `[[`, "lengths"),
-       lapply(trees, `[[`, "leaf"))
-}
-
 test_that("a single tree is returned as it was read", {
   x <- list(membership = matrix(c(1L, 1L, 0L, 0L, 0L), 1), lengths = 2, leaf = 1:5 + 0)
   set.seed(1)
