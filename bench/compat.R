@@ -14,9 +14,7 @@ moves <- 5L  # NNIs per copy
 apeSizes <- c(100L, 1000L)
 reps <- c(`100` = 7L, `1000` = 5L, `10000` = 3L)
 
-median_time <- function(f, times) {
-  median(vapply(seq_len(times), function(i) system.time(f())[["elapsed"]], 0))
-}
+source(file.path("bench", "common", "timing.R"))
 
 methods <- c(loose = "looseConsensusCpp", majorityPlus = "majorityPlusConsensusCpp")
 results <- list()
@@ -25,12 +23,11 @@ for (n in sizes) {
   edges <- lapply(trees, function(t) reorder(t, "cladewise")$edge)
   row <- list(tips = n)
   for (m in names(methods)) {
-    row[[m]] <- median_time(function() {
-      .Call(paste0("_Palvetra_", methods[[m]]), edges, n, PACKAGE = "Palvetra")
-    }, reps[[as.character(n)]])
+    row[[m]] <- median_seconds(reps[[as.character(n)]],
+      .Call(paste0("_Palvetra_", methods[[m]]), edges, n, PACKAGE = "Palvetra"))
   }
   row$ape <- if (n %in% apeSizes) {
-    median_time(function() consensus(trees, p = 0.5), max(3L, reps[[as.character(n)]] - 2L))
+    median_seconds(max(3L, reps[[as.character(n)]] - 2L), consensus(trees, p = 0.5))
   } else NA_real_
   results[[length(results) + 1]] <- row
   rm(trees, edges)

@@ -8,43 +8,8 @@ suppressPackageStartupMessages({
 })
 set.seed(2026)
 
-median_seconds <- function(reps, expr) {
-  expr <- substitute(expr)
-  env <- parent.frame()
-  median(vapply(seq_len(reps), function(i) {
-    gc(FALSE)
-    system.time(eval(expr, env))[["elapsed"]]
-  }, 0))
-}
-
-# Tips renumbered so that tip k carries label "t<k>" in every tree, and
-# edges in preorder, as the native routines expect.
-canonical_tips <- function(tree, nTip) {
-  tree <- reorder(tree, "cladewise")
-  number <- match(tree$tip.label, paste0("t", seq_len(nTip)))
-  tips <- tree$edge[, 2] <= nTip
-  tree$edge[tips, 2] <- number[tree$edge[tips, 2]]
-  tree$tip.label <- paste0("t", seq_len(nTip))
-  storage.mode(tree$edge) <- "integer"
-  tree
-}
-
-nni_set <- function(nTrees, nTip) {
-  base <- rtree(nTip, tip.label = paste0("t", seq_len(nTip)))
-  trees <- lapply(seq_len(nTrees), function(i) rNNI(base, moves = sample(1:5, 1)))
-  structure(lapply(trees, canonical_tips, nTip = nTip), class = "multiPhylo")
-}
-
-random_set <- function(nTrees, nTip) {
-  trees <- lapply(seq_len(nTrees), function(i) rtree(nTip, tip.label = paste0("t", seq_len(nTip))))
-  structure(lapply(trees, canonical_tips, nTip = nTip), class = "multiPhylo")
-}
-
-process_seconds <- function(command, args, dir, input = NULL) {
-  old <- setwd(dir)
-  on.exit(setwd(old))
-  system.time(system2(command, args, input = input, stdout = FALSE, stderr = FALSE))[["elapsed"]]
-}
+source(file.path("bench", "common", "timing.R"))
+source(file.path("bench", "common", "trees.R"))
 
 raxml_seconds <- function(file, reps) {
   if (!nzchar(Sys.which("raxmlHPC"))) return(NA)

@@ -4,6 +4,7 @@
 // To add a routine: declare its native function in its subsystem's header
 // and include that header below, add one wrapper (one callNative line) and
 // one row of the table, and list the subsystem's objects in Makevars.
+// callNative takes the routine's name for the errors it raises itself.
 #include <R_ext/Rdynload.h>
 
 #include "bhv/tree_space.h"
@@ -23,64 +24,68 @@ extern "C" {
 
 SEXP _Palvetra_cpp_bhv_distance(SEXP membership1, SEXP lengths1, SEXP leaf1,
                                 SEXP membership2, SEXP lengths2, SEXP leaf2) {
-  return callNative(cpp_bhv_distance, membership1, lengths1, leaf1, membership2,
-                    lengths2, leaf2);
+  return callNative("cpp_bhv_distance", cpp_bhv_distance, membership1, lengths1,
+                    leaf1, membership2, lengths2, leaf2);
 }
 
 SEXP _Palvetra_cpp_bhv_tree_at(SEXP membership1, SEXP lengths1, SEXP leaf1,
                                SEXP membership2, SEXP lengths2, SEXP leaf2,
                                SEXP t) {
-  return callNative(cpp_bhv_tree_at, membership1, lengths1, leaf1, membership2,
-                    lengths2, leaf2, t);
+  return callNative("cpp_bhv_tree_at", cpp_bhv_tree_at, membership1, lengths1,
+                    leaf1, membership2, lengths2, leaf2, t);
 }
 
 SEXP _Palvetra_cpp_bhv_mean(SEXP memberships, SEXP lengths, SEXP leaves,
                             SEXP nTip, SEXP maxIter, SEXP tol, SEXP patience) {
-  return callNative(cpp_bhv_mean, memberships, lengths, leaves, nTip, maxIter,
-                    tol, patience);
+  return callNative("cpp_bhv_mean", cpp_bhv_mean, memberships, lengths, leaves,
+                    nTip, maxIter, tol, patience);
 }
 
 SEXP _Palvetra_greedyConsensusCpp(SEXP trees, SEXP nTip) {
-  return callNative(greedyConsensusCpp, trees, nTip);
+  return callNative("greedyConsensusCpp", greedyConsensusCpp, trees, nTip);
 }
 
 SEXP _Palvetra_looseConsensusCpp(SEXP trees, SEXP nTip) {
-  return callNative(looseConsensusCpp, trees, nTip);
+  return callNative("looseConsensusCpp", looseConsensusCpp, trees, nTip);
 }
 
 SEXP _Palvetra_majorityPlusConsensusCpp(SEXP trees, SEXP nTip) {
-  return callNative(majorityPlusConsensusCpp, trees, nTip);
+  return callNative("majorityPlusConsensusCpp", majorityPlusConsensusCpp, trees,
+                    nTip);
 }
 
 SEXP _Palvetra_consensus_rcpp_selfcheck() {
-  return callNative(consensus_rcpp_selfcheck);
+  return callNative("consensus_rcpp_selfcheck", consensus_rcpp_selfcheck);
 }
 
 SEXP _Palvetra_cpp_transfer_consensus(SEXP split_list, SEXP n_tip,
                                       SEXP normalize, SEXP best_improvement,
                                       SEXP init_majority, SEXP n_threads) {
-  return callNative(cpp_transfer_consensus, split_list, n_tip, normalize,
-                    best_improvement, init_majority, n_threads);
+  return callNative("cpp_transfer_consensus", cpp_transfer_consensus,
+                    split_list, n_tip, normalize, best_improvement,
+                    init_majority, n_threads);
 }
 
 SEXP _Palvetra_cpp_tc_profile(SEXP split_list, SEXP n_tip, SEXP normalize,
                               SEXP best_improvement, SEXP init_majority,
                               SEXP n_reps, SEXP n_threads) {
-  return callNative(cpp_tc_profile, split_list, n_tip, normalize,
-                    best_improvement, init_majority, n_reps, n_threads);
+  return callNative("cpp_tc_profile", cpp_tc_profile, split_list, n_tip,
+                    normalize, best_improvement, init_majority, n_reps,
+                    n_threads);
 }
 
 SEXP _Palvetra_cpp_bhv_distances(SEXP memberships, SEXP lengths, SEXP leaves,
                                  SEXP nFirst, SEXP nThreads, SEXP progress) {
-  return callNative(cpp_bhv_distances, memberships, lengths, leaves, nFirst,
-                    nThreads, progress);
+  return callNative("cpp_bhv_distances", cpp_bhv_distances, memberships, lengths,
+                    leaves, nFirst, nThreads, progress);
 }
 
 }  // extern "C"
 
 namespace {
 
-#define PALVETRA_ROUTINE(name, args) {#name, (DL_FUNC)&name, args}
+#define PALVETRA_ROUTINE(name, args) \
+  { #name, (DL_FUNC)&name, args }
 
 const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_distance, 6),

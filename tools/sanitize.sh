@@ -2,7 +2,8 @@
 # Builds the package with AddressSanitizer and UndefinedBehaviorSanitizer
 # into a library of its own and runs the whole suite against it. R itself
 # is not instrumented, so the ASan runtime is preloaded; leak checking is
-# off because R does not free its heap at exit. Any report aborts the run.
+# off because R does not free its heap at exit, and the loading test of the
+# install is skipped because it cannot preload. Any report aborts the run.
 set -e
 jobs=${1:-2}
 top=$(pwd)
@@ -19,7 +20,7 @@ LDFLAGS = -fsanitize=address,undefined
 MK
 echo "Installing Palvetra with sanitizers into $lib"
 R_MAKEVARS_USER="$top/.sanitize/Makevars" MAKEFLAGS=-j$jobs \
-  R CMD INSTALL --no-multiarch --library="$lib" "$build" >"$top/.sanitize/install.log" 2>&1 \
+  R CMD INSTALL --no-multiarch --no-test-load --library="$lib" "$build" >"$top/.sanitize/install.log" 2>&1 \
   || { cat "$top/.sanitize/install.log"; exit 1; }
 LD_PRELOAD=$(gcc -print-file-name=libasan.so) \
 ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \

@@ -4,12 +4,13 @@
 // relative tolerance into a step length; the main pass then starts afresh.
 #include "bhv/bhv_tree.h"
 #include "bhv/geodesic.h"
-#include "bhv/interrupt_poll.h"
 #include "bhv/tree_space.h"
+#include "entry/interrupt_poll.h"
 
 #include <R_ext/Random.h>
 
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -62,6 +63,15 @@ std::vector<bhv::Tree> readTrees(Rcpp::List const& memberships,
   return trees;
 }
 
+// The work of one geodesic in the poll's units: a fixed cost of a few
+// hundred (a step between two four-tip trees takes about a microsecond),
+// and the split comparisons and flows, which grow with the product of the
+// two trees' split counts.
+std::int64_t stepUnits(bhv::Tree const& from, bhv::Tree const& to) {
+  return 256 + 8 * static_cast<std::int64_t>(from.splits.size() + 1) *
+                   static_cast<std::int64_t>(to.splits.size() + 1) * from.nWords;
+}
+
 // Fisher-Yates from the back, one uniform draw per position.
 void shuffle(std::vector<int>& order) {
   for (int i = static_cast<int>(order.size()) - 1; i >= 1; --i) {
@@ -78,7 +88,7 @@ struct Walk {
   std::vector<int> order;
   bhv::Tree mean;
   int k;
-  bhv::InterruptPoll poll;
+  entry::InterruptPoll poll;
 
   // Starts a pass at the first tree of a fresh order.
   void restart() {
@@ -96,7 +106,7 @@ struct Walk {
 
   // Moves 1/k of the way towards `target`; returns the geodesic's length.
   double stepTowards(bhv::Tree const& target) {
-    poll();
+    poll.add(stepUnits(mean, target));
     const bhv::Geodesic g = bhv::buildGeodesic(mean, target);
     ++k;
     mean = bhv::treeAt(g, 1.0 / k, nTip, nWords);
@@ -109,7 +119,7 @@ struct Walk {
 double stepThreshold(Walk& walk, double tol) {
   double sum = 0;
   for (bhv::Tree const& tree : walk.trees) {
-    walk.poll();
+    walk.poll.add(stepUnits(walk.mean, tree));
     const double d = bhv::geodesicDistance(walk.mean, tree);
     sum += d * d;
   }

@@ -79,18 +79,20 @@ void rankTips(rooted::Tree& tree, ClusterComparison& work) {
 
 // Widens the tip labels that bound p's cluster on either side by those of
 // its child v, comparing by position in the reference order.
-void widenBounds(rooted::Tree& tree, std::vector<int> const& position, int p,
-                 int v) {
-  if (position[tree.minRank[v]] < position[tree.minRank[p]])
-    tree.minRank[p] = tree.minRank[v];
-  if (position[tree.maxRank[p]] < position[tree.maxRank[v]])
-    tree.maxRank[p] = tree.maxRank[v];
+void widenBounds(TipBounds& b, std::vector<int> const& position, int p, int v) {
+  if (position[b.leftTip[v]] < position[b.leftTip[p]]) b.leftTip[p] = b.leftTip[v];
+  if (position[b.rightTip[p]] < position[b.rightTip[v]]) b.rightTip[p] = b.rightTip[v];
 }
 
-void startBounds(rooted::Tree& tree, int v) {
+void sizeBounds(TipBounds& b, rooted::Tree const& tree) {
+  b.leftTip.resize(rooted::slotCount(tree.nNode));
+  b.rightTip.resize(rooted::slotCount(tree.nNode));
+}
+
+void startBounds(TipBounds& b, rooted::Tree const& tree, int v) {
   const int tip = tree.label[v];
-  tree.minRank[v] = tip != 0 ? tip : tree.nTip + 1;
-  tree.maxRank[v] = tip != 0 ? tip : tree.nTip + 2;
+  b.leftTip[v] = tip != 0 ? tip : tree.nTip + 1;
+  b.rightTip[v] = tip != 0 ? tip : tree.nTip + 2;
 }
 
 // Boundary tables of the aligned reference. Every node of it holds a tip,
@@ -101,7 +103,7 @@ void startBounds(rooted::Tree& tree, int v) {
 // its tip and its top.
 void referenceBoundaries(rooted::Tree& ref, ClusterComparison& cmp) {
   const int nTip = ref.nTip;
-  const std::size_t tipSlots = static_cast<std::size_t>(nTip) + 5;
+  const std::size_t tipSlots = rooted::slotCount(nTip);
   // Tips the reference does not reach keep position 0 and no path, which
   // the classification reports.
   cmp.position.assign(tipSlots, 0);
@@ -110,10 +112,12 @@ void referenceBoundaries(rooted::Tree& ref, ClusterComparison& cmp) {
   cmp.tipNode.assign(tipSlots, -1);
   cmp.leftTop.assign(tipSlots, -1);
   cmp.rightTop.assign(tipSlots, -1);
-  cmp.reference.assign(static_cast<std::size_t>(ref.nNode) + 5,
+  cmp.reference.assign(rooted::slotCount(ref.nNode),
                        ReferenceNode{0, 0, -1, -1, 1, -1});
   listPreorder(ref.root, AlignedKids{cmp}, cmp.stack, cmp.preorder);
   auto const& order = cmp.preorder;
+  TipBounds& bounds = cmp.referenceBounds;
+  sizeBounds(bounds, ref);
   const int nReached = static_cast<int>(order.size());
 
   int tips = 0;
@@ -129,7 +133,7 @@ void referenceBoundaries(rooted::Tree& ref, ClusterComparison& cmp) {
       cmp.reference[kids.first[i]].depth = node.depth + 1;
       cmp.reference[kids.first[i]].childPos = i;
     }
-    startBounds(ref, v);
+    startBounds(bounds, ref, v);
     const int tip = ref.label[v];
     if (tip != 0) {
       cmp.position[tip] = ++tips;
@@ -144,12 +148,12 @@ void referenceBoundaries(rooted::Tree& ref, ClusterComparison& cmp) {
     node.postorder = k - node.depth + node.size - 1;
     cmp.postorder[node.postorder] = v;
     // Below the tip upwards, so the last node written is the top.
-    cmp.leftTop[ref.minRank[v]] = v;
-    cmp.rightTop[ref.maxRank[v]] = v;
+    cmp.leftTop[bounds.leftTip[v]] = v;
+    cmp.rightTop[bounds.rightTip[v]] = v;
     if (k > 0) {
       const int p = ref.parent[v];
       cmp.reference[p].size += node.size;
-      widenBounds(ref, cmp.position, p, v);
+      widenBounds(bounds, cmp.position, p, v);
     }
   }
   cmp.startCount.assign(counters, 0);
@@ -173,8 +177,8 @@ int pathStep(ClusterComparison const& cmp, int tipNode, int top, int k) {
 // r of the reference order; counts the run of a compatible cluster.
 ClusterClass classifyNode(rooted::Tree const& tree, rooted::Tree const& ref,
                           ClusterComparison& cmp, int v) {
-  const int l = tree.minRank[v];
-  const int r = tree.maxRank[v];
+  const int l = cmp.treeBounds.leftTip[v];
+  const int r = cmp.treeBounds.rightTip[v];
   if (cmp.position[r] - cmp.position[l] + 1 != tree.leafCount[v])
     return kIncompatible;
   // Only a tip that the reference does not reach has no path.
@@ -205,33 +209,10 @@ ClusterClass classifyNode(rooted::Tree const& tree, rooted::Tree const& ref,
   return kCompatible;
 }
 
-// Inner nodes with no tip below them (childless inner nodes of a malformed
-// matrix, and nodes above only such) hold no cluster. Left in place, one
-// could stand as a first child and push a clustered sibling into a row of
-// the cluster table that another cluster uses; so they are cut off.
-void pruneTiplessNodes(rooted::Tree& tree) {
-  bool childless = false;
-  for (int v = 0; v < tree.nNode && !childless; ++v)
-    childless = tree.label[v] == 0 && tree.children[v].empty();
-  if (!childless) return;
-  std::vector<unsigned char> hasTip(static_cast<std::size_t>(tree.nNode) + 5, 0);
-  std::vector<int> stack, order;
-  listPreorder(tree.root, TreeKids{tree}, stack, order);
-  for (int v : order) hasTip[v] = tree.label[v] != 0;
-  for (std::size_t k = order.size() - 1; k > 0; --k)
-    if (hasTip[order[k]]) hasTip[tree.parent[order[k]]] = 1;
-  for (int v : order) {
-    auto& kids = tree.children[v];
-    for (int c : kids)
-      if (!hasTip[c]) tree.parent[c] = -1;
-    kids.erase(std::remove_if(kids.begin(), kids.end(),
-                              [&](int c) { return !hasTip[c]; }),
-               kids.end());
-  }
-}
-
-}  // namespace
-
+// Orders the children of `reference` so that its depth-first tip order
+// follows the tip ranks of `tree` wherever the two trees allow; nodes
+// without ranked tips drop out. Ranks the tips of `tree` (leafRank,
+// leafCount) on the way unless told they are ranked already.
 void alignChildren(rooted::Tree& tree, rooted::Tree& reference,
                    ClusterComparison& work, ReferenceUse use, TreeRanks ranks) {
   if (ranks == TreeRanks::fresh) rankTips(tree, work);
@@ -259,9 +240,9 @@ void alignChildren(rooted::Tree& tree, rooted::Tree& reference,
   auto const& sorted = work.byRank.nodes;
   const int first = work.byRank.start[1];
   const int last = work.byRank.start[nTip + 1];
-  work.childStart.assign(static_cast<std::size_t>(reference.nNode) + 6, 0);
+  work.childStart.assign(rooted::slotCount(reference.nNode) + 1, 0);
   for (int k = first; k < last; ++k) ++work.childStart[reference.parent[sorted[k]] + 1];
-  for (int v = 0; v <= reference.nNode + 4; ++v)
+  for (int v = 0; v < reference.nNode + rooted::kSpareSlots; ++v)
     work.childStart[v + 1] += work.childStart[v];
   work.childList.resize(last - first);
   work.byRank.fill.assign(work.childStart.begin(), work.childStart.end() - 1);
@@ -280,39 +261,38 @@ void alignChildren(rooted::Tree& tree, rooted::Tree& reference,
   for (int v : order) reorder(v);
 }
 
+// Classifies every node of `tree` against the aligned `reference`, and
+// counts the runs of children the compatible clusters span.
 void classifyClusters(rooted::Tree& tree, rooted::Tree& reference,
                       ClusterComparison& cmp) {
   referenceBoundaries(reference, cmp);
-  cmp.nodeClass.assign(static_cast<std::size_t>(tree.nNode) + 5, kUnreached);
+  cmp.nodeClass.assign(rooted::slotCount(tree.nNode), kUnreached);
   // The ranking walk listed the nodes of `tree` in preorder; backwards,
   // each node comes after all of its children.
   auto const& order = cmp.rankedPreorder;
-  for (int v : order) startBounds(tree, v);
+  sizeBounds(cmp.treeBounds, tree);
+  for (int v : order) startBounds(cmp.treeBounds, tree, v);
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     const int v = *it;
     cmp.nodeClass[v] = classifyNode(tree, reference, cmp, v);
-    if (v != tree.root) widenBounds(tree, cmp.position, tree.parent[v], v);
+    if (v != tree.root) widenBounds(cmp.treeBounds, cmp.position, tree.parent[v], v);
   }
 }
 
+}  // namespace
+
+void compareClusters(rooted::Tree& tree, rooted::Tree& reference,
+                     ClusterComparison& cmp, ReferenceUse use, TreeRanks ranks) {
+  alignChildren(tree, reference, cmp, use, ranks);
+  classifyClusters(tree, reference, cmp);
+}
+
 MergeCount mergeClusters(rooted::Tree& merged, ClusterComparison const& cmp) {
-  // The new nodes take the slots after the reference's (its spare slots
-  // first), with the values of fresh slots; nodes whose children no run
-  // touches stay as they are.
+  // The new nodes take the slots after the reference's, with the values of
+  // fresh slots; nodes whose children no run touches stay as they are.
   const int nReference = merged.nNode;
   const int allocated = nReference + cmp.compatibleCount;
-  const std::size_t slots = static_cast<std::size_t>(allocated) + 5;
-  for (auto* field : {&merged.label, &merged.leafCount, &merged.minRank, &merged.maxRank})
-    field->resize(slots, 0);
-  merged.parent.resize(slots, -1);
-  merged.nodeMark.resize(slots, -1);
-  merged.children.resize(slots);
-  for (std::size_t x = nReference; x < slots; ++x) {
-    merged.label[x] = merged.leafCount[x] = merged.minRank[x] = merged.maxRank[x] = 0;
-    merged.parent[x] = merged.nodeMark[x] = -1;
-    merged.children[x].clear();
-  }
-  merged.nNode = allocated;
+  rooted::growTree(merged, allocated);
 
   std::vector<int> kids;
   int next = nReference;
@@ -353,7 +333,7 @@ MergeCount mergeClusters(rooted::Tree& merged, ClusterComparison const& cmp) {
 
 void contractTree(rooted::Tree const& tree,
                   std::vector<unsigned char> const& retain, rooted::Tree& out) {
-  std::vector<int> newIndex(static_cast<std::size_t>(tree.nNode) + 5, -1);
+  std::vector<int> newIndex(rooted::slotCount(tree.nNode), -1);
   int kept = 0;
   for (int v = 0; v < tree.nNode; ++v)
     if (retain[v] || v == tree.root) newIndex[v] = kept++;
@@ -389,35 +369,11 @@ void contractTree(rooted::Tree const& tree,
     for (auto c = kids.rbegin(); c != kids.rend(); ++c)
       stack.emplace_back(*c, above);
   }
-  std::vector<int> childCount(static_cast<std::size_t>(kept) + 5, 0);
+  std::vector<int> childCount(rooted::slotCount(kept), 0);
   for (int c : order) ++childCount[out.parent[c]];
   for (int u = 0; u < kept; ++u)
     if (childCount[u] > 0) out.children[u].reserve(childCount[u]);
   for (int c : order) out.children[out.parent[c]].push_back(c);
-}
-
-rooted::Tree starTree(int nTip) {
-  rooted::Tree star(nTip, nTip + 1);
-  star.root = nTip;
-  star.children[nTip].reserve(nTip);
-  for (int t = 1; t <= nTip; ++t) {
-    star.label[t - 1] = t;
-    star.leafNode[t] = t - 1;
-    star.parent[t - 1] = nTip;
-    star.children[nTip].push_back(t - 1);
-  }
-  return star;
-}
-
-void readTree(std::vector<Rcpp::IntegerMatrix> const& edges, std::size_t index,
-              int nTip, rooted::Tree& tree) {
-  Rcpp::IntegerMatrix const& edge = edges[index];
-  if (edge.nrow() == 0) {
-    tree = starTree(nTip);
-    return;
-  }
-  rooted::buildTreeFromEdge(edge, nTip, tree);
-  pruneTiplessNodes(tree);
 }
 
 }  // namespace compat

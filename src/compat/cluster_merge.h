@@ -42,6 +42,14 @@ struct ReferenceNode {
   int counterStart;  // offset of its children's run counters, -1 if unreached
 };
 
+// Per node of one tree during a comparison: the leftmost and rightmost tip
+// label below it in the reference's tip order (nTip + 1 and nTip + 2 for a
+// node not yet bounded).
+struct TipBounds {
+  std::vector<int> leftTip;
+  std::vector<int> rightTip;
+};
+
 // The outcome of one comparison and the work tables behind it. A caller
 // comparing many trees keeps one and passes it to every comparison, so
 // that the tables keep their storage.
@@ -72,6 +80,8 @@ struct ClusterComparison {
   std::vector<int> tipNode;
   std::vector<int> leftTop;
   std::vector<int> rightTop;
+  TipBounds treeBounds;       // of the classified tree
+  TipBounds referenceBounds;  // of the reference
 };
 
 struct MergeCount {
@@ -89,25 +99,19 @@ enum class ReferenceUse { kept, comparedOnly };
 // same, unchanged tree (a consensus compared with every input in turn).
 enum class TreeRanks { fresh, asBefore };
 
-// Orders the children of `reference` so that its depth-first tip order
-// follows the tip ranks of `tree` wherever the two trees allow; nodes
-// without ranked tips drop out. Ranks the tips of `tree` (leafRank,
-// leafCount) on the way unless told they are ranked already.
-void alignChildren(rooted::Tree& tree, rooted::Tree& reference,
-                   ClusterComparison& work, ReferenceUse use,
-                   TreeRanks ranks = TreeRanks::fresh);
-
-// Classifies every node of `tree` against the aligned `reference`, and
-// counts the runs of children the compatible clusters span. Takes the
-// comparison that alignChildren(tree, reference) filled; overwrites the
-// minRank/maxRank scratch of both trees.
-void classifyClusters(rooted::Tree& tree, rooted::Tree& reference,
-                      ClusterComparison& cmp);
+// Compares the clusters of `tree` with `reference`: orders the children of
+// `reference` so that its depth-first tip order follows the tip ranks of
+// `tree` wherever the two trees allow (nodes without ranked tips drop out),
+// then classifies every node of `tree` against it and counts the runs of
+// children the compatible clusters span. Ranks the tips of `tree`
+// (leafRank, leafCount) on the way unless told they are ranked already.
+void compareClusters(rooted::Tree& tree, rooted::Tree& reference,
+                     ClusterComparison& work, ReferenceUse use,
+                     TreeRanks ranks = TreeRanks::fresh);
 
 // Adds to the reference one new inner node per compatible cluster; its
 // nodes keep their index and nodeMark, the new nodes follow with nodeMark 1.
-// Takes the comparison that aligned `reference` (as kept) and classified
-// against it.
+// Takes the comparison made against `reference` kept.
 MergeCount mergeClusters(rooted::Tree& reference,
                          ClusterComparison const& comparison);
 
@@ -117,16 +121,6 @@ MergeCount mergeClusters(rooted::Tree& reference,
 // indices. `out` keeps its storage.
 void contractTree(rooted::Tree const& tree,
                   std::vector<unsigned char> const& retain, rooted::Tree& out);
-
-// Root nTip with the tips 0..nTip-1 (labels 1..nTip) as its children.
-rooted::Tree starTree(int nTip);
-
-// Reads tree `index` of the checked list into `tree`, in the storage `tree`
-// already has: each input tree is read once or twice per call. A matrix
-// without rows has no inner cluster and stands for the star tree; inner
-// nodes without tips are cut.
-void readTree(std::vector<Rcpp::IntegerMatrix> const& edges, std::size_t index,
-              int nTip, rooted::Tree& tree);
 
 }  // namespace compat
 

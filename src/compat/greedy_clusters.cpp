@@ -1,5 +1,7 @@
 #include "compat/greedy_clusters.h"
 
+#include "entry/interrupt_poll.h"
+
 #include <algorithm>
 
 namespace greedy {
@@ -18,252 +20,301 @@ struct EdgeTree {
   int child(int v, int i) const { return kids[first[v] + i]; }
 };
 
-// The matrix has passed the edge-matrix check.
-void readEdgeTree(Rcpp::IntegerMatrix const& edge, int nTip, EdgeTree& tree) {
-  const int m = edge.nrow();
-  int const* cell = edge.begin();
-  int nNode = std::max(nTip, 1);
-  for (int k = 0; k < 2 * m; ++k) nNode = std::max(nNode, cell[k]);
-  tree.nTip = nTip;
+void readEdgeTree(rooted::EdgeList const& edge, EdgeTree& tree) {
+  const int m = edge.rows();
+  const int nNode = std::max(edge.nNode, 1);
+  tree.nTip = edge.nTip;
   tree.nNode = nNode;
-  tree.root = m > 0 ? cell[0] - 1 : 0;
+  tree.root = edge.root - 1;
   tree.parent.assign(nNode, -1);
   tree.first.assign(nNode + 1, 0);
-  for (int r = 0; r < m; ++r) ++tree.first[cell[r]];  // node p+1 counts at p+1
+  for (int r = 0; r < m; ++r) ++tree.first[edge.parent[r]];  // node p+1 counts at p+1
   for (int v = 0; v < nNode; ++v) tree.first[v + 1] += tree.first[v];
   tree.kids.resize(m);
   tree.cursor.assign(tree.first.begin(), tree.first.end() - 1);
   for (int r = 0; r < m; ++r) {
-    int p = cell[r] - 1, c = cell[r + m] - 1;
+    int p = edge.parent[r] - 1, c = edge.child[r] - 1;
     tree.kids[tree.cursor[p]++] = c;
     tree.parent[c] = p;
   }
   tree.parent[tree.root] = -1;
 }
 
-Word hashWords(Word const* bits, int nWords) {
-  Word h = 0x243F6A8885A308D3ull;
-  for (int w = 0; w < nWords; ++w) {
-    h = (h ^ bits[w]) * 0x9E3779B97F4A7C15ull;
-    h ^= h >> 29;
+// A cluster's key: the sums, modulo 2^64, of two independent random keys of
+// its tips. Sums add up children to parents in constant time per child, and
+// two different tip sets of equal size share a key with probability 2^-128,
+// far below any chance of a hardware fault over the largest inputs.
+struct ClusterKey {
+  Word a = 0, b = 0;
+};
+
+Word splitMix(Word& state) {
+  Word z = (state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
+// The same keys in every call, so that results never depend on a draw.
+std::vector<ClusterKey> tipKeys(int nTip) {
+  std::vector<ClusterKey> keys(nTip);
+  Word state = 0x5EED0F7A1E5ull;
+  for (auto& key : keys) {
+    key.a = splitMix(state);
+    key.b = splitMix(state);
   }
-  return h;
+  return keys;
 }
 
-bool sameWords(ClusterSet const& set, int c, Word const* bits) {
-  int w = 0;
-  for (std::size_t r = set.runStart[c]; r < set.runStart[c + 1]; ++r)
-    for (int k = 0; k < set.runs[r].length; ++k, ++w)
-      if (bits[w] != set.runs[r].word) return false;
-  return true;
-}
-
-void appendRuns(std::vector<Run>& runs, Word const* bits, int nWords) {
-  for (int w = 0; w < nWords; ++w) {
-    if (w > 0 && runs.back().word == bits[w])
-      ++runs.back().length;
-    else
-      runs.push_back(Run{bits[w], 1});
-  }
-}
-
-// Open-addressing index of the distinct clusters by the hash of their
-// words, probed with the plain words so that a repeat costs no encoding.
+// Open-addressing index of the distinct clusters by key and size. A slot
+// keeps the key's first word beside the id, so that a probe touches one
+// cache line.
 struct ClusterIndex {
-  std::vector<int> slot;  // cluster id, -1 when free
-  std::vector<Word> hash;  // per cluster id
+  struct Slot {
+    Word a;
+    int id;  // -1 when free
+  };
+  std::vector<Slot> slot;
+  std::vector<ClusterKey> key;  // per cluster id
   std::size_t mask = 0;
 
   explicit ClusterIndex(std::size_t expected) {
     std::size_t size = 1024;
     while (size < 2 * expected) size *= 2;
-    slot.assign(size, -1);
+    slot.assign(size, Slot{0, -1});
     mask = size - 1;
   }
 
   void grow() {
-    std::vector<int> old(2 * slot.size(), -1);
+    std::vector<Slot> old(2 * slot.size(), Slot{0, -1});
     old.swap(slot);
     mask = slot.size() - 1;
-    for (int c : old)
-      if (c >= 0) slot[probeFree(hash[c])] = c;
+    for (Slot const& s : old)
+      if (s.id >= 0) slot[probeFree(s.a)] = s;
   }
 
-  std::size_t probeFree(Word h) const {
-    std::size_t i = h & mask;
-    while (slot[i] >= 0) i = (i + 1) & mask;
+  std::size_t probeFree(Word a) const {
+    std::size_t i = a & mask;
+    while (slot[i].id >= 0) i = (i + 1) & mask;
     return i;
   }
 
-  // The id of the cluster with these words, or -1 with `free` set to the
-  // slot where it belongs.
-  int find(ClusterSet const& set, Word const* bits, Word h,
+  // The id of the cluster with this key and size, or -1 with `free` set to
+  // the slot where it belongs.
+  int find(ClusterSet const& set, ClusterKey k, int size,
            std::size_t& free) const {
-    std::size_t i = h & mask;
-    for (; slot[i] >= 0; i = (i + 1) & mask) {
-      int c = slot[i];
-      if (hash[c] == h && sameWords(set, c, bits)) return c;
+    std::size_t i = k.a & mask;
+    for (; slot[i].id >= 0; i = (i + 1) & mask) {
+      const int c = slot[i].id;
+      if (slot[i].a == k.a && key[c].b == k.b && set.size[c] == size) return c;
     }
     free = i;
     return -1;
   }
 };
 
-// Fixed-width word buffers, reused across nodes and trees.
-struct BufferPool {
-  int nWords;
-  std::vector<std::vector<Word>> buffers;
-  std::vector<int> unused;
-
-  int take() {
-    if (unused.empty()) {
-      buffers.emplace_back(nWords, 0);
-      return static_cast<int>(buffers.size()) - 1;
-    }
-    int b = unused.back();
-    unused.pop_back();
-    std::fill(buffers[b].begin(), buffers[b].end(), 0);
-    return b;
-  }
-  void give(int b) { unused.push_back(b); }
-  Word* bits(int b) { return buffers[b].data(); }
+// A stretch of equal non-zero words of one child's cluster: words
+// [start, end) all hold `word`.
+struct Segment {
+  int start, end;
+  Word word;
 };
 
-// Tips below every node reached from the root.
-void countTipsBelow(EdgeTree const& tree, std::vector<int>& tips,
-                    std::vector<std::pair<int, int>>& stack) {
-  tips.assign(tree.nNode, 0);
-  stack.assign(1, {tree.root, -1});
-  while (!stack.empty()) {
-    auto& top = stack.back();
-    int v = top.first;
-    if (++top.second < tree.degree(v)) {
-      stack.emplace_back(tree.child(v, top.second), -1);
-      continue;
+// Appends to `runs` the union of the cluster whose runs are base[0..n) and
+// the disjoint `segments` (sorted by start, not overlapping each other):
+// one pass over the base runs, split where a segment falls. Costs the base's
+// runs plus the segments, not the tip count.
+void appendUnionRuns(Run const* base, std::size_t n,
+                     std::vector<Segment> const& segments, std::vector<Run>& runs) {
+  const std::size_t first = runs.size();
+  auto emit = [&](Word word, int length) {
+    if (length <= 0) return;
+    if (runs.size() > first && runs.back().word == word)
+      runs.back().length += length;
+    else
+      runs.push_back(Run{word, length});
+  };
+  std::size_t k = 0;  // next segment
+  int w = 0;          // first word of the current base run
+  for (std::size_t r = 0; r < n; ++r) {
+    const Word word = base[r].word;
+    const int end = w + base[r].length;
+    int at = w;  // words of this run before `at` are written
+    while (k < segments.size() && segments[k].start < end) {
+      Segment const& s = segments[k];
+      emit(word, s.start - at);
+      const int stop = std::min(s.end, end);
+      emit(word | s.word, stop - std::max(s.start, at));
+      at = stop;
+      if (s.end > end) break;  // the segment goes on into the next run
+      ++k;
     }
-    stack.pop_back();
-    if (tree.isTip(v)) tips[v] = 1;
-    if (!stack.empty()) tips[stack.back().first] += tips[v];
+    emit(word, end - at);
+    w = end;
   }
 }
 
-// Collects the clusters of one tree after another. Children are visited
-// heaviest first and a node inherits the word buffer of its first finished
-// child, so only O(log n) buffers are alive at once even on caterpillars.
+// Segments that start inside an earlier one are split so that none overlap:
+// children are disjoint, so only the words they share need an OR.
+void mergeSegments(std::vector<Segment>& segments) {
+  std::sort(segments.begin(), segments.end(),
+            [](Segment const& x, Segment const& y) { return x.start < y.start; });
+  std::vector<Segment> out;
+  out.reserve(segments.size());
+  for (Segment s : segments) {
+    while (!out.empty() && out.back().end > s.start) {
+      // Overlap: cut the two into the part before, the shared part, and
+      // the rest; the rest goes round again.
+      Segment prev = out.back();
+      out.pop_back();
+      if (prev.start < s.start) out.push_back({prev.start, s.start, prev.word});
+      const int shared = std::min(prev.end, s.end);
+      out.push_back({s.start, shared, prev.word | s.word});
+      if (prev.end > shared) {
+        s = {shared, prev.end, prev.word};
+      } else if (s.end > shared) {
+        s = {shared, s.end, s.word};
+      } else {
+        s.start = s.end;
+      }
+      if (s.start >= s.end) break;
+    }
+    if (s.start < s.end) out.push_back(s);
+  }
+  segments.swap(out);
+}
+
+// Collects the clusters of one tree after another: each node's key is the
+// sum of its children's, so a repeated cluster costs one look-up; only a new
+// cluster has its words built, from its children's runs.
 struct Collector {
   ClusterSet& set;
   ClusterIndex index;
-  BufferPool pool;
+  std::vector<ClusterKey> keys;  // per tip
   EdgeTree tree;
-  std::vector<int> tips;       // per node of the current tree
-  std::vector<Piece> pieceOf;  // per node; 0 marks a subtree without tips
-  std::vector<std::pair<int, int>> counting;
+  std::vector<int> order;       // the current tree's nodes, parents first
+  std::vector<int> stack;
+  std::vector<ClusterKey> nodeKey;
+  std::vector<int> tips;        // per node: tips below
+  std::vector<Piece> pieceOf;   // per node
+  std::vector<Segment> segments;
+  std::vector<Run> baseCopy;
+  entry::InterruptPoll poll;
 
-  struct Frame {
-    int node, step, heavy, buffer;
-  };
-  std::vector<Frame> stack;
-
-  int heaviestChild(int v) const {
-    int heavy = 0;
-    for (int i = 1; i < tree.degree(v); ++i)
-      if (tips[tree.child(v, i)] > tips[tree.child(v, heavy)]) heavy = i;
-    return heavy;
-  }
-
-  // Child position visited at the given step: the heavy one, then the
-  // others in list order.
-  static int childAt(Frame const& f) {
-    if (f.step == 0) return f.heavy;
-    return f.step - 1 < f.heavy ? f.step - 1 : f.step;
-  }
-
-  int clusterId(int v, Word const* bits) {
-    Word h = hashWords(bits, set.nWords);
-    std::size_t free = 0;
-    int found = index.find(set, bits, h, free);
-    if (found >= 0) {
-      ++set.frequency[found];
-      return found;
+  void listNodes() {
+    order.clear();
+    stack.assign(1, tree.root);
+    while (!stack.empty()) {
+      int v = stack.back();
+      stack.pop_back();
+      order.push_back(v);
+      for (int i = 0; i < tree.degree(v); ++i) stack.push_back(tree.child(v, i));
     }
-    int id = set.count();
-    index.slot[free] = id;
-    index.hash.push_back(h);
+  }
+
+  void addPieceSegments(Piece p) {
+    if (p < 0) {
+      const int v = -p - 1;
+      const int w = v / kTipsPerWord;
+      segments.push_back({w, w + 1, Word{1} << (v % kTipsPerWord)});
+      return;
+    }
+    int w = 0;
+    const int c = p - 1;
+    for (std::size_t r = set.runStart[c]; r < set.runStart[c + 1]; ++r) {
+      Run const& run = set.runs[r];
+      if (run.word != 0) segments.push_back({w, w + run.length, run.word});
+      w += run.length;
+    }
+  }
+
+  std::size_t runCount(Piece p) const {
+    return p > 0 ? set.runStart[p] - set.runStart[p - 1] : 0;
+  }
+
+  // A new cluster's words: the runs of the child with the most runs, with
+  // the other children's words merged in.
+  int newCluster(int v, ClusterKey key, std::size_t free) {
+    const int id = set.count();
+    index.slot[free] = {key.a, id};
+    index.key.push_back(key);
     set.frequency.push_back(1);
     set.size.push_back(tips[v]);
-    appendRuns(set.runs, bits, set.nWords);
-    set.runStart.push_back(set.runs.size());
-    for (int i = 0; i < tree.degree(v); ++i)
-      if (Piece p = pieceOf[tree.child(v, i)]) set.pieces.push_back(p);
+    Piece base = 0;
+    for (int i = 0; i < tree.degree(v); ++i) {
+      const Piece p = pieceOf[tree.child(v, i)];
+      if (p == 0) continue;
+      set.pieces.push_back(p);
+      if (runCount(p) > runCount(base)) base = p;
+    }
     set.pieceStart.push_back(set.pieces.size());
-    if (2 * index.hash.size() > index.slot.size()) index.grow();
+    segments.clear();
+    for (std::size_t k = set.pieceStart[id]; k < set.pieceStart[id + 1]; ++k)
+      if (set.pieces[k] != base) addPieceSegments(set.pieces[k]);
+    mergeSegments(segments);
+    const Run zero{0, set.nWords};
+    Run const* baseRuns = base > 0 ? set.runs.data() + set.runStart[base - 1] : &zero;
+    const std::size_t nBase = base > 0 ? runCount(base) : 1;
+    poll.add(static_cast<std::int64_t>(nBase + segments.size()));
+    // The base's runs live in set.runs, which the append may reallocate.
+    baseCopy.assign(baseRuns, baseRuns + nBase);
+    appendUnionRuns(baseCopy.data(), nBase, segments, set.runs);
+    set.runStart.push_back(set.runs.size());
+    if (2 * index.key.size() > index.slot.size()) index.grow();
     return id;
   }
 
-  Piece finishNode(int v, int buffer) {
+  Piece finishNode(int v) {
     if (tree.isTip(v)) {
-      pool.bits(buffer)[v / kTipsPerWord] |= Word{1} << (v % kTipsPerWord);
+      nodeKey[v] = keys[v];
+      tips[v] = 1;
       return -(v + 1);
     }
-    if (tips[v] == 0) return 0;
-    if (tips[v] == 1) {  // a single-child chain above one tip
-      for (int i = 0; i < tree.degree(v); ++i)
-        if (Piece p = pieceOf[tree.child(v, i)]) return p;
+    ClusterKey key;
+    int size = 0;
+    for (int i = 0; i < tree.degree(v); ++i) {
+      const int c = tree.child(v, i);
+      key.a += nodeKey[c].a;
+      key.b += nodeKey[c].b;
+      size += tips[c];
     }
-    if (v == tree.root || tips[v] >= tree.nTip) return 0;
-    return clusterId(v, pool.bits(buffer)) + 1;
+    nodeKey[v] = key;
+    tips[v] = size;
+    if (v == tree.root || size >= tree.nTip || size < 2) return 0;
+    std::size_t free = 0;
+    const int found = index.find(set, key, size, free);
+    if (found >= 0) {
+      ++set.frequency[found];
+      return found + 1;
+    }
+    return newCluster(v, key, free) + 1;
   }
 
-  // Hands a finished node's buffer to its parent's frame.
-  void passUp(int buffer) {
-    if (stack.empty()) {
-      pool.give(buffer);
-    } else if (stack.back().buffer < 0) {
-      stack.back().buffer = buffer;
-    } else {
-      Word* up = pool.bits(stack.back().buffer);
-      Word const* bits = pool.bits(buffer);
-      for (int w = 0; w < set.nWords; ++w) up[w] |= bits[w];
-      pool.give(buffer);
-    }
-  }
-
-  void collect(Rcpp::IntegerMatrix const& edge) {
-    readEdgeTree(edge, set.nTip, tree);
-    countTipsBelow(tree, tips, counting);
+  void collect(rooted::EdgeList const& edge) {
+    readEdgeTree(edge, tree);
+    listNodes();
+    nodeKey.resize(tree.nNode);
+    tips.assign(tree.nNode, 0);
     pieceOf.assign(tree.nNode, 0);
-    stack.assign(1, {tree.root, 0, heaviestChild(tree.root), -1});
-    while (!stack.empty()) {
-      Frame& top = stack.back();
-      int v = top.node;
-      if (top.step < tree.degree(v)) {
-        int c = tree.child(v, childAt(top));
-        ++top.step;
-        stack.push_back({c, 0, heaviestChild(c), -1});
-        continue;
-      }
-      int buffer = top.buffer;
-      if (tree.isTip(v)) buffer = pool.take();
-      stack.pop_back();
-      pieceOf[v] = finishNode(v, buffer);
-      if (buffer >= 0) passUp(buffer);
-    }
+    poll.add(static_cast<std::int64_t>(order.size()));
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+      pieceOf[*it] = finishNode(*it);
   }
 };
 
 }  // namespace
 
-ClusterSet collectClusters(std::vector<Rcpp::IntegerMatrix> const& edges,
+ClusterSet collectClusters(std::vector<rooted::EdgeList> const& edges,
                            int nTip) {
   ClusterSet set;
   set.nTip = nTip;
-  set.nWords = wordCount(nTip);
+  set.nWords = wordsForTips(nTip);
   set.runStart.push_back(0);
   set.pieceStart.push_back(0);
   // Room for a fair share of distinct clusters up front spares regrowing.
   std::size_t expected = std::min<std::size_t>(
       edges.size() * static_cast<std::size_t>(nTip) / 4, std::size_t{1} << 20);
-  Collector collector{set, ClusterIndex(expected), BufferPool{set.nWords, {}, {}}};
+  Collector collector{set, ClusterIndex(expected), tipKeys(nTip)};
   for (auto const& edge : edges) collector.collect(edge);
   return set;
 }

@@ -3,7 +3,7 @@
 #ifndef PALVETRA_COMPAT_GREEDY_CLUSTERS_H
 #define PALVETRA_COMPAT_GREEDY_CLUSTERS_H
 
-#include <Rcpp.h>
+#include "tree/edge_input.h"
 
 #include <cstdint>
 #include <vector>
@@ -15,7 +15,7 @@ using Word = std::uint64_t;
 // Tip t is bit (t-1) mod 60 of word (t-1) div 60; bits 60..63 stay clear.
 constexpr int kTipsPerWord = 60;
 
-inline int wordCount(int nTip) {
+inline int wordsForTips(int nTip) {
   return (nTip + kTipsPerWord - 1) / kTipsPerWord;
 }
 
@@ -47,7 +47,7 @@ struct ClusterSet {
 // Every inner node other than the root gives one cluster occurrence;
 // clusters of fewer than two tips or of all tips (single-child nodes) are
 // trivial and left out.
-ClusterSet collectClusters(std::vector<Rcpp::IntegerMatrix> const& edges,
+ClusterSet collectClusters(std::vector<rooted::EdgeList> const& edges,
                            int nTip);
 
 // The 60-bit word order: word 0 first, the smaller word first.

@@ -3,6 +3,7 @@
 // is kept when it is compatible with the clusters kept before it.
 #include "compat/compat_consensus.h"
 #include "compat/greedy_clusters.h"
+#include "entry/interrupt_poll.h"
 #include "tree/edge_input.h"
 #include "tree/rooted_tree.h"
 
@@ -45,7 +46,7 @@ struct Consensus {
 };
 
 // Root 0 with the tips 1..nTip as children, in label order.
-Consensus starTree(int nTip) {
+Consensus starConsensus(int nTip) {
   Consensus cons;
   cons.addNode(nTip);
   for (int t = 1; t <= nTip; ++t) cons.append(0, cons.addNode(1));
@@ -73,6 +74,7 @@ struct Scan {
   std::vector<int> in, waiting;
   std::vector<char> seen;
   std::vector<int> members, spanned, ready;
+  entry::InterruptPoll poll;
 
   int nodeOf(greedy::Piece piece) const {
     return piece < 0 ? -piece : image[piece - 1];
@@ -132,12 +134,14 @@ struct Scan {
       }
     }
     for (int u : spanned) in[u] = waiting[u] = seen[u] = 0;
+    poll.add(static_cast<std::int64_t>(members.size() + spanned.size()));
     if (!fits) return -1;
     std::sort(moved.begin(), moved.end());  // list order
     return v;
   }
 
   bool tryCluster(int c) {
+    poll.add(static_cast<std::int64_t>(set.pieceStart[c + 1] - set.pieceStart[c]));
     int v = parentOfKeptPieces(c);
     if (v < 0) v = parentBySpan(c);
     if (v < 0) return false;
@@ -157,9 +161,12 @@ std::vector<std::vector<int>> frequencyBuckets(ClusterSet const& set,
   // Word 0 decides most comparisons; the full comparison settles the rest.
   std::vector<Word> firstWord(set.count());
   for (int c = 0; c < set.count(); ++c) firstWord[c] = set.runs[set.runStart[c]].word;
+  // The sort may stop on an interrupt: its ints stay valid.
+  entry::InterruptPoll poll;
   for (auto& bucket : buckets)
     std::sort(bucket.begin(), bucket.end(), [&](int a, int b) {
       if (firstWord[a] != firstWord[b]) return firstWord[a] < firstWord[b];
+      poll.add(static_cast<std::int64_t>(set.runStart[a + 1] - set.runStart[a]));
       return greedy::bitsetBefore(set, a, b);
     });
   return buckets;
@@ -185,7 +192,7 @@ std::string greedyConsensusCpp(Rcpp::List trees, int nTip) {
   ClusterSet set = greedy::collectClusters(edges, nTip);
   auto buckets = frequencyBuckets(set, nTrees);
 
-  Scan scan{set, starTree(nTip), std::vector<int>(set.count(), -1)};
+  Scan scan{set, starConsensus(nTip), std::vector<int>(set.count(), -1)};
   int accepted = 0;
   for (int f = nTrees; f >= 1 && accepted < nTip - 1; --f) {
     for (int c : buckets[f]) {

@@ -4,6 +4,7 @@
 // that some tree contradicts, and the flagged ones are kept.
 #include "compat/cluster_merge.h"
 #include "compat/compat_consensus.h"
+#include "entry/interrupt_poll.h"
 #include "tree/edge_input.h"
 #include "tree/rooted_tree.h"
 
@@ -12,27 +13,25 @@
 
 namespace {
 
-// Compares `cons` with `tree`. With `merge`, cons becomes `tree` plus every
-// cluster of the old cons compatible with it, and `tree` is left with the
-// old cons's storage; otherwise cons keeps its shape and loses the row flags
-// of the clusters `tree` contradicts.
-void looseMerge(rooted::Tree& cons, rooted::Tree& tree, bool merge,
-                compat::ClusterComparison& cmp,
-                compat::TreeRanks ranks = compat::TreeRanks::fresh) {
-  compat::alignChildren(cons, tree, cmp,
-                        merge ? compat::ReferenceUse::kept
-                              : compat::ReferenceUse::comparedOnly,
-                        ranks);
-  compat::classifyClusters(cons, tree, cmp);
-  if (merge) {
-    std::swap(cons, tree);
-    if (cmp.compatibleCount == 0) return;
-    compat::MergeCount count = compat::mergeClusters(cons, cmp);
-    if (count.built != count.allocated)
-      Rcpp::stop("looseMerge: built %d nodes but allocated %d", count.built,
-                 count.allocated);
-    return;
-  }
+// Makes cons `tree` plus every cluster of the old cons compatible with it;
+// `tree` is left with the old cons's storage.
+void looseMerge(rooted::Tree& cons, rooted::Tree& tree,
+                compat::ClusterComparison& cmp) {
+  compat::compareClusters(cons, tree, cmp, compat::ReferenceUse::kept);
+  std::swap(cons, tree);
+  if (cmp.compatibleCount == 0) return;
+  compat::MergeCount count = compat::mergeClusters(cons, cmp);
+  if (count.built != count.allocated)
+    Rcpp::stop("looseMerge: built %d nodes but allocated %d", count.built,
+               count.allocated);
+}
+
+// Clears the row flags of the clusters of cons that `tree` contradicts;
+// cons keeps its shape.
+void dropContradicted(rooted::Tree& cons, rooted::Tree& tree,
+                      compat::ClusterComparison& cmp, compat::TreeRanks ranks) {
+  compat::compareClusters(cons, tree, cmp, compat::ReferenceUse::comparedOnly,
+                          ranks);
   for (int row = 1; row <= cons.nTip; ++row) {
     int v = cons.clusterNode[row];
     if (v >= 0 && cmp.nodeClass[v] == compat::kIncompatible) cons.rowFlag[row] = 0;
@@ -43,15 +42,18 @@ void looseMerge(rooted::Tree& cons, rooted::Tree& tree, bool merge,
 
 std::string looseConsensusCpp(Rcpp::List trees, int nTip) {
   auto edges = rooted::readEdgeMatrices(trees, nTip, "looseConsensusCpp");
-  if (edges.empty()) return compat::starTree(nTip).newick();
+  if (edges.empty()) return rooted::starTree(nTip).newick();
 
   compat::ClusterComparison cmp;
   rooted::Tree cons(nTip, 0);
   rooted::Tree tree(nTip, 0);
-  compat::readTree(edges, 0, nTip, cons);
+  // A comparison costs a few steps per node of the two trees.
+  entry::InterruptPoll poll;
+  rooted::buildTreeFromEdge(edges[0], cons);
   for (std::size_t j = 1; j < edges.size(); ++j) {
-    compat::readTree(edges, j, nTip, tree);
-    looseMerge(cons, tree, true, cmp);
+    poll.add(8 * static_cast<std::int64_t>(cons.nNode + edges[j].nNode));
+    rooted::buildTreeFromEdge(edges[j], tree);
+    looseMerge(cons, tree, cmp);
   }
 
   // The shape of cons is fixed from here on, and with it the rows of its
@@ -59,13 +61,14 @@ std::string looseConsensusCpp(Rcpp::List trees, int nTip) {
   cons.precompute();
   for (int row = 1; row <= nTip; ++row) cons.rowFlag[row] = cons.clusterNode[row] >= 0;
   for (std::size_t j = 0; j < edges.size(); ++j) {
-    compat::readTree(edges, j, nTip, tree);
+    poll.add(8 * static_cast<std::int64_t>(cons.nNode + edges[j].nNode));
+    rooted::buildTreeFromEdge(edges[j], tree);
     // cons keeps its shape through this pass, and with it its tip ranks
-    looseMerge(cons, tree, false, cmp,
-               j > 0 ? compat::TreeRanks::asBefore : compat::TreeRanks::fresh);
+    dropContradicted(cons, tree, cmp,
+                     j > 0 ? compat::TreeRanks::asBefore : compat::TreeRanks::fresh);
   }
 
-  std::vector<unsigned char> retain(static_cast<std::size_t>(cons.nNode) + 5, 0);
+  std::vector<unsigned char> retain(rooted::slotCount(cons.nNode), 0);
   for (int t = 1; t <= nTip; ++t) retain[cons.leafNode[t]] = 1;
   for (int row = 1; row <= nTip; ++row)
     if (cons.rowFlag[row] && cons.clusterNode[row] >= 0)

@@ -5,6 +5,7 @@
 // A final recount against every tree decides.
 #include "compat/cluster_merge.h"
 #include "compat/compat_consensus.h"
+#include "entry/interrupt_poll.h"
 #include "tree/edge_input.h"
 #include "tree/rooted_tree.h"
 
@@ -19,8 +20,8 @@ namespace {
 void markClusters(rooted::Tree& cons, rooted::Tree& tree,
                   compat::ClusterComparison& cmp,
                   compat::TreeRanks ranks = compat::TreeRanks::fresh) {
-  compat::alignChildren(cons, tree, cmp, compat::ReferenceUse::comparedOnly, ranks);
-  compat::classifyClusters(cons, tree, cmp);
+  compat::compareClusters(cons, tree, cmp, compat::ReferenceUse::comparedOnly,
+                          ranks);
   for (int v = 0; v < cons.nNode; ++v) {
     if (cmp.nodeClass[v] == compat::kPresent) ++cons.nodeMark[v];
     if (cmp.nodeClass[v] == compat::kIncompatible) --cons.nodeMark[v];
@@ -35,8 +36,7 @@ void markClusters(rooted::Tree& cons, rooted::Tree& tree,
 void addTree(rooted::Tree& cons, rooted::Tree& tree,
              compat::ClusterComparison& mergeCmp,
              compat::ClusterComparison& markCmp) {
-  compat::alignChildren(tree, cons, mergeCmp, compat::ReferenceUse::kept);
-  compat::classifyClusters(tree, cons, mergeCmp);
+  compat::compareClusters(tree, cons, mergeCmp, compat::ReferenceUse::kept);
   markClusters(cons, tree, markCmp);
   if (mergeCmp.compatibleCount == 0) return;
   compat::MergeCount count = compat::mergeClusters(cons, mergeCmp);
@@ -50,7 +50,7 @@ void addTree(rooted::Tree& cons, rooted::Tree& tree,
 // storage and takes the old cons's.
 void keepPositiveMarks(rooted::Tree& cons, rooted::Tree& spare,
                        std::vector<unsigned char>& retain) {
-  retain.assign(static_cast<std::size_t>(cons.nNode) + 5, 0);
+  retain.assign(rooted::slotCount(cons.nNode), 0);
   bool dropsAny = false;
   for (int v = 0; v < cons.nNode; ++v) {
     retain[v] = cons.nodeMark[v] > 0;
@@ -66,23 +66,27 @@ void keepPositiveMarks(rooted::Tree& cons, rooted::Tree& spare,
 
 std::string majorityPlusConsensusCpp(Rcpp::List trees, int nTip) {
   auto edges = rooted::readEdgeMatrices(trees, nTip, "majorityPlusConsensusCpp");
-  if (edges.empty()) return compat::starTree(nTip).newick();
+  if (edges.empty()) return rooted::starTree(nTip).newick();
 
   compat::ClusterComparison cmp, markCmp;
   rooted::Tree cons(nTip, 0);
   rooted::Tree tree(nTip, 0);
+  // A comparison costs a few steps per node of the two trees.
+  entry::InterruptPoll poll;
   std::vector<unsigned char> retain;
-  compat::readTree(edges, 0, nTip, cons);
+  rooted::buildTreeFromEdge(edges[0], cons);
   std::fill(cons.nodeMark.begin(), cons.nodeMark.begin() + cons.nNode, 1);
   for (std::size_t j = 1; j < edges.size(); ++j) {
-    compat::readTree(edges, j, nTip, tree);
+    poll.add(8 * static_cast<std::int64_t>(cons.nNode + edges[j].nNode));
+    rooted::buildTreeFromEdge(edges[j], tree);
     addTree(cons, tree, cmp, markCmp);
     keepPositiveMarks(cons, tree, retain);
   }
 
   std::fill(cons.nodeMark.begin(), cons.nodeMark.end(), 0);
   for (std::size_t j = 0; j < edges.size(); ++j) {
-    compat::readTree(edges, j, nTip, tree);
+    poll.add(8 * static_cast<std::int64_t>(cons.nNode + edges[j].nNode));
+    rooted::buildTreeFromEdge(edges[j], tree);
     // cons keeps its shape through the recount, and with it its tip ranks
     markClusters(cons, tree, cmp,
                  j > 0 ? compat::TreeRanks::asBefore : compat::TreeRanks::fresh);

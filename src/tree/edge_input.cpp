@@ -1,6 +1,7 @@
 #include "tree/edge_input.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -35,18 +36,51 @@ int largestNodeNumber(int const* cell, int m, char const* routine,
   return largest;
 }
 
+EdgeList starTree(int nTip) {
+  EdgeList star;
+  star.nTip = nTip;
+  star.nNode = nTip + 1;
+  star.root = nTip + 1;
+  star.parent.assign(nTip, nTip + 1);
+  for (int t = 1; t <= nTip; ++t) star.child.push_back(t);
+  return star;
+}
+
+// Rows of each parent, back to back: node v's are row[first[v]..first[v+1]).
+struct ChildRows {
+  std::vector<int> first;
+  std::vector<int> row;
+};
+
+ChildRows childRows(int const* cell, int m, int nNode) {
+  ChildRows out;
+  out.first.assign(static_cast<std::size_t>(nNode) + 2, 0);
+  for (int r = 0; r < m; ++r) ++out.first[cell[r] + 1];
+  for (int v = 0; v <= nNode; ++v) out.first[v + 1] += out.first[v];
+  out.row.resize(m);
+  std::vector<int> cursor(out.first.begin(), out.first.end() - 1);
+  for (int r = 0; r < m; ++r) out.row[cursor[cell[r]]++] = r;
+  return out;
+}
+
+// Follows a chain of single-child nodes down to its end.
+int chainEnd(int node, ChildRows const& kids, int const* cell, int m) {
+  while (kids.first[node + 1] - kids.first[node] == 1)
+    node = cell[kids.row[kids.first[node]] + m];
+  return node;
+}
+
 }  // namespace
 
-void checkEdgeMatrix(Rcpp::IntegerMatrix const& edge, int nTip,
-                     char const* routine, int treeNumber) {
+EdgeList checkEdgeMatrix(Rcpp::IntegerMatrix const& edge, int nTip,
+                         char const* routine, int treeNumber) {
   const int m = edge.nrow();
   if (m == 0) {
-    // The reader then labels the first nTip of its five spare node slots.
     if (nTip > 5)
       reject(routine, treeNumber,
              "the edge matrix has no rows but nTip is " +
                  std::to_string(nTip));
-    return;
+    return starTree(nTip);
   }
   if (edge.ncol() < 2)
     reject(routine, treeNumber,
@@ -58,8 +92,8 @@ void checkEdgeMatrix(Rcpp::IntegerMatrix const& edge, int nTip,
     reject(routine, treeNumber,
            "nTip is " + std::to_string(nTip) +
                " but the largest node number is " + std::to_string(largest));
-  // Node slots are allocated up to the largest number; bound it by the
-  // matrix size so that a stray huge number cannot exhaust memory.
+  // Node arrays are sized by the largest number; bound it by the matrix
+  // size so that a stray huge number cannot exhaust memory.
   if (static_cast<std::int64_t>(largest) > 2 * (static_cast<std::int64_t>(m) + 1))
     reject(routine, treeNumber,
            "node number " + std::to_string(largest) +
@@ -79,7 +113,7 @@ void checkEdgeMatrix(Rcpp::IntegerMatrix const& edge, int nTip,
                  rowText(childRow[child]) + " and " + rowText(r));
     childRow[child] = r;
   }
-  int root = cell[0];
+  const int root = cell[0];
   if (childRow[root] >= 0)
     reject(routine, treeNumber,
            "the root " + std::to_string(root) +
@@ -89,20 +123,100 @@ void checkEdgeMatrix(Rcpp::IntegerMatrix const& edge, int nTip,
     if (childRow[tip] < 0)
       reject(routine, treeNumber,
              "tip " + std::to_string(tip) + " is not the child of any row");
+
+  ChildRows kids = childRows(cell, m, largest);
+  for (int r = 0; r < m; ++r) {
+    int child = cell[r + m];
+    if (child > nTip && kids.first[child + 1] == kids.first[child])
+      reject(routine, treeNumber,
+             "node " + std::to_string(child) + " (" + rowText(r) +
+                 ") has no children, but only nodes 1.." +
+                 std::to_string(nTip) + " are tips");
+  }
+
+  // Every row must hang below the root: a walk from it reaches each row
+  // once, since every node has at most one parent.
+  std::vector<unsigned char> reached(static_cast<std::size_t>(largest) + 1, 0);
+  std::vector<int> stack{root};
+  reached[root] = 1;
+  int reachedRows = 0;
+  while (!stack.empty()) {
+    int v = stack.back();
+    stack.pop_back();
+    for (int k = kids.first[v]; k < kids.first[v + 1]; ++k) {
+      int c = cell[kids.row[k] + m];
+      reached[c] = 1;
+      ++reachedRows;
+      stack.push_back(c);
+    }
+  }
+  if (reachedRows < m) {
+    for (int tip = 1; tip <= nTip; ++tip)
+      if (!reached[tip])
+        reject(routine, treeNumber,
+               "tip " + std::to_string(tip) + " is not reached from the root " +
+                   std::to_string(root));
+    for (int r = 0; r < m; ++r)
+      if (!reached[cell[r]])
+        reject(routine, treeNumber,
+               rowText(r) + " is not connected to the root " +
+                   std::to_string(root));
+  }
+
+  EdgeList tree;
+  tree.nTip = nTip;
+  tree.nNode = largest;
+  // A root with a single inner child is that child; a one-tip tree keeps
+  // a root above its tip.
+  tree.root = root;
+  while (kids.first[tree.root + 1] - kids.first[tree.root] == 1) {
+    int only = cell[kids.row[kids.first[tree.root]] + m];
+    if (only <= nTip) break;
+    tree.root = only;
+  }
+  tree.parent.reserve(m);
+  tree.child.reserve(m);
+  for (int r = 0; r < m; ++r) {
+    int parent = cell[r];
+    // Rows leaving a single-child node were folded into the row above it.
+    if (kids.first[parent + 1] - kids.first[parent] == 1 && parent != tree.root)
+      continue;
+    tree.parent.push_back(parent);
+    tree.child.push_back(chainEnd(cell[r + m], kids, cell, m));
+  }
+  return tree;
 }
 
-std::vector<Rcpp::IntegerMatrix> readEdgeMatrices(Rcpp::List const& trees,
-                                                  int nTip,
-                                                  char const* routine) {
+std::vector<EdgeList> readEdgeMatrices(Rcpp::List const& trees, int nTip,
+                                       char const* routine) {
   if (nTip < 1) Rcpp::stop("%s: nTip must be at least 1, not %d", routine, nTip);
-  std::vector<Rcpp::IntegerMatrix> edges;
+  // Even the star tree's text holds every tip number and a separator each;
+  // R cannot return a string longer than INT_MAX bytes.
+  std::int64_t textLength = 2;
+  for (std::int64_t digits = 1, low = 1; low <= nTip; ++digits, low *= 10)
+    textLength += (std::min<std::int64_t>(nTip, 10 * low - 1) - low + 1) *
+                  (digits + 1);
+  if (textLength > INT_MAX)
+    Rcpp::stop("%s: nTip %d is too large: the Newick text of %d tips is "
+               "longer than R's string limit of %d bytes",
+               routine, nTip, nTip, INT_MAX);
+  std::vector<EdgeList> edges;
   edges.reserve(trees.size());
   for (R_xlen_t i = 0; i < trees.size(); ++i) {
     Rcpp::IntegerMatrix edge = trees[i];
-    checkEdgeMatrix(edge, nTip, routine, static_cast<int>(i + 1));
-    edges.push_back(edge);
+    edges.push_back(checkEdgeMatrix(edge, nTip, routine, static_cast<int>(i + 1)));
   }
   return edges;
+}
+
+bool inPreorder(EdgeList const& tree) {
+  std::vector<unsigned char> entered(static_cast<std::size_t>(tree.nNode) + 1, 0);
+  entered[tree.root] = 1;
+  for (int r = 0; r < tree.rows(); ++r) {
+    if (!entered[tree.parent[r]]) return false;
+    entered[tree.child[r]] = 1;
+  }
+  return true;
 }
 
 }  // namespace rooted

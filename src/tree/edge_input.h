@@ -9,20 +9,38 @@
 
 namespace rooted {
 
+// A checked tree from R, as every reader takes it. Row r is the edge
+// parent[r] -> child[r], node numbers as in R (tips 1..nTip, inner nodes
+// above), rows in the input's order. Every tip is reached exactly once from
+// the root, every row lies below the root, every inner node has at least two
+// children (single-child nodes are collapsed into their child; only the
+// root of a one-tip tree keeps its single child), and a matrix without rows
+// stands for the star tree rooted at nTip + 1. Numbers of collapsed or
+// unused nodes stay unused, so node arrays need nNode slots.
+struct EdgeList {
+  int nTip = 0;
+  int nNode = 0;  // largest node number in the rows
+  int root = 0;   // node number of the root
+  std::vector<int> parent;
+  std::vector<int> child;
+
+  int rows() const { return static_cast<int>(parent.size()); }
+};
+
 // Stops with "<routine>: tree <k>: <problem>" unless the matrix describes a
-// tree whose arrays the readers may index freely: at least two columns,
-// positive node numbers of linear size, every node the child of at most one
-// row, the root (parent of row 1) nobody's child, and every tip 1..nTip the
-// child of some row and parent of none. A matrix without rows is accepted
-// for nTip <= 5, the tips then being isolated nodes.
-void checkEdgeMatrix(Rcpp::IntegerMatrix const& edge, int nTip,
-                     char const* routine, int treeNumber);
+// rooted tree on the tips 1..nTip (see EdgeList), and returns it collapsed.
+EdgeList checkEdgeMatrix(Rcpp::IntegerMatrix const& edge, int nTip,
+                         char const* routine, int treeNumber);
 
 // Converts every list element to an integer matrix ("Not a matrix." for one
-// without dimensions) and checks it; also rejects nTip < 1.
-std::vector<Rcpp::IntegerMatrix> readEdgeMatrices(Rcpp::List const& trees,
-                                                  int nTip,
-                                                  char const* routine);
+// without dimensions) and checks it. Also rejects nTip < 1, and an nTip
+// whose Newick text could not be returned as an R string.
+std::vector<EdgeList> readEdgeMatrices(Rcpp::List const& trees, int nTip,
+                                       char const* routine);
+
+// Whether every row comes after the row that enters its parent, as the
+// methods that read depths in row order need.
+bool inPreorder(EdgeList const& tree);
 
 }  // namespace rooted
 

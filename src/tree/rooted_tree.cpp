@@ -7,35 +7,32 @@ namespace rooted {
 
 namespace {
 
-// Sizes arrays from counts in size_t so that a count near INT_MAX cannot wrap.
-std::size_t slots(int count) { return static_cast<std::size_t>(count) + 5; }
+// Gives node slots from..end their initial values, after sizing the node
+// arrays for tree.nNode.
+void freshNodes(Tree& tree, std::size_t from) {
+  const std::size_t slots = slotCount(tree.nNode);
+  for (auto* field : {&tree.label, &tree.leafCount, &tree.minRank, &tree.maxRank,
+                      &tree.parent, &tree.nodeMark})
+    field->resize(slots);
+  tree.children.resize(slots);
+  for (std::size_t v = from; v < slots; ++v) {
+    tree.label[v] = tree.leafCount[v] = tree.minRank[v] = tree.maxRank[v] = 0;
+    tree.parent[v] = tree.nodeMark[v] = -1;
+    tree.children[v].clear();
+  }
+}
 
 }  // namespace
 
-Tree::Tree(int nTip_, int nNode_)
-    : nTip(nTip_),
-      nNode(nNode_),
-      leafNode(slots(nTip_), 0),
-      leafRank(slots(nTip_), 0),
-      clusterLeft(slots(nTip_), 0),
-      clusterRight(slots(nTip_), 0),
-      clusterNode(slots(nTip_), -1),
-      rowFlag(slots(nTip_), 0),
-      label(slots(nNode_), 0),
-      leafCount(slots(nNode_), 0),
-      minRank(slots(nNode_), 0),
-      maxRank(slots(nNode_), 0),
-      parent(slots(nNode_), -1),
-      nodeMark(slots(nNode_), -1),
-      children(slots(nNode_)) {}
+Tree::Tree(int nTip_, int nNode_) { resetTree(*this, nTip_, nNode_); }
 
 void Tree::precompute() {
-  std::vector<unsigned char> seen(slots(nTip), 0);
+  std::vector<unsigned char> seen(slotCount(nTip), 0);
   std::fill(leafRank.begin(), leafRank.end(), 0);
   std::fill(leafCount.begin(), leafCount.end(), 0);
   std::fill(clusterNode.begin(), clusterNode.end(), -1);
   for (int v = 0; v < nNode; ++v) {
-    minRank[v] = nNode + 5;
+    minRank[v] = nNode + kSpareSlots;
     maxRank[v] = -1;
     if (label[v] > 0) leafNode[label[v]] = v;
   }
@@ -119,44 +116,51 @@ void resetTree(Tree& tree, int nTip, int nNode) {
   tree.root = 0;
   for (auto* field : {&tree.leafNode, &tree.leafRank, &tree.clusterLeft,
                       &tree.clusterRight})
-    field->assign(slots(nTip), 0);
-  tree.clusterNode.assign(slots(nTip), -1);
-  tree.rowFlag.assign(slots(nTip), 0);
-  for (auto* field : {&tree.label, &tree.leafCount, &tree.minRank, &tree.maxRank})
-    field->assign(slots(nNode), 0);
-  tree.parent.assign(slots(nNode), -1);
-  tree.nodeMark.assign(slots(nNode), -1);
-  tree.children.resize(slots(nNode));
-  for (auto& kids : tree.children) kids.clear();
+    field->assign(slotCount(nTip), 0);
+  tree.clusterNode.assign(slotCount(nTip), -1);
+  tree.rowFlag.assign(slotCount(nTip), 0);
+  freshNodes(tree, 0);
 }
 
-void buildTreeFromEdge(Rcpp::IntegerMatrix const& edge, int nTip, Tree& tree) {
-  const int m = edge.nrow();
-  const int* cell = edge.begin();
-  int nNode = 0;
-  for (R_xlen_t k = 0; k < 2 * static_cast<R_xlen_t>(m); ++k)
-    nNode = std::max(nNode, cell[k]);
+void growTree(Tree& tree, int nNode) {
+  const int old = tree.nNode;
+  tree.nNode = nNode;
+  freshNodes(tree, static_cast<std::size_t>(old));
+}
 
-  resetTree(tree, nTip, nNode);
-  for (int i = 1; i <= nTip; ++i) {
+void buildTreeFromEdge(EdgeList const& edge, Tree& tree) {
+  resetTree(tree, edge.nTip, edge.nNode);
+  for (int i = 1; i <= edge.nTip; ++i) {
     tree.label[i - 1] = i;
     tree.leafNode[i] = i - 1;
   }
-  if (m == 0) return;  // root 0, no edges
-  for (int r = 0; r < m; ++r) {
-    int p = cell[r] - 1;
-    int c = cell[r + m] - 1;
+  for (int r = 0; r < edge.rows(); ++r) {
+    int p = edge.parent[r] - 1;
+    int c = edge.child[r] - 1;
     tree.children[p].push_back(c);
     tree.parent[c] = p;
   }
-  tree.root = cell[0] - 1;
+  tree.root = edge.root - 1;
   tree.parent[tree.root] = -1;
 }
 
-Tree buildTreeFromEdge(Rcpp::IntegerMatrix const& edge, int nTip) {
-  Tree tree(nTip, 0);
-  buildTreeFromEdge(edge, nTip, tree);
+Tree buildTreeFromEdge(EdgeList const& edge) {
+  Tree tree(edge.nTip, 0);
+  buildTreeFromEdge(edge, tree);
   return tree;
+}
+
+Tree starTree(int nTip) {
+  Tree star(nTip, nTip + 1);
+  star.root = nTip;
+  star.children[nTip].reserve(nTip);
+  for (int t = 1; t <= nTip; ++t) {
+    star.label[t - 1] = t;
+    star.leafNode[t] = t - 1;
+    star.parent[t - 1] = nTip;
+    star.children[nTip].push_back(t - 1);
+  }
+  return star;
 }
 
 }  // namespace rooted

@@ -3,16 +3,27 @@
 #ifndef PALVETRA_TREE_ROOTED_TREE_H
 #define PALVETRA_TREE_ROOTED_TREE_H
 
-#include <Rcpp.h>
+#include "tree/edge_input.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace rooted {
 
+// Every per-node and per-tip array of a tree, and every work array the
+// consensus methods index alongside one, has this many slots beyond its
+// count; the methods use them as sentinels.
+constexpr int kSpareSlots = 5;
+
+// Slots of an array for `count` nodes or tips, in size_t so that a count
+// near INT_MAX cannot wrap.
+inline std::size_t slotCount(int count) {
+  return static_cast<std::size_t>(count) + kSpareSlots;
+}
+
 // Every node is an index 0..nNode-1; per-tip arrays are indexed by tip label
-// or rank (1..nTip). All arrays carry five spare slots, which the consensus
-// methods use as sentinels.
+// or rank (1..nTip).
 struct Tree {
   int nTip;
   int nNode;
@@ -41,18 +52,24 @@ struct Tree {
   std::string newick() const;
 };
 
-// Reads one edge matrix (column 1 parent, column 2 child, 1-based node
-// numbers, root = parent of the first row). Expects a matrix that passed
-// checkEdgeMatrix.
-Tree buildTreeFromEdge(Rcpp::IntegerMatrix const& edge, int nTip);
+// Reads one checked tree: node number k is node index k - 1, tip label i
+// is node i - 1, children in row order, root = the tree's root.
+Tree buildTreeFromEdge(EdgeList const& edge);
 
 // The same reading into an existing tree, reusing its storage; for callers
 // that read many trees one after another.
-void buildTreeFromEdge(Rcpp::IntegerMatrix const& edge, int nTip, Tree& tree);
+void buildTreeFromEdge(EdgeList const& edge, Tree& tree);
 
 // Gives the tree the sizes and initial values of Tree(nTip, nNode), keeping
 // the arrays' storage.
 void resetTree(Tree& tree, int nTip, int nNode);
+
+// Extends the node arrays to nNode nodes; the nodes added (and the spare
+// slots) take their initial values, the others keep theirs.
+void growTree(Tree& tree, int nNode);
+
+// Root nTip with the tips 0..nTip-1 (labels 1..nTip) as its children.
+Tree starTree(int nTip);
 
 }  // namespace rooted
 

@@ -88,8 +88,8 @@ expect_cluster_sets_as_defined <- function(method, reference, sets = 80) {
   }
 }
 
-# An edge matrix that passes the input check without being a tree: inner
-# nodes may form cycles away from the root, stand apart, or have no
+# An edge matrix whose node numbers look sound but which is mostly no tree:
+# inner nodes may form cycles away from the root, stand apart, or have no
 # children, and rows come in any order after the root's first row.
 checked_non_tree_matrix <- function(nTip) {
   inner <- nTip + seq_len(sample(nTip + 2, 1))

@@ -173,3 +173,9 @@ caterpillar_newick <- function(n) {
 call_palvetra <- function(name, ...) {
   .Call(paste0("_Palvetra_", name), ..., PACKAGE = "Palvetra")
 }
+
+# The compatibility consensus routines, and edge matrices of Newick texts.
+greedy <- function(trees, nTip) call_palvetra("greedyConsensusCpp", trees, nTip)
+loose <- function(trees, nTip) call_palvetra("looseConsensusCpp", trees, nTip)
+majority_plus <- function(trees, nTip) call_palvetra("majorityPlusConsensusCpp", trees, nTip)
+nw <- function(...) lapply(c(...), edge_from_newick)

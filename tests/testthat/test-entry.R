@@ -1,4 +1,3 @@
-greedy <- function(trees, nTip) call_palvetra("greedyConsensusCpp", trees, nTip)
 quartet4 <- list(edge_from_newick("((1,2),(3,4))"), edge_from_newick("((1,3),(2,4))"))
 
 test_that("the self-check answers 42", {

@@ -1,6 +1,3 @@
-greedy <- function(trees, nTip) call_palvetra("greedyConsensusCpp", trees, nTip)
-nw <- function(...) lapply(c(...), edge_from_newick)
-
 test_that("the greedy consensus gives the hand-checked texts", {
   cases <- list(
     list(list(), 3L, "(1,2,3)"),
@@ -23,11 +20,10 @@ test_that("tip 61 lies in the second 60-tip word", {
                    paste0("(", paste(2:60, collapse = ","), ",(1,61))"))
 })
 
-test_that("single-child repeats count once per occurrence", {
+test_that("a cluster repeated by single-child nodes counts once", {
   chain <- matrix(c(5L,6L, 6L,7L, 7L,1L, 7L,2L, 5L,3L, 5L,4L), ncol = 2, byrow = TRUE)
-  # twice in one tree of one: frequency 2 is never reached by the scan
-  expect_identical(greedy(list(chain), 4L), "(1,2,3,4)")
-  # twice in one tree of two: tried first and kept against {1,3} and {2,4}
+  expect_identical(greedy(list(chain), 4L), "(3,4,(1,2))")
+  # {1,2} ties with {1,3} and {2,4} and comes first in word order
   expect_identical(greedy(list(edge_from_newick("((1,3),(2,4))"), chain), 4L),
                    "(3,4,(1,2))")
 })
@@ -41,4 +37,22 @@ test_that("the greedy consensus matches the definition on random tree sets", {
     expect_identical(newick_clusters(result), reference_greedy(trees, nTip),
                      label = paste("random set", i, "on", nTip, "tips"))
   }
+})
+
+test_that("a balanced tree of 131,072 tips comes back fully resolved", {
+  # heap numbering: inner node k has children 2k and 2k + 1; leaves are tips
+  depth <- 17L
+  n <- as.integer(2^depth)
+  heap <- seq_len(2L * n - 1L)
+  number <- integer(length(heap))
+  number[heap >= n] <- heap[heap >= n] - n + 1L
+  number[heap < n] <- n + heap[heap < n]
+  kids <- heap[-1]
+  edge <- cbind(number[kids %/% 2L], number[kids])
+  edge <- edge[order(kids %/% 2L), ]
+  storage.mode(edge) <- "integer"
+  text <- greedy(list(edge, edge), n)
+  expect_identical(lengths(regmatches(text, gregexpr("(", text, fixed = TRUE))), n - 1L)
+  tips <- as.integer(strsplit(gsub("[()]", "", text), ",", fixed = TRUE)[[1]])
+  expect_identical(sort(tips), seq_len(n))
 })

@@ -1,6 +1,3 @@
-loose <- function(trees, nTip) call_palvetra("looseConsensusCpp", trees, nTip)
-nw <- function(...) lapply(c(...), edge_from_newick)
-
 test_that("the loose consensus gives the hand-checked texts", {
   cases <- list(
     list(list(), 3L, "(1,2,3)"),
@@ -25,21 +22,4 @@ test_that("the loose consensus gives the hand-checked texts", {
 test_that("the loose consensus matches its definition on random tree sets", {
   set.seed(20270103)
   expect_cluster_sets_as_defined("looseConsensusCpp", reference_loose)
-})
-
-test_that("malformed input is stopped by the shared check", {
-  good <- edge_from_newick("((1,2),(3,4))")
-  expect_error(loose(list(good, matrix(5:8, ncol = 1)), 4L),
-               "looseConsensusCpp: tree 2: the edge matrix has 1 column", fixed = TRUE)
-  expect_error(loose(list(good, good), 8L),
-               "looseConsensusCpp: tree 1: nTip is 8 but the largest node number is 7",
-               fixed = TRUE)
-  expect_error(loose(list(good, 1:4), 4L), "Not a matrix.", fixed = TRUE)
-})
-
-test_that("a matrix without rows stands for the star tree", {
-  empty <- matrix(integer(0), 0, 2)
-  expect_identical(loose(list(empty), 3L), "(1,2,3)")
-  expect_identical(loose(list(empty, edge_from_newick("((1,2),3)")), 3L), "((1,2),3)")
-  expect_identical(loose(list(edge_from_newick("((2,3),1)"), empty), 3L), "((2,3),1)")
 })

@@ -1,4 +1,4 @@
-# Consensus methods written from their definitions, to check the native ones.
+# The greedy consensus written from its definition, to check the native one.
 
 # Ascending order of 60-tip words, word 0 first: each word is written as 60
 # binary digits from bit 59 down, so text order is numeric order.

@@ -1,0 +1,205 @@
+# Generators of malformed input for every routine family, shared by the
+# suite's malformed-input test and `make fuzz`. Each draw is a list of the
+# routine's arguments; a call must end in a sound result or an R error that
+# names the routine (or one of the binding's own conversion messages).
+
+binding_messages <- c("Not a matrix.", "Expecting a single value",
+                      "Not compatible with requested type", "Could not convert",
+                      "is not a matrix", "subscript out of bounds")
+
+# A valid edge matrix of a random tree on n tips (rows in preorder), with
+# some edges collapsed into multifurcations.
+valid_edge <- function(n) {
+  if (n < 2) return(matrix(c(2L, 1L), 1))
+  rearranged_trees(n, 1, moves = 0, collapse = 0.2)[[1]]
+}
+
+edge_mutations <- list(
+  zero = function(e, n) { e[sample(length(e), 1)] <- 0L; e },
+  negative = function(e, n) { e[sample(length(e), 1)] <- -sample(5, 1); e },
+  na = function(e, n) { e[sample(length(e), 1)] <- NA_integer_; e },
+  huge = function(e, n) { e[sample(length(e), 1)] <- .Machine$integer.max; e },
+  big = function(e, n) { e[sample(length(e), 1)] <- max(e) + sample(3, 1); e },
+  duplicate_child = function(e, n) { r <- sample(nrow(e), 2, TRUE); e[r[1], 2] <- e[r[2], 2]; e },
+  cycle = function(e, n) { inner <- unique(e[, 1]); if (length(inner) > 1) { r <- which(e[, 2] == inner[1])[1]; if (!is.na(r)) e[r, 1] <- inner[2] }; e },
+  detached = function(e, n) { m <- max(e); rbind(e, c(m + 1L, m + 2L), c(m + 2L, m + 1L)) },
+  reparent = function(e, n) { r <- sample(nrow(e), 1); e[r, 1] <- sample(max(e), 1); e },
+  postorder = function(e, n) e[rev(seq_len(nrow(e))), , drop = FALSE],
+  shuffled = function(e, n) e[sample(nrow(e)), , drop = FALSE],
+  single_children = function(e, n) { m <- max(e); r <- sample(nrow(e), 1); c0 <- e[r, 2]; e[r, 2] <- m + 1L; rbind(e[seq_len(r), , drop = FALSE], c(m + 1L, c0), e[-seq_len(r), , drop = FALSE]) },
+  drop_row = function(e, n) e[-sample(nrow(e), 1), , drop = FALSE],
+  one_column = function(e, n) e[, 1, drop = FALSE],
+  three_columns = function(e, n) cbind(e, 1L),
+  no_rows = function(e, n) e[0, , drop = FALSE],
+  vector = function(e, n) as.vector(e),
+  character = function(e, n) { storage.mode(e) <- "character"; e },
+  nan_double = function(e, n) { e <- e + 0; e[sample(length(e), 1)] <- NaN; e },
+  inf_double = function(e, n) { e <- e + 0; e[sample(length(e), 1)] <- Inf; e },
+  fraction = function(e, n) { e <- e + 0; e[sample(length(e), 1)] <- 2.5; e },
+  null = function(e, n) NULL
+)
+
+ntip_mutations <- list(
+  same = function(n) n, zero = function(n) 0L, negative = function(n) -3L,
+  na = function(n) NA_integer_, smaller = function(n) max(1L, n - 1L),
+  larger = function(n) n + 1L, huge = function(n) .Machine$integer.max,
+  pair = function(n) c(n, n), text = function(n) "x", real = function(n) n + 0.5
+)
+
+draw_edge_input <- function() {
+  n <- sample(c(1:9, 20, 70), 1)
+  trees <- lapply(seq_len(sample(0:4, 1)), function(i) valid_edge(n))
+  if (length(trees) && runif(1) < 0.9) {
+    k <- sample(length(trees), 1)
+    # a second mutation may not apply to what the first left
+    for (m in sample(edge_mutations, sample(1:2, 1)))
+      trees[k] <- list(tryCatch(m(trees[[k]], n), error = function(err) trees[[k]]))
+  }
+  nTip <- if (runif(1) < 0.7) n else sample(ntip_mutations, 1)[[1]](n)
+  list(trees, nTip)
+}
+
+# Tip sets of a Newick text of tip numbers, one per inner node (the root
+# included); NULL when the text is not a tree on tips 1..nTip.
+newick_tip_check <- function(text, nTip) {
+  tokens <- regmatches(text, gregexpr("[0-9]+|[(),]|[^0-9(),]", text))[[1]]
+  if (!length(tokens) || any(!grepl("^([0-9]+|[(),])$", tokens))) return(FALSE)
+  tips <- as.integer(tokens[grepl("^[0-9]", tokens)])
+  depth <- cumsum(tokens == "(") - cumsum(tokens == ")")
+  identical(sort(tips), seq_len(nTip)) && all(depth[-length(depth)] > 0) &&
+    depth[length(depth)] == 0
+}
+
+edge_result_sound <- function(result, args, method) {
+  if (!is.character(result) || length(result) != 1) return(FALSE)
+  if (method == "localConsensus" && identical(result, "")) return(TRUE)
+  newick_tip_check(result, args[[2]])
+}
+
+valid_split_list <- function(n, k) {
+  lapply(seq_len(k), function(i) {
+    sides <- lapply(edge_clusters(valid_edge(n), n), tip_side, nTip = n)
+    raw_splits(sides, n, flip = TRUE, junk = TRUE)
+  })
+}
+
+draw_split_input <- function(method) {
+  n <- sample(c(1:9, 17, 64, 65), 1)
+  splits <- valid_split_list(max(n, 2), sample(0:4, 1))
+  if (length(splits) && runif(1) < 0.6) {
+    k <- sample(length(splits), 1)
+    s <- splits[[k]]
+    splits[[k]] <- switch(sample(6, 1),
+      s[, -1, drop = FALSE], cbind(s, rep(as.raw(255), nrow(s))), s[0, , drop = FALSE],
+      { storage.mode(s) <- "integer"; s }, as.vector(s), "text")
+  }
+  nTip <- if (runif(1) < 0.7) n else sample(ntip_mutations, 1)[[1]](n)
+  flag <- function() if (runif(1) < 0.9) runif(1) < 0.5 else sample(list(NA, c(TRUE, FALSE), "yes"), 1)[[1]]
+  args <- list(splits, nTip, flag(), flag(), flag())
+  if (method != "cpp_quartet_consensus")
+    args <- c(args, list(if (runif(1) < 0.8) sample(0:2, 1) else sample(list(-1L, NA, 5000L), 1)[[1]]))
+  if (method == "cpp_tc_profile") args <- append(args, list(sample(c(0L, 1L, -1L), 1)), 5)
+  args
+}
+
+selection_sound <- function(result, args, method) {
+  if (method == "cpp_tc_profile") return(is.numeric(result) && length(result) == 5)
+  if (!is.list(result) || !identical(names(result), c("included", "raw_splits", "light_side")))
+    return(FALSE)
+  n <- args[[2]]
+  sides <- raw_sides(result$raw_splits, n)[result$included]
+  all(vapply(seq_along(sides), function(i) all(vapply(sides[-i], function(b)
+    !any(sides[[i]] & b) || !any(!sides[[i]] & b) || !any(sides[[i]] & !b) ||
+      !any(!sides[[i]] & !b), TRUE)), TRUE))
+}
+
+draw_bhv_tree <- function(n) {
+  tree <- random_bhv_tree(max(n, 4))
+  if (n < 4) tree$leaf <- tree$leaf[seq_len(n)]
+  tree
+}
+
+bhv_mutations <- list(
+  none = function(x) x,
+  nan_length = function(x) { if (length(x$lengths)) x$lengths[1] <- NaN; x },
+  inf_length = function(x) { if (length(x$lengths)) x$lengths[1] <- Inf; x },
+  negative = function(x) { if (length(x$lengths)) x$lengths[1] <- -1; x },
+  tiny = function(x) { x$lengths <- x$lengths * 1e-9; x },
+  repeated = function(x) { x$membership <- rbind(x$membership, x$membership); x$lengths <- c(x$lengths, x$lengths); x },
+  short_lengths = function(x) { x$lengths <- x$lengths[-1]; x },
+  na_member = function(x) { if (length(x$membership)) x$membership[1] <- NA; x },
+  wide = function(x) { x$membership <- cbind(x$membership, rep(1L, nrow(x$membership))); x },
+  no_leaves = function(x) { x$leaf <- numeric(0); x$membership <- x$membership[, 0, drop = FALSE]; x },
+  vector = function(x) { x$membership <- as.vector(x$membership); x }
+)
+
+draw_bhv_input <- function(method) {
+  n <- sample(c(2:8, 30), 1)
+  mutate <- function(x) tryCatch(sample(bhv_mutations, 1)[[1]](x), error = function(e) x)
+  if (method == "cpp_bhv_mean") {
+    trees <- lapply(seq_len(sample(0:4, 1)), function(i) mutate(draw_bhv_tree(n)))
+    num <- function() sample(list(1e-3, 0, NaN, -1, Inf, NA_real_), 1, prob = c(5, 1, 1, 1, 1, 1))[[1]]
+    int <- function(v) sample(list(v, 0L, -1L, NA_integer_), 1, prob = c(6, 1, 1, 1))[[1]]
+    return(list(lapply(trees, `[[`, "membership"), lapply(trees, `[[`, "lengths"),
+                lapply(trees, `[[`, "leaf"), int(n), int(50L), num(), int(3L)))
+  }
+  x <- mutate(draw_bhv_tree(n)); y <- mutate(draw_bhv_tree(n))
+  args <- list(x$membership, x$lengths, x$leaf, y$membership, y$lengths, y$leaf)
+  if (method == "cpp_bhv_tree_at")
+    args <- c(args, list(sample(list(0.5, 0, 1, -0.5, 2, NaN, Inf), 1)[[1]]))
+  args
+}
+
+bhv_result_sound <- function(result, args, method) {
+  if (method == "cpp_bhv_distance") return(is.numeric(result) && length(result) == 1)
+  if (!is.list(result) || !all(c("membership", "lengths", "leaf") %in% names(result)))
+    return(FALSE)
+  m <- result$membership != 0
+  n <- ncol(m)
+  if (!nrow(m)) return(TRUE)
+  rows <- lapply(seq_len(nrow(m)), function(i) m[i, ])
+  all(vapply(seq_along(rows), function(i) all(vapply(rows[-i], function(b) {
+    a <- rows[[i]]
+    !any(a & b) || !any(!a & b) || !any(a & !b) || !any(!a & !b)
+  }, TRUE)), TRUE))
+}
+
+# Routine families: the routines, how to draw their input and how to judge
+# a result. Routines not built into this library are left out.
+malformed_families <- function() {
+  families <- list(
+    edge = list(routines = c("greedyConsensusCpp", "looseConsensusCpp",
+                             "majorityPlusConsensusCpp", "frequencyConsensusCpp",
+                             "adamsConsensusCpp", "rStarConsensus", "localConsensus"),
+                draw = function(method) {
+                  args <- draw_edge_input()
+                  if (method == "localConsensus") c(args, list(runif(1) < 0.5)) else args
+                },
+                sound = edge_result_sound),
+    split = list(routines = c("cpp_transfer_consensus", "cpp_tc_profile",
+                              "cpp_quartet_consensus"),
+                 draw = draw_split_input, sound = selection_sound),
+    bhv = list(routines = c("cpp_bhv_distance", "cpp_bhv_tree_at", "cpp_bhv_mean"),
+               draw = draw_bhv_input, sound = bhv_result_sound))
+  registered <- function(r) {
+    !inherits(try(getNativeSymbolInfo(paste0("_Palvetra_", r), "Palvetra"), silent = TRUE),
+              "try-error")
+  }
+  lapply(families, function(f) { f$routines <- Filter(registered, f$routines); f })
+}
+
+# One call: NULL when it ended soundly, else a description of the fault.
+judge_malformed_call <- function(family, method, args) {
+  result <- tryCatch(do.call(call_palvetra, c(list(method), args)),
+                     error = function(e) structure(conditionMessage(e), class = "failure"),
+                     warning = function(w) structure(conditionMessage(w), class = "failure"))
+  if (inherits(result, "failure")) {
+    if (startsWith(result, paste0(method, ":")) ||
+        any(startsWith(result, binding_messages)) ||
+        grepl("NAs introduced by coercion", result, fixed = TRUE))
+      return(NULL)
+    return(paste("unclear error:", result))
+  }
+  if (!family$sound(result, args, method)) return("unsound result")
+  NULL
+}
