@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <cstddef>
 #include <utility>
 
@@ -50,6 +52,14 @@ void checkTreeInput(Rcpp::IntegerMatrix const& membership,
         "%s: tree %d: the membership matrix has %d column(s) but there are "
         "%d tips (leaf lengths)",
         routine, treeNumber, membership.ncol(), static_cast<int>(leaf.size()));
+  // An NA would be read as a mark, putting the tip on a side nobody chose.
+  const std::size_t m = membership.nrow();
+  int const* cell = membership.begin();
+  for (std::size_t k = 0; k < m * static_cast<std::size_t>(leaf.size()); ++k) {
+    if (cell[k] == NA_INTEGER)
+      Rcpp::stop("%s: tree %d: membership row %d, column %d is NA", routine,
+                 treeNumber, static_cast<int>(k % m) + 1, static_cast<int>(k / m) + 1);
+  }
 }
 
 void checkFiniteLengths(Rcpp::NumericVector const& lengths, int nRows,
@@ -118,6 +128,49 @@ Tree treeFromR(Rcpp::IntegerMatrix const& membership,
     if (firstOf[i] == i) tree.splits.push_back({std::move(rowBits[i]), total[i]});
   }
   return tree;
+}
+
+namespace {
+
+// "{2,3,5}", with at most a dozen tips written out.
+std::string tipSet(SplitBits const& bits, int nTip) {
+  std::string text = "{";
+  int shown = 0;
+  for (int j = 0; j < nTip; ++j) {
+    if (!((bits[j / 64] >> (j % 64)) & 1u)) continue;
+    if (shown == 12) {
+      text += ",...";
+      break;
+    }
+    text += (shown ? "," : "") + std::to_string(j + 1);
+    ++shown;
+  }
+  return text + "}";
+}
+
+}  // namespace
+
+void checkCompatibleSplits(Tree const& tree, char const* routine, int treeNumber,
+                           entry::InterruptPoll& poll) {
+  const std::size_t nWords = tree.nWords;
+  for (std::size_t x = 0; x < tree.splits.size(); ++x) {
+    poll.add(static_cast<std::int64_t>(tree.splits.size() * nWords));
+    Word const* a = tree.splits[x].bits.data();
+    for (std::size_t y = x + 1; y < tree.splits.size(); ++y) {
+      Word const* b = tree.splits[y].bits.data();
+      Word aOutsideB = 0, bOutsideA = 0, shared = 0;
+      for (std::size_t w = 0; w < nWords; ++w) {
+        aOutsideB |= a[w] & ~b[w];
+        bOutsideA |= b[w] & ~a[w];
+        shared |= a[w] & b[w];
+      }
+      if (aOutsideB && bOutsideA && shared)
+        Rcpp::stop("%s: tree %d is not a tree: its splits %s and %s are "
+                   "incompatible (tips on the side away from tip 1)",
+                   routine, treeNumber, tipSet(tree.splits[x].bits, tree.nTip).c_str(),
+                   tipSet(tree.splits[y].bits, tree.nTip).c_str());
+    }
+  }
 }
 
 Rcpp::List treeToR(Tree const& tree) {

@@ -38,6 +38,7 @@ void checkParameters(int nTip, int maxIter, double tol, int patience) {
 std::vector<bhv::Tree> readTrees(Rcpp::List const& memberships,
                                  Rcpp::List const& lengths,
                                  Rcpp::List const& leaves, int nTip) {
+  entry::InterruptPoll poll;
   const R_xlen_t m = memberships.size();
   if (m == 0) Rcpp::stop("%s: the tree list is empty", kRoutine);
   if (lengths.size() != m || leaves.size() != m)
@@ -59,6 +60,7 @@ std::vector<bhv::Tree> readTrees(Rcpp::List const& memberships,
     bhv::checkTreeInput(membership, splitLengths, leaf, kRoutine, number);
     bhv::checkFiniteLengths(splitLengths, membership.nrow(), leaf, kRoutine, number);
     trees.push_back(bhv::treeFromR(membership, splitLengths, leaf));
+    bhv::checkCompatibleSplits(trees.back(), kRoutine, number, poll);
   }
   return trees;
 }

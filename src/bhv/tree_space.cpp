@@ -1,6 +1,6 @@
 // Distance and point on the geodesic between two trees given as R triples.
 // A distance with a NaN or infinite length is NaN or Inf; a tree on the
-// geodesic needs finite lengths.
+// geodesic needs finite lengths and input trees that are trees.
 #include "bhv/bhv_tree.h"
 #include "bhv/geodesic.h"
 #include "bhv/tree_space.h"
@@ -19,10 +19,10 @@ TreePair readPair(Rcpp::IntegerMatrix const& membership1,
                   Rcpp::IntegerMatrix const& membership2,
                   Rcpp::NumericVector const& lengths2,
                   Rcpp::NumericVector const& leaf2, char const* routine,
-                  bool finite) {
+                  bool returnsTree) {
   bhv::checkTreeInput(membership1, lengths1, leaf1, routine, 1);
   bhv::checkTreeInput(membership2, lengths2, leaf2, routine, 2);
-  if (finite) {
+  if (returnsTree) {
     bhv::checkFiniteLengths(lengths1, membership1.nrow(), leaf1, routine, 1);
     bhv::checkFiniteLengths(lengths2, membership2.nrow(), leaf2, routine, 2);
   }
@@ -30,8 +30,14 @@ TreePair readPair(Rcpp::IntegerMatrix const& membership1,
     Rcpp::stop("%s: tree 1 has %d tips but tree 2 has %d (leaf lengths)",
                routine, static_cast<int>(leaf1.size()),
                static_cast<int>(leaf2.size()));
-  return {bhv::treeFromR(membership1, lengths1, leaf1),
-          bhv::treeFromR(membership2, lengths2, leaf2)};
+  TreePair trees{bhv::treeFromR(membership1, lengths1, leaf1),
+                 bhv::treeFromR(membership2, lengths2, leaf2)};
+  if (returnsTree) {
+    entry::InterruptPoll poll;
+    bhv::checkCompatibleSplits(trees.first, routine, 1, poll);
+    bhv::checkCompatibleSplits(trees.second, routine, 2, poll);
+  }
+  return trees;
 }
 
 }  // namespace

@@ -58,6 +58,8 @@ test_that("invalid parameters and trees without tips are errors naming the argum
                   nTip, maxIter, tol, patience)
   }
   nan_split <- x; nan_split$lengths <- NaN
+  na_mark <- x; na_mark$membership[1, 3] <- NA
+  crossing <- triple(list(c(3, 4), c(2, 4)), c(1, 1), 4)
   inf_leaf <- x; inf_leaf$leaf[2] <- Inf
   cases <- list(
     list(quote(mean_of(tol = NaN)), "cpp_bhv_mean: tol is NaN"),
@@ -75,6 +77,12 @@ test_that("invalid parameters and trees without tips are errors naming the argum
     list(quote(native_tree_at(x, nan_split, 0.5)), "cpp_bhv_tree_at: tree 2: split length 1 is NaN"),
     list(quote(native_tree_at(inf_leaf, x, 0.5)), "cpp_bhv_tree_at: tree 1: the leaf length of tip 2 is Inf"),
     list(quote(native_distance(none, none)), "cpp_bhv_distance: tree 1 has no tips"),
+    # an NA would be read as a mark; crossing splits are not a tree
+    list(quote(native_distance(x, na_mark)), "cpp_bhv_distance: tree 2: membership row 1, column 3 is NA"),
+    list(quote(mean_of(list(x, na_mark))), "cpp_bhv_mean: tree 2: membership row 1, column 3 is NA"),
+    list(quote(native_tree_at(crossing, x, 0)),
+         "cpp_bhv_tree_at: tree 1 is not a tree: its splits {3,4} and {2,4} are incompatible"),
+    list(quote(mean_of(list(x, crossing))), "cpp_bhv_mean: tree 2 is not a tree: its splits {3,4} and {2,4}"),
     list(quote(native_tree_at(x, none, 0)), "cpp_bhv_tree_at: tree 2 has no tips")
   )
   for (case in cases) expect_error(eval(case[[1]]), case[[2]], fixed = TRUE, label = deparse(case[[1]]))
