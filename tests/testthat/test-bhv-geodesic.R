@@ -54,7 +54,7 @@ test_that("points on hand-checked geodesics", {
     list(s34, tri(c(0, 1, 0, 1), 3, 4), 0.5, written(c(0, 1, 0, 1), 1, 4)),
     # the common split comes first, whatever its row
     list(tri(c(0, 1, 0, 1, 1,  0, 0, 0, 1, 1), c(2, 5), 5),
-         tri(c(0, 0, 1, 1, 0,  0, 0, 0, 1, 1), c(1, 7), 5), 0,
+         tri(c(0, 0, 1, 1, 1,  0, 0, 0, 1, 1), c(1, 7), 5), 0,
          written(c(0, 0, 0, 1, 1,  0, 1, 0, 1, 1), c(5, 2), 5)),
     # t outside [0, 1] extrapolates; lengths of 1e-10 or less vanish
     list(s34, tri(c(0, 0, 1, 1), 2, 4), 1.5, written(c(0, 0, 1, 1), 2.5, 4)),
@@ -75,16 +75,17 @@ test_that("points on hand-checked geodesics", {
 
 test_that("the reader keeps rows longer than 1e-10 in order, one per split", {
   # {3,4} is given four times: two rows are too short, the other two (4 and
-  # 5, one from each side) are one edge of length 9 at the first one's place
-  x <- tri(c(0, 0, 1, 1,  0, 1, 1, 0,  1, 0, 0, 1,  0, 0, 1, 1,
+  # 5, one from each side) are one edge of length 9 at the first one's place;
+  # a row marking one tip and a row marking all are kept
+  x <- tri(c(0, 0, 1, 1,  1, 0, 1, 1,  1, 0, 0, 1,  0, 0, 1, 1,
              1, 1, 1, 1,  1, 1, 0, 0,  0, 0, 1, 1),
            c(1e-10, 2e-10, 0, -1, 3, 4, 5), 4)
-  expect_identical(as_read(x), written(c(0, 1, 1, 0,  0, 0, 0, 0,  0, 0, 1, 1),
+  expect_identical(as_read(x), written(c(0, 1, 0, 0,  0, 0, 0, 0,  0, 0, 1, 1),
                                        c(2e-10, 3, 9), 4))
   expect_identical(as_read(star(4)), written(integer(0), numeric(0), 4))
   expect_identical(as_read(tri(c(1, 1, 0, 0), 1, 4)), written(c(0, 0, 1, 1), 1, 4))
   # the two written copies of a tree are read alike
-  y <- as_read(tri(c(0, 0, 1, 1, 0,  1, 0, 1, 1, 1,  0, 1, 1, 0, 0), c(1, 2, 3), 5))
+  y <- as_read(tri(c(0, 0, 1, 1, 0,  1, 0, 1, 1, 1,  0, 0, 1, 1, 1), c(1, 2, 3), 5))
   expect_identical(as_read(y), y)
   expect_identical(native_distance(y, y), 0)
 })
