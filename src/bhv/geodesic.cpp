@@ -283,11 +283,105 @@ struct PairSequence {
   std::vector<PendingPair> ratios;
 };
 
+bool subset(SplitBits const& x, SplitBits const& y) {
+  for (std::size_t w = 0; w < x.size(); ++w) {
+    if (x[w] & ~y[w]) return false;
+  }
+  return true;
+}
+
+int tipCount(SplitBits const& bits) {
+  int count = 0;
+  for (Word w : bits) count += __builtin_popcountll(w);
+  return count;
+}
+
+// The common splits cut both trees into the same parts: a non-common edge
+// lies in the part of the smallest common split that holds it (part 0 when
+// none does). Edges of different parts never conflict, so each part has a
+// ratio sequence of its own, and the geodesic runs them side by side.
+struct Parts {
+  int count = 1;
+  std::vector<int> ofA, ofB;
+};
+
+Parts partsOf(Matching const& m) {
+  Parts parts;
+  parts.ofA.assign(m.a.size(), 0);
+  parts.ofB.assign(m.b.size(), 0);
+  if (m.common.empty() || m.a.empty() || m.b.empty()) return parts;
+  std::vector<std::pair<int, int>> bySize;  // (tips, common edge), smallest first
+  bySize.reserve(m.common.size());
+  for (std::size_t k = 0; k < m.common.size(); ++k)
+    bySize.push_back({tipCount(m.common[k].first->bits), static_cast<int>(k)});
+  std::sort(bySize.begin(), bySize.end());
+  std::vector<int> partOfCommon(m.common.size(), -1);
+  auto place = [&](Split const* edge) {
+    const int tips = tipCount(edge->bits);
+    for (auto const& [size, k] : bySize) {
+      if (size <= tips || !subset(edge->bits, m.common[k].first->bits)) continue;
+      if (partOfCommon[k] < 0) partOfCommon[k] = parts.count++;
+      return partOfCommon[k];
+    }
+    return 0;
+  };
+  for (std::size_t x = 0; x < m.a.size(); ++x) parts.ofA[x] = place(m.a[x]);
+  for (std::size_t y = 0; y < m.b.size(); ++y) parts.ofB[y] = place(m.b[y]);
+  return parts;
+}
+
+// NaN turn points (non-finite lengths) sort last.
+double sortKey(double turn) {
+  return std::isnan(turn) ? std::numeric_limits<double>::infinity() : turn;
+}
+
 PairSequence pairSequence(Tree const& tree1, Tree const& tree2) {
   PairSequence seq{matchCommonEdges(tree1, tree2), {}};
   EdgeSet const& a = seq.matching.a;
   EdgeSet const& b = seq.matching.b;
-  seq.ratios = ascendingRatios(a, b, ratioSequence(a, b));
+  const Parts parts = partsOf(seq.matching);
+  if (parts.count == 1) {
+    seq.ratios = ascendingRatios(a, b, ratioSequence(a, b));
+    return seq;
+  }
+  // Each part's sequence in its own positions, taken back to those of a and
+  // b; then all parts' ratios by turn point, each part keeping its order.
+  struct Placed {
+    double turn;
+    int part, rank;
+    PendingPair pair;
+  };
+  std::vector<Placed> placed;
+  for (int part = 0; part < parts.count; ++part) {
+    EdgeSet partA, partB;
+    Positions fromA, fromB;
+    for (std::size_t x = 0; x < a.size(); ++x) {
+      if (parts.ofA[x] != part) continue;
+      partA.push_back(a[x]);
+      fromA.push_back(static_cast<int>(x));
+    }
+    for (std::size_t y = 0; y < b.size(); ++y) {
+      if (parts.ofB[y] != part) continue;
+      partB.push_back(b[y]);
+      fromB.push_back(static_cast<int>(y));
+    }
+    std::vector<PendingPair> local =
+        ascendingRatios(partA, partB, ratioSequence(partA, partB));
+    for (std::size_t r = 0; r < local.size(); ++r) {
+      PendingPair& pair = local[r];
+      for (int& i : pair.a) i = fromA[i];
+      for (int& j : pair.b) j = fromB[j];
+      placed.push_back({sortKey(pairTurn(a, b, pair)), part, static_cast<int>(r),
+                        std::move(pair)});
+    }
+  }
+  std::sort(placed.begin(), placed.end(), [](Placed const& x, Placed const& y) {
+    if (x.turn != y.turn) return x.turn < y.turn;
+    if (x.part != y.part) return x.part < y.part;
+    return x.rank < y.rank;
+  });
+  seq.ratios.reserve(placed.size());
+  for (Placed& p : placed) seq.ratios.push_back(std::move(p.pair));
   return seq;
 }
 

@@ -63,3 +63,18 @@ test_that("the distance matches the geodesic's characterisation on small trees",
                 label = paste("pair", i, "on", nTip, "tips"))
   }
 })
+
+test_that("trees sharing splits are as far apart as the characterisation says", {
+  # the shared splits cut the trees into parts whose ratio sequences the
+  # geodesic runs side by side
+  set.seed(45)
+  for (i in 1:30) {
+    nTip <- sample(6:8, 1)
+    tr <- rearranged_bhv_trees(nTip, 2, moves = 1)
+    x <- tr[[1]]; y <- tr[[2]]
+    if (i %% 3 == 0) y$lengths <- rep(1, length(y$lengths))
+    expect_true(rel_equal(native_distance(x, y), reference_bhv_distance(x, y)),
+                label = paste("pair", i, "on", nTip, "tips"))
+    for (t in runif(3)) expect_true(bhv_is_tree(native_tree_at(x, y, t)))
+  }
+})
