@@ -318,8 +318,12 @@ Parts partsOf(Matching const& m) {
   std::vector<int> partOfCommon(m.common.size(), -1);
   auto place = [&](Split const* edge) {
     const int tips = tipCount(edge->bits);
-    for (auto const& [size, k] : bySize) {
-      if (size <= tips || !subset(edge->bits, m.common[k].first->bits)) continue;
+    // only larger common splits can hold it
+    for (auto it = std::upper_bound(bySize.begin(), bySize.end(),
+                                    std::make_pair(tips, std::numeric_limits<int>::max()));
+         it != bySize.end(); ++it) {
+      const int k = it->second;
+      if (!subset(edge->bits, m.common[k].first->bits)) continue;
       if (partOfCommon[k] < 0) partOfCommon[k] = parts.count++;
       return partOfCommon[k];
     }
