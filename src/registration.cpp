@@ -7,9 +7,12 @@
 // callNative takes the routine's name for the errors it raises itself.
 #include <R_ext/Rdynload.h>
 
+#include "adams/adams_consensus.h"
 #include "bhv/tree_space.h"
 #include "compat/compat_consensus.h"
 #include "entry/native_call.h"
+#include "local/local_consensus.h"
+#include "rstar/rstar_consensus.h"
 #include "transfer/transfer_consensus.h"
 
 namespace {
@@ -41,6 +44,10 @@ SEXP _Palvetra_cpp_bhv_mean(SEXP memberships, SEXP lengths, SEXP leaves,
                     nTip, maxIter, tol, patience);
 }
 
+SEXP _Palvetra_adamsConsensusCpp(SEXP trees, SEXP nTip) {
+  return callNative("adamsConsensusCpp", adamsConsensusCpp, trees, nTip);
+}
+
 SEXP _Palvetra_greedyConsensusCpp(SEXP trees, SEXP nTip) {
   return callNative("greedyConsensusCpp", greedyConsensusCpp, trees, nTip);
 }
@@ -54,8 +61,16 @@ SEXP _Palvetra_majorityPlusConsensusCpp(SEXP trees, SEXP nTip) {
                     nTip);
 }
 
+SEXP _Palvetra_localConsensus(SEXP trees, SEXP nTip, SEXP minNodes) {
+  return callNative("localConsensus", localConsensus, trees, nTip, minNodes);
+}
+
 SEXP _Palvetra_consensus_rcpp_selfcheck() {
   return callNative("consensus_rcpp_selfcheck", consensus_rcpp_selfcheck);
+}
+
+SEXP _Palvetra_rStarConsensus(SEXP trees, SEXP nTip) {
+  return callNative("rStarConsensus", rStarConsensus, trees, nTip);
 }
 
 SEXP _Palvetra_cpp_transfer_consensus(SEXP split_list, SEXP n_tip,
@@ -80,6 +95,11 @@ SEXP _Palvetra_cpp_bhv_distances(SEXP memberships, SEXP lengths, SEXP leaves,
                     leaves, nFirst, nThreads, progress);
 }
 
+SEXP _Palvetra_transfer_table_budget_internal(SEXP bytes) {
+  return callNative("transfer_table_budget_internal",
+                    transfer_table_budget_internal, bytes);
+}
+
 }  // extern "C"
 
 namespace {
@@ -91,13 +111,18 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_distance, 6),
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_tree_at, 7),
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_mean, 7),
+    PALVETRA_ROUTINE(_Palvetra_adamsConsensusCpp, 2),
     PALVETRA_ROUTINE(_Palvetra_greedyConsensusCpp, 2),
     PALVETRA_ROUTINE(_Palvetra_looseConsensusCpp, 2),
     PALVETRA_ROUTINE(_Palvetra_majorityPlusConsensusCpp, 2),
+    PALVETRA_ROUTINE(_Palvetra_localConsensus, 3),
     PALVETRA_ROUTINE(_Palvetra_consensus_rcpp_selfcheck, 0),
+    PALVETRA_ROUTINE(_Palvetra_rStarConsensus, 2),
     PALVETRA_ROUTINE(_Palvetra_cpp_transfer_consensus, 6),
     PALVETRA_ROUTINE(_Palvetra_cpp_tc_profile, 7),
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_distances, 6),
+    // internal, for the tests only
+    PALVETRA_ROUTINE(_Palvetra_transfer_table_budget_internal, 1),
     {nullptr, nullptr, 0}};
 
 #undef PALVETRA_ROUTINE
