@@ -64,6 +64,19 @@ add_at <- function(v, at, amount) {
 # quarter of an integer one's memory; the native routines read any matrix as
 # integers).
 bhv_triples <- function(trees, rank, rooted) {
+  # a few thousand tips at a time keep the walk's vectors small
+  per <- max(1L, 8192L %/% length(rank))
+  if (length(trees) > per) {
+    chunks <- lapply(split(seq_along(trees), (seq_along(trees) - 1L) %/% per),
+                     function(i) bhv_forest_triples(trees[i], rank, rooted))
+    return(list(membership = unlist(lapply(chunks, `[[`, "membership"), FALSE, FALSE),
+                lengths = unlist(lapply(chunks, `[[`, "lengths"), FALSE, FALSE),
+                leaf = unlist(lapply(chunks, `[[`, "leaf"), FALSE, FALSE)))
+  }
+  bhv_forest_triples(trees, rank, rooted)
+}
+
+bhv_forest_triples <- function(trees, rank, rooted) {
   n <- length(rank)
   m <- length(trees)
   edges <- lapply(trees, `[[`, "edge")

@@ -69,3 +69,33 @@ match_tip_labels <- function(trees, caller) {
   }
   list(trees = trees, labels = labels)
 }
+
+# Whether a tree has an inner node with a single child.
+has_single_child <- function(tree) {
+  any(tabulate(tree$edge[, 1L]) == 1L)
+}
+
+# What the edge-matrix routines read: the trees as edge matrices in preorder
+# with tips numbered in the first tree's label order and single-child nodes
+# collapsed, rooted as asked. `rooted = NULL` takes each tree's root when
+# every tree is rooted (ape::is.rooted) and roots them at the first tip
+# otherwise.
+edge_input <- function(trees, caller, rooted = NULL) {
+  matched <- match_tip_labels(as_phylo_list(trees, caller), caller)
+  trees <- matched$trees
+  n <- length(matched$labels)
+  if (n < 2L)
+    stop(caller, ": the trees need at least two tips", call. = FALSE)
+  single <- vapply(trees, has_single_child, NA)
+  if (any(single)) trees[single] <- lapply(trees[single], ape::collapse.singles)
+  if (is.null(rooted)) {
+    rooted <- all(vapply(trees, ape::is.rooted, NA))
+  } else if (!is.logical(rooted) || length(rooted) != 1L || is.na(rooted)) {
+    stop(caller, ": rooted must be TRUE, FALSE or NULL", call. = FALSE)
+  }
+  edges <- lapply(trees, function(tr) ape::reorder.phylo(tr, "cladewise")$edge)
+  # Rooted again at the node next to tip 1, so that clusters are splits.
+  if (!rooted && n > 2L)
+    edges <- .Call("_Palvetra_rootAtFirstTipCpp", edges, n, PACKAGE = "Palvetra")
+  list(edges = edges, labels = matched$labels, n = n, rooted = rooted)
+}

@@ -9,7 +9,9 @@
 
 #include "adams/adams_consensus.h"
 #include "bhv/tree_space.h"
+#include "compat/clade_support.h"
 #include "compat/compat_consensus.h"
+#include "compat/first_tip_root.h"
 #include "entry/native_call.h"
 #include "local/local_consensus.h"
 #include "rstar/rstar_consensus.h"
@@ -95,6 +97,16 @@ SEXP _Palvetra_cpp_bhv_distances(SEXP memberships, SEXP lengths, SEXP leaves,
                     leaves, nFirst, nThreads, progress);
 }
 
+SEXP _Palvetra_cladeSupportCpp(SEXP trees, SEXP nTip, SEXP consensus,
+                               SEXP splits) {
+  return callNative("cladeSupportCpp", cladeSupportCpp, trees, nTip, consensus,
+                    splits);
+}
+
+SEXP _Palvetra_rootAtFirstTipCpp(SEXP trees, SEXP nTip) {
+  return callNative("rootAtFirstTipCpp", rootAtFirstTipCpp, trees, nTip);
+}
+
 SEXP _Palvetra_transfer_table_budget_internal(SEXP bytes) {
   return callNative("transfer_table_budget_internal",
                     transfer_table_budget_internal, bytes);
@@ -121,6 +133,8 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_cpp_transfer_consensus, 6),
     PALVETRA_ROUTINE(_Palvetra_cpp_tc_profile, 7),
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_distances, 6),
+    PALVETRA_ROUTINE(_Palvetra_cladeSupportCpp, 4),
+    PALVETRA_ROUTINE(_Palvetra_rootAtFirstTipCpp, 2),
     // internal, for the tests only
     PALVETRA_ROUTINE(_Palvetra_transfer_table_budget_internal, 1),
     {nullptr, nullptr, 0}};
