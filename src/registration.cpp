@@ -104,6 +104,12 @@ SEXP _Palvetra_cpp_tc_profile(SEXP split_list, SEXP n_tip, SEXP normalize,
                     n_threads);
 }
 
+SEXP _Palvetra_cpp_bhv_distances(SEXP memberships, SEXP lengths, SEXP leaves,
+                                 SEXP nFirst, SEXP nThreads, SEXP progress) {
+  return callNative("cpp_bhv_distances", cpp_bhv_distances, memberships, lengths,
+                    leaves, nFirst, nThreads, progress);
+}
+
 SEXP _Palvetra_cladeSupportCpp(SEXP trees, SEXP nTip, SEXP consensus,
                                SEXP splits) {
   return callNative("cladeSupportCpp", cladeSupportCpp, trees, nTip, consensus,
@@ -146,6 +152,7 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_rStarConsensus, 2),
     PALVETRA_ROUTINE(_Palvetra_cpp_transfer_consensus, 6),
     PALVETRA_ROUTINE(_Palvetra_cpp_tc_profile, 7),
+    PALVETRA_ROUTINE(_Palvetra_cpp_bhv_distances, 6),
     PALVETRA_ROUTINE(_Palvetra_cladeSupportCpp, 4),
     PALVETRA_ROUTINE(_Palvetra_rootAtFirstTipCpp, 2),
     // internal, for the tests only
