@@ -18,7 +18,7 @@ writeLines(c(
   "set.seed(as.integer(a[3])); n <- as.integer(a[4]); last <- a[5]",
   "faults <- character(0)",
   "for (i in seq_len(n)) {",
-  "  input <- family$draw(method)",
+  "  input <- suppressWarnings(family$draw(method))",
   "  saveRDS(input, last, compress = FALSE)",
   "  fault <- judge_malformed_call(family, method, input)",
   "  if (!is.null(fault)) faults <- c(faults, fault)",

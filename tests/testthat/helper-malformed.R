@@ -5,7 +5,11 @@
 
 binding_messages <- c("Not a matrix.", "Expecting a single value",
                       "Not compatible with requested type", "Could not convert",
-                      "is not a matrix", "subscript out of bounds")
+                      "is not a matrix", "subscript out of bounds",
+                      # the quartet consensus's own wording of its limits
+                      "Need at least 4 tips for quartet consensus.",
+                      "Quartet() supports at most 100 tips.",
+                      "Internal error: n_bytes < 1 in pool_splits")
 
 # A valid edge matrix of a random tree on n tips (rows in preorder), with
 # some edges collapsed into multifurcations.
