@@ -1,4 +1,4 @@
-# Adams and R* consensus benchmarks. Each section stands alone.
+# Adams consensus benchmarks. Each section stands alone.
 suppressPackageStartupMessages({
   library(Palvetra)
   library(ape)
@@ -103,7 +103,3 @@ local({
     invisible(gc())
   }
 })
-
-# ===========================================================================
-# R* consensus
-# ===========================================================================

@@ -1,4 +1,4 @@
-# Quartet consensus benchmark (the local consensus has its own, bench/local.R).
+# Quartet consensus benchmark: the tally and the whole consensus.
 suppressPackageStartupMessages(library(Palvetra))
 source(file.path("bench", "common", "timing.R"))
 
