@@ -151,6 +151,12 @@ draw_bhv_input <- function(method) {
     return(list(lapply(trees, `[[`, "membership"), lapply(trees, `[[`, "lengths"),
                 lapply(trees, `[[`, "leaf"), int(n), int(50L), num(), int(3L)))
   }
+  if (method == "cpp_bhv_distances") {
+    trees <- lapply(seq_len(sample(0:4, 1)), function(i) mutate(draw_bhv_tree(n)))
+    return(list(lapply(trees, `[[`, "membership"), lapply(trees, `[[`, "lengths"),
+                lapply(trees, `[[`, "leaf"), sample(list(0L, 1L, -1L, 9L, NA_integer_), 1)[[1]],
+                sample(list(1L, 2L, 0L, -1L), 1)[[1]], NULL))
+  }
   x <- mutate(draw_bhv_tree(n)); y <- mutate(draw_bhv_tree(n))
   args <- list(x$membership, x$lengths, x$leaf, y$membership, y$lengths, y$leaf)
   if (method == "cpp_bhv_tree_at")
@@ -160,6 +166,10 @@ draw_bhv_input <- function(method) {
 
 bhv_result_sound <- function(result, args, method) {
   if (method == "cpp_bhv_distance") return(is.numeric(result) && length(result) == 1)
+  if (method == "cpp_bhv_distances") {
+    k <- length(args[[1]])
+    return(is.numeric(result) && length(result) %in% c(choose(k, 2), args[[4]] * (k - args[[4]])))
+  }
   if (!is.list(result) || !all(c("membership", "lengths", "leaf") %in% names(result)))
     return(FALSE)
   m <- result$membership != 0
@@ -187,7 +197,8 @@ malformed_families <- function() {
     split = list(routines = c("cpp_transfer_consensus", "cpp_tc_profile",
                               "cpp_quartet_consensus"),
                  draw = draw_split_input, sound = selection_sound),
-    bhv = list(routines = c("cpp_bhv_distance", "cpp_bhv_tree_at", "cpp_bhv_mean"),
+    bhv = list(routines = c("cpp_bhv_distance", "cpp_bhv_tree_at", "cpp_bhv_mean",
+                            "cpp_bhv_distances"),
                draw = draw_bhv_input, sound = bhv_result_sound))
   registered <- function(r) {
     !inherits(try(getNativeSymbolInfo(paste0("_Palvetra_", r), "Palvetra"), silent = TRUE),
