@@ -39,7 +39,7 @@ run_set <- function(label, trees, n, reps, withApe) {
   row$frequency <- median_seconds(reps, frequency(edges, n))
   row$greedy <- median_seconds(reps, greedy(edges, n))
   row$ape <- if (withApe) {
-    median_seconds(max(3L, reps - 2L), consensus(trees, p = 0.5, check.labels = FALSE, rooted = TRUE))
+    median_seconds(3L, consensus(trees, p = 0.5, check.labels = FALSE, rooted = TRUE))
   } else NA_real_
   row$peak <- fresh_process_peak_mb(edges, n)
   row
