@@ -60,3 +60,20 @@ test_that("two trees: the first step lands halfway", {
   expect_equal(native_distance(result, x), d / 2, tolerance = 1e-9)
   expect_equal(native_distance(result, y), d / 2, tolerance = 1e-9)
 })
+
+test_that("trees of one topology: after whole cycles the mean is the arithmetic mean", {
+  # Within one orthant every step is a straight line, so after each tree was
+  # absorbed c times the inductive mean is the plain average of the lengths.
+  set.seed(41)
+  sides <- edge_split_sides(random_tree(8), 8L)
+  m <- 4L
+  trees <- lapply(seq_len(m), function(i) bhv_triple(sides, 8L))
+  for (cycles in 1:3) {
+    result <- native_mean(trees, 8L, maxIter = m * cycles, tol = 0, patience = 10000L)
+    expect_identical(result$iterations, m * cycles - 1L)
+    lengths <- Reduce(`+`, lapply(trees, split_lengths)) / m
+    got <- split_lengths(result)
+    expect_equal(got[names(lengths)], lengths, tolerance = 1e-12)
+    expect_equal(result$leaf, Reduce(`+`, lapply(trees, `[[`, "leaf")) / m, tolerance = 1e-12)
+  }
+})
