@@ -12,6 +12,7 @@
 #include "entry/native_call.h"
 #include "rstar/rstar_consensus.h"
 #include "transfer/transfer_consensus.h"
+#include "treefile/tree_text.h"
 
 namespace {
 
@@ -79,6 +80,10 @@ SEXP _Palvetra_cpp_tc_profile(SEXP split_list, SEXP n_tip, SEXP normalize,
                     n_threads);
 }
 
+SEXP _Palvetra_readTreeTextCpp(SEXP text, SEXP skip, SEXP maxTrees) {
+  return callNative("readTreeTextCpp", readTreeTextCpp, text, skip, maxTrees);
+}
+
 }  // extern "C"
 
 namespace {
@@ -97,6 +102,7 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_rStarConsensus, 2),
     PALVETRA_ROUTINE(_Palvetra_cpp_transfer_consensus, 6),
     PALVETRA_ROUTINE(_Palvetra_cpp_tc_profile, 7),
+    PALVETRA_ROUTINE(_Palvetra_readTreeTextCpp, 3),
     {nullptr, nullptr, 0}};
 
 #undef PALVETRA_ROUTINE

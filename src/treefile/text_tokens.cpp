@@ -1,0 +1,140 @@
+// Blanks, comments, quoted labels, the label pool and the error message
+// shared by the Newick and NEXUS readers.
+#include "treefile/tree_text.h"
+
+#include <cstdio>
+
+namespace treefile {
+
+namespace {
+
+std::string describeByte(char c);
+bool isBlank(char c);
+
+}  // namespace
+
+std::string lineColumn(TextCursor const& cursor, std::size_t offset) {
+  if (offset > cursor.size) offset = cursor.size;
+  std::int64_t line = 1;
+  std::size_t lineStart = 0;
+  for (std::size_t i = 0; i < offset; ++i) {
+    if (cursor.begin[i] == '\n') {
+      ++line;
+      lineStart = i + 1;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " +
+         std::to_string(offset - lineStart + 1);
+}
+
+namespace {
+
+std::string describeByte(char c) {
+  unsigned char u = static_cast<unsigned char>(c);
+  if (c == '\n') return "the end of the line";
+  if (u < 32 || u == 127) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "byte 0x%02X", u);
+    return buf;
+  }
+  return std::string("'") + c + "'";
+}
+
+bool isBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' ||
+         c == '\v';
+}
+
+}  // namespace
+
+void failAt(TextCursor const& cursor, std::size_t offset,
+            std::string const& expected) {
+  std::string found = offset >= cursor.size ? "the end of the text"
+                                            : describeByte(cursor.begin[offset]);
+  Rcpp::stop("readTreeTextCpp: %s: expected %s, found %s",
+             lineColumn(cursor, offset), expected, found);
+}
+
+void failAtLabel(TextCursor const& cursor, std::size_t offset,
+                 std::string const& expected, std::string_view label) {
+  Rcpp::stop("readTreeTextCpp: %s: expected %s, found '%s'",
+             lineColumn(cursor, offset), expected, std::string(label));
+}
+
+void skipBlanks(TextCursor& cursor) {
+  char const* text = cursor.begin;
+  std::size_t pos = cursor.pos;
+  std::size_t const size = cursor.size;
+  while (pos < size) {
+    char c = text[pos];
+    if (isBlank(c)) {
+      ++pos;
+    } else if (c == '[') {
+      std::size_t opened = pos;
+      std::int64_t depth = 1;
+      ++pos;
+      while (depth > 0) {
+        if (pos >= size) {
+          cursor.pos = pos;
+          failAt(cursor, size,
+                 "']' closing the comment begun at " +
+                     lineColumn(cursor, opened));
+        }
+        if (text[pos] == '[') ++depth;
+        else if (text[pos] == ']') --depth;
+        ++pos;
+      }
+    } else {
+      break;
+    }
+  }
+  cursor.pos = pos;
+}
+
+void readQuoted(TextCursor& cursor, std::string& out) {
+  char const quote = cursor.begin[cursor.pos];
+  std::size_t const opened = cursor.pos;
+  std::size_t pos = cursor.pos + 1;
+  out.clear();
+  for (;;) {
+    std::size_t runStart = pos;
+    while (pos < cursor.size && cursor.begin[pos] != quote) ++pos;
+    if (pos >= cursor.size) {
+      failAt(cursor, cursor.size,
+             std::string("the quote ") + quote + " closing the label begun at " +
+                 lineColumn(cursor, opened));
+    }
+    out.append(cursor.begin + runStart, pos - runStart);
+    ++pos;
+    if (pos < cursor.size && cursor.begin[pos] == quote) {
+      out.push_back(quote);  // a doubled quote stands for one
+      ++pos;
+    } else {
+      break;
+    }
+  }
+  cursor.pos = pos;
+}
+
+LabelPool::LabelPool() {
+  labels.push_back(std::string_view());  // id 0: unused, ids count from 1
+  intern(std::string_view());            // id 1: the empty label
+}
+
+std::int32_t LabelPool::intern(std::string_view label) {
+  auto found = index.find(label);
+  if (found != index.end()) return found->second;
+  std::int32_t id = static_cast<std::int32_t>(labels.size());
+  labels.push_back(label);
+  index.emplace(label, id);
+  return id;
+}
+
+std::int32_t LabelPool::internOwned(std::string const& label) {
+  auto found = index.find(std::string_view(label));
+  if (found != index.end()) return found->second;
+  owned.push_back(label);
+  return intern(std::string_view(owned.back()));
+}
+
+}  // namespace treefile
