@@ -32,7 +32,8 @@ read_file_bytes <- function(file) {
   close(con)
   compressed <- length(magic) >= 2L &&
     (identical(magic[1:2], as.raw(c(0x1f, 0x8b))) ||           # gzip
-     identical(magic[1:2], as.raw(c(0x42, 0x5a))) ||           # bzip2
+     (length(magic) >= 3L &&
+      identical(magic[1:3], as.raw(c(0x42, 0x5a, 0x68)))) ||     # bzip2
      (length(magic) == 6L &&
       identical(magic, as.raw(c(0xfd, 0x37, 0x7a, 0x58, 0x5a, 0x00)))))  # xz
   if (!compressed) return(readBin(file, "raw", size))
@@ -45,6 +46,7 @@ read_file_bytes <- function(file) {
     if (!length(bytes)) break
     chunks[[length(chunks) + 1L]] <- bytes
   }
+  if (!length(chunks)) return(raw(0))
   unlist(chunks, use.names = FALSE)
 }
 

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Writes the tree files in tests/testthat/fixtures/ with the programs users
 # run (Debian's mrbayes, beast2-mcmc with beast2-mcmc-examples, raxml and
-# iqtree), from short runs on one tiny alignment (BEAST: its own example). Run once by hand from the checkout:
+# iqtree), from short runs on one tiny alignment (BEAST on its own example).
+# Run once by hand from the checkout:
 #   sh data-raw/make-reader-fixtures.sh
 # The tests only read the files it leaves; they never run the programs.
 set -eu
@@ -53,8 +54,8 @@ treeannotator2 -burnin 20 'test.(time).7.trees' beast-mcc.tree > ta.log 2>&1
 cp beast-mcc.tree "$out/beast-summary.tree"
 
 # RAxML (two threads: its wrapper starts one per core, which spins on so
-# small an alignment): bootstrap trees (Newick, one per line) and the best tree with
-# support values as node labels.
+# small an alignment): bootstrap trees (Newick, one per line) and the best
+# tree with support values as node labels.
 raxmlHPC-PTHREADS-SSE3 -T 2 -m GTRCAT -V -p 7 -b 7 -N 3 -s aln.phy -n boot > raxml.log 2>&1
 raxmlHPC-PTHREADS-SSE3 -T 2 -m GTRCAT -V -p 7 -s aln.phy -n best >> raxml.log 2>&1
 raxmlHPC-PTHREADS-SSE3 -T 2 -m GTRCAT -V -f b -t RAxML_bestTree.best -z RAxML_bootstrap.boot -n sup >> raxml.log 2>&1
@@ -63,7 +64,7 @@ cp RAxML_bipartitions.sup "$out/raxml-bipartitions.tre"
 
 # IQ-TREE: standard bootstrap trees with lengths, and the ML tree with
 # SH-aLRT/bootstrap labels such as 87.3/90.
-iqtree2 -s aln.phy -m JC -b 3 -alrt 100 --wbtl -seed 7 -nt 1 --prefix iq > iq.log 2>&1
+iqtree2 -s aln.phy -m JC -b 3 -alrt 1000 --wbtl -seed 7 -nt 1 --prefix iq > iq.log 2>&1
 cp iq.boottrees "$out/iqtree-bootstrap.boottrees"
 cp iq.treefile "$out/iqtree-ml.treefile"
 ls -l "$out"

@@ -49,8 +49,14 @@ bool isBlank(char c) {
 
 void failAt(TextCursor const& cursor, std::size_t offset,
             std::string const& expected) {
-  std::string found = offset >= cursor.size ? "the end of the text"
-                                            : describeByte(cursor.begin[offset]);
+  bool atEnd = offset >= cursor.size;
+  std::string found = atEnd ? "the end of the text" : describeByte(cursor.begin[offset]);
+  // The end of the text is placed after its last visible byte, where the
+  // reader sees it end, not on the empty line a final newline opens.
+  if (atEnd) {
+    offset = cursor.size;
+    while (offset > 0 && isBlank(cursor.begin[offset - 1])) --offset;
+  }
   Rcpp::stop("readTreeTextCpp: %s: expected %s, found %s",
              lineColumn(cursor, offset), expected, found);
 }
