@@ -16,6 +16,7 @@ struct Delimiters {
     for (unsigned char c : std::string_view("(),:;[]'\" \t\n\r\f\v")) {
       table[c] = true;
     }
+    table[0] = true;  // a NUL byte cannot be part of an R string
   }
 };
 

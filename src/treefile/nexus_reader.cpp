@@ -13,6 +13,7 @@ bool isWordByte(char c) {
   switch (c) {
     case ' ': case '\t': case '\n': case '\r': case '\f': case '\v':
     case '[': case ']': case ';': case '=': case ',': case '\'': case '"':
+    case '\0':
       return false;
     default:
       return true;

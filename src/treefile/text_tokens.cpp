@@ -104,9 +104,11 @@ void readQuoted(TextCursor& cursor, std::string& out) {
   out.clear();
   for (;;) {
     std::size_t runStart = pos;
-    while (pos < cursor.size && cursor.begin[pos] != quote) ++pos;
-    if (pos >= cursor.size) {
-      failAt(cursor, cursor.size,
+    while (pos < cursor.size && cursor.begin[pos] != quote && cursor.begin[pos] != '\0') {
+      ++pos;
+    }
+    if (pos >= cursor.size || cursor.begin[pos] == '\0') {
+      failAt(cursor, pos,
              std::string("the quote ") + quote + " closing the label begun at " +
                  lineColumn(cursor, opened));
     }

@@ -172,6 +172,9 @@ Rcpp::List readTreeTextCpp(Rcpp::RawVector text, double skip, double maxTrees) {
   Rcpp::CharacterVector labels(static_cast<R_xlen_t>(labelCount - 1));
   for (std::size_t i = 1; i < labelCount; ++i) {
     std::string_view l = content.pool.labels[i];
+    if (l.size() > static_cast<std::size_t>(std::numeric_limits<int>::max())) {
+      Rcpp::stop("readTreeTextCpp: a label of 2^31 bytes or more");
+    }
     SET_STRING_ELT(labels, static_cast<R_xlen_t>(i - 1),
                    Rf_mkCharLenCE(l.data() ? l.data() : "", static_cast<int>(l.size()),
                                   CE_NATIVE));

@@ -230,6 +230,12 @@ test_that("a malformed file ends with the line, the column and what was expected
     if (!length(case[[1]]) || identical(case[[1]], "")) writeBin(raw(0), f)
     expect_error(read_trees(f), paste0("read_trees: ", f, ": ", case[[2]]), fixed = TRUE)
   }
+  # A NUL byte cannot stand in a label, quoted or not.
+  f <- tempfile()
+  writeBin(c(charToRaw("((a,b"), as.raw(0), charToRaw("),c);")), f)
+  expect_error(read_trees(f), "line 1, column 6: expected ',' or ')', found byte 0x00", fixed = TRUE)
+  writeBin(c(charToRaw("(('a"), as.raw(0), charToRaw("',b),c);")), f)
+  expect_error(read_trees(f), "line 1, column 5: expected the quote ' closing the label begun at line 1, column 3, found byte 0x00", fixed = TRUE)
   # A truncated compressed file: the text ends inside a tree.
   set.seed(3)
   g <- tempfile(fileext = ".gz")
