@@ -148,17 +148,15 @@ void parseNewickTree(TextCursor& cursor, LabelPool& pool,
     }
     std::int32_t id;
     if (translation) {
-      auto key = translation->key.find(label);
-      if (key != translation->key.end()) {
-        id = key->second;
-      } else {
-        auto known = pool.index.find(label);
-        if (known == pool.index.end() ||
-            static_cast<std::size_t>(known->second) >= translation->isValue.size() ||
-            !translation->isValue[known->second]) {
+      id = translation->key.find(label);
+      if (id == 0) {
+        // A translated label standing for itself.
+        std::int32_t known = pool.index.find(label);
+        if (known == 0 || static_cast<std::size_t>(known) >= translation->isValue.size() ||
+            !translation->isValue[static_cast<std::size_t>(known)]) {
           failAtLabel(cursor, labelStart, "a key of the TRANSLATE table", label);
         }
-        id = known->second;
+        id = known;
       }
     } else {
       id = label.data() == scratch.data() ? pool.internOwned(scratch)

@@ -83,7 +83,7 @@ void readTranslation(TextCursor& cursor, TreeFileContent& content,
     }
     std::int32_t id = quoted ? content.pool.internOwned(scratch)
                              : content.pool.intern(label);
-    if (!table.key.emplace(key, id).second) {
+    if (!table.key.insert(key, id)) {
       failAtLabel(cursor, keyStart, "a key not already in the TRANSLATE table", key);
     }
     table.values.push_back(id);

@@ -3,6 +3,7 @@
 #include "treefile/tree_text.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace treefile {
 
@@ -124,23 +125,82 @@ void readQuoted(TextCursor& cursor, std::string& out) {
   cursor.pos = pos;
 }
 
+namespace {
+
+std::uint64_t hashBytes(std::string_view s) {
+  std::uint64_t h = 0x9E3779B97F4A7C15ULL ^ s.size();
+  std::size_t i = 0;
+  std::size_t const n = s.size();
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, s.data() + i, 8);
+    h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 32;
+  }
+  std::uint64_t w = 0;
+  if (i < n) std::memcpy(&w, s.data() + i, n - i);
+  h = (h ^ w) * 0xC4CEB9FE1A85EC53ULL;
+  h ^= h >> 29;
+  return h;
+}
+
+}  // namespace
+
+std::int32_t StringTable::find(std::string_view key) const {
+  if (slots.empty()) return 0;
+  std::uint64_t h = hashBytes(key);
+  std::size_t mask = slots.size() - 1;
+  for (std::size_t at = static_cast<std::size_t>(h) & mask;; at = (at + 1) & mask) {
+    std::int32_t entry = slots[at];
+    if (entry == 0) return 0;
+    std::size_t e = static_cast<std::size_t>(entry - 1);
+    if (hashes[e] == h && keys[e] == key) return values[e];
+  }
+}
+
+bool StringTable::insert(std::string_view key, std::int32_t value) {
+  // At most half full, so probes stay short and always meet an empty slot.
+  if (2 * (keys.size() + 1) > slots.size()) {
+    std::size_t capacity = slots.empty() ? 64 : 2 * slots.size();
+    slots.assign(capacity, 0);
+    std::size_t mask = capacity - 1;
+    for (std::size_t e = 0; e < keys.size(); ++e) {
+      std::size_t at = static_cast<std::size_t>(hashes[e]) & mask;
+      while (slots[at] != 0) at = (at + 1) & mask;
+      slots[at] = static_cast<std::int32_t>(e + 1);
+    }
+  }
+  std::uint64_t h = hashBytes(key);
+  std::size_t mask = slots.size() - 1;
+  std::size_t at = static_cast<std::size_t>(h) & mask;
+  for (; slots[at] != 0; at = (at + 1) & mask) {
+    std::size_t e = static_cast<std::size_t>(slots[at] - 1);
+    if (hashes[e] == h && keys[e] == key) return false;
+  }
+  keys.push_back(key);
+  hashes.push_back(h);
+  values.push_back(value);
+  slots[at] = static_cast<std::int32_t>(keys.size());
+  return true;
+}
+
 LabelPool::LabelPool() {
   labels.push_back(std::string_view());  // id 0: unused, ids count from 1
   intern(std::string_view());            // id 1: the empty label
 }
 
 std::int32_t LabelPool::intern(std::string_view label) {
-  auto found = index.find(label);
-  if (found != index.end()) return found->second;
+  std::int32_t found = index.find(label);
+  if (found != 0) return found;
   std::int32_t id = static_cast<std::int32_t>(labels.size());
   labels.push_back(label);
-  index.emplace(label, id);
+  index.insert(label, id);
   return id;
 }
 
 std::int32_t LabelPool::internOwned(std::string const& label) {
-  auto found = index.find(std::string_view(label));
-  if (found != index.end()) return found->second;
+  std::int32_t found = index.find(std::string_view(label));
+  if (found != 0) return found;
   owned.push_back(label);
   return intern(std::string_view(owned.back()));
 }

@@ -12,7 +12,6 @@
 #include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "entry/interrupt_poll.h"
@@ -54,10 +53,25 @@ void skipBlanks(TextCursor& cursor);
 // itself) starting at the opening quote; returns it unescaped in `out`.
 void readQuoted(TextCursor& cursor, std::string& out);
 
+// Strings (views that outlive the table) mapped to ids, with open
+// addressing: the slots hold entry numbers + 1 (0: empty) and every entry
+// keeps its hash, so a probe touches the text only on a full hash match.
+struct StringTable {
+  std::vector<std::string_view> keys;
+  std::vector<std::uint64_t> hashes;
+  std::vector<std::int32_t> values;
+  std::vector<std::int32_t> slots;
+
+  // The id stored for `key`, or 0.
+  std::int32_t find(std::string_view key) const;
+  // Stores `key` -> `value` unless `key` is there; returns whether it was new.
+  bool insert(std::string_view key, std::int32_t value);
+};
+
 // Distinct labels, numbered from 1 in order of first sight; 1 is the empty
 // label. Views point into the text or into `owned` (unescaped quotes).
 struct LabelPool {
-  std::unordered_map<std::string_view, std::int32_t> index;
+  StringTable index;
   std::vector<std::string_view> labels;
   std::deque<std::string> owned;
 
@@ -69,7 +83,7 @@ struct LabelPool {
 // Key -> label table of a NEXUS TRANSLATE command. `values` lists the
 // labels in table order.
 struct Translation {
-  std::unordered_map<std::string_view, std::int32_t> key;
+  StringTable key;
   std::deque<std::string> ownedKeys;  // quoted keys, unescaped
   std::vector<std::int32_t> values;
   std::vector<char> isValue;  // by label id: the label is a translated one
