@@ -69,6 +69,41 @@ std::string_view readLabel(TextCursor& cursor, std::string& scratch,
   return joined ? std::string_view(scratch) : single;
 }
 
+// Plain decimals ([-]digits[.digits], at most 15 significant digits, at
+// most 22 after the point) are exact integers scaled by an exact power of
+// ten, so one division rounds them correctly; anything else goes to
+// std::from_chars.
+bool readPlainDecimal(char const* first, char const* last, double& value) {
+  static double const kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  char const* p = first;
+  bool negative = p < last && *p == '-';
+  if (negative) ++p;
+  std::uint64_t mantissa = 0;
+  int significant = 0, fraction = 0;
+  bool digit = false, point = false;
+  for (; p < last; ++p) {
+    char c = *p;
+    if (c >= '0' && c <= '9') {
+      digit = true;
+      if (mantissa != 0 || c != '0') {
+        if (++significant > 15) return false;
+      }
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+      if (point && ++fraction > 22) return false;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (!digit) return false;
+  double v = static_cast<double>(mantissa) / kPowers[fraction];
+  value = negative ? -v : v;
+  return true;
+}
+
 // Reads ":number" if present; returns whether a length was read.
 bool readLength(TextCursor& cursor, double& length) {
   if (cursor.peek() != ':') return false;
@@ -80,6 +115,11 @@ bool readLength(TextCursor& cursor, double& length) {
   char const* first = cursor.begin + start;
   char const* last = cursor.begin + pos;
   if (first < last && *first == '+') ++first;
+  if (readPlainDecimal(first, last, length)) {
+    cursor.pos = pos;
+    skipBlanks(cursor);
+    return true;
+  }
   auto parsed = std::from_chars(first, last, length);
   if (start == pos || parsed.ec != std::errc() || parsed.ptr != last) {
     if (start == pos) failAt(cursor, start, "a branch length after ':'");

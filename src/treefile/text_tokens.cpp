@@ -68,7 +68,7 @@ void failAtLabel(TextCursor const& cursor, std::size_t offset,
              lineColumn(cursor, offset), expected, std::string(label));
 }
 
-void skipBlanks(TextCursor& cursor) {
+void skipBlanksAndComments(TextCursor& cursor) {
   char const* text = cursor.begin;
   std::size_t pos = cursor.pos;
   std::size_t const size = cursor.size;

@@ -46,8 +46,16 @@ struct TextCursor {
 // "line L, column C" of a text offset (columns in bytes, both from 1).
 std::string lineColumn(TextCursor const& cursor, std::size_t offset);
 
-// Skips blanks and [...] comments (nested ones too).
-void skipBlanks(TextCursor& cursor);
+// Skips blanks and [...] comments (nested ones too). Most calls meet a
+// visible byte at once, so that test is inline.
+void skipBlanksAndComments(TextCursor& cursor);
+inline void skipBlanks(TextCursor& cursor) {
+  if (cursor.pos < cursor.size) {
+    unsigned char c = static_cast<unsigned char>(cursor.begin[cursor.pos]);
+    if (c > ' ' && c != '[') return;
+  }
+  skipBlanksAndComments(cursor);
+}
 
 // Reads a quoted label ('...' or "...", the quote doubled inside stands for
 // itself) starting at the opening quote; returns it unescaped in `out`.

@@ -95,6 +95,18 @@ test_that("exact trees of small hand-checked texts", {
   expect_identical(x[[1]]$Nnode, 0L)
 })
 
+test_that("branch lengths are the doubles their texts denote", {
+  set.seed(5)
+  v <- c(runif(500, 0, 2), rexp(500) * 10^sample(-12:8, 500, TRUE), 0, 1e300, 5e-324)
+  newick <- function(s) tree_file(paste0("(", paste0("t", seq_along(s), ":", s, collapse = ","), ");"))
+  for (digits in c(6, 10, 15, 17)) {
+    s <- sprintf(paste0("%.", digits, "g"), v)
+    expect_identical(read_trees(newick(s))[[1]]$edge.length, as.numeric(s))
+  }
+  # Seventeen significant digits read back as the same double.
+  expect_identical(read_trees(newick(sprintf("%.17g", v)))[[1]]$edge.length, v)
+})
+
 test_that("quoted labels lose their quotes and keep what they quote", {
   # ape keeps the quotes in the label and cannot read a doubled quote.
   x <- read_trees(tree_file(
