@@ -7,7 +7,7 @@ DEPS := r-base-dev r-cran-rcpp r-cran-testthat r-cran-ape
 BENCH_DEPS := r-cran-phangorn r-cran-distory raxml phylip python3-biopython
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 SOURCES := $(shell find src R -name '*.cpp' -o -name '*.h' -o -name '*.R') \
-  src/Makevars DESCRIPTION NAMESPACE
+  $(shell find man inst -type f) src/Makevars DESCRIPTION NAMESPACE
 HEADERS := $(shell find src -name '*.h')
 STAMP := $(RLIB)/.installed
 

@@ -32,6 +32,19 @@ match_tip_labels <- function(trees, caller) {
   for (i in seq_along(trees)) {
     tr <- trees[[i]]
     own <- tr$tip.label
+    number <- match(own, labels)
+    if (length(own) == n && !anyNA(number) && !anyDuplicated(number)) {
+      # the labels of tree 1 in some order: nothing to report
+      if (i > 1L && !identical(own, labels)) {
+        edge <- tr$edge
+        tip <- edge <= n
+        edge[tip] <- number[edge[tip]]
+        tr$edge <- edge
+        tr$tip.label <- labels
+        trees[[i]] <- tr
+      }
+      next
+    }
     dup <- own[duplicated(own)]
     if (length(dup))
       stop(caller, ": tree ", i, " has the tip label \"", dup[1L],
@@ -55,4 +68,34 @@ match_tip_labels <- function(trees, caller) {
     }
   }
   list(trees = trees, labels = labels)
+}
+
+# Whether a tree has an inner node with a single child.
+has_single_child <- function(tree) {
+  any(tabulate(tree$edge[, 1L]) == 1L)
+}
+
+# What the edge-matrix routines read: the trees as edge matrices in preorder
+# with tips numbered in the first tree's label order and single-child nodes
+# collapsed, rooted as asked. `rooted = NULL` takes each tree's root when
+# every tree is rooted (ape::is.rooted) and roots them at the first tip
+# otherwise.
+edge_input <- function(trees, caller, rooted = NULL) {
+  matched <- match_tip_labels(as_phylo_list(trees, caller), caller)
+  trees <- matched$trees
+  n <- length(matched$labels)
+  if (n < 2L)
+    stop(caller, ": the trees need at least two tips", call. = FALSE)
+  single <- vapply(trees, has_single_child, NA)
+  if (any(single)) trees[single] <- lapply(trees[single], ape::collapse.singles)
+  if (is.null(rooted)) {
+    rooted <- all(vapply(trees, ape::is.rooted, NA))
+  } else if (!is.logical(rooted) || length(rooted) != 1L || is.na(rooted)) {
+    stop(caller, ": rooted must be TRUE, FALSE or NULL", call. = FALSE)
+  }
+  edges <- lapply(trees, function(tr) ape::reorder.phylo(tr, "cladewise")$edge)
+  # Rooted again at the node next to tip 1, so that clusters are splits.
+  if (!rooted && n > 2L)
+    edges <- .Call("_Palvetra_rootAtFirstTipCpp", edges, n, PACKAGE = "Palvetra")
+  list(edges = edges, labels = matched$labels, n = n, rooted = rooted)
 }

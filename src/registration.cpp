@@ -7,9 +7,13 @@
 // callNative takes the routine's name for the errors it raises itself.
 #include <R_ext/Rdynload.h>
 
+#include "adams/adams_consensus.h"
 #include "bhv/tree_space.h"
+#include "compat/clade_support.h"
 #include "compat/compat_consensus.h"
+#include "compat/first_tip_root.h"
 #include "entry/native_call.h"
+#include "local/local_consensus.h"
 #include "rstar/rstar_consensus.h"
 #include "transfer/transfer_consensus.h"
 #include "treefile/tree_text.h"
@@ -43,6 +47,10 @@ SEXP _Palvetra_cpp_bhv_mean(SEXP memberships, SEXP lengths, SEXP leaves,
                     nTip, maxIter, tol, patience);
 }
 
+SEXP _Palvetra_adamsConsensusCpp(SEXP trees, SEXP nTip) {
+  return callNative("adamsConsensusCpp", adamsConsensusCpp, trees, nTip);
+}
+
 SEXP _Palvetra_greedyConsensusCpp(SEXP trees, SEXP nTip) {
   return callNative("greedyConsensusCpp", greedyConsensusCpp, trees, nTip);
 }
@@ -54,6 +62,10 @@ SEXP _Palvetra_looseConsensusCpp(SEXP trees, SEXP nTip) {
 SEXP _Palvetra_majorityPlusConsensusCpp(SEXP trees, SEXP nTip) {
   return callNative("majorityPlusConsensusCpp", majorityPlusConsensusCpp, trees,
                     nTip);
+}
+
+SEXP _Palvetra_localConsensus(SEXP trees, SEXP nTip, SEXP minNodes) {
+  return callNative("localConsensus", localConsensus, trees, nTip, minNodes);
 }
 
 SEXP _Palvetra_consensus_rcpp_selfcheck() {
@@ -80,6 +92,21 @@ SEXP _Palvetra_cpp_tc_profile(SEXP split_list, SEXP n_tip, SEXP normalize,
                     n_threads);
 }
 
+SEXP _Palvetra_cladeSupportCpp(SEXP trees, SEXP nTip, SEXP consensus,
+                               SEXP splits) {
+  return callNative("cladeSupportCpp", cladeSupportCpp, trees, nTip, consensus,
+                    splits);
+}
+
+SEXP _Palvetra_rootAtFirstTipCpp(SEXP trees, SEXP nTip) {
+  return callNative("rootAtFirstTipCpp", rootAtFirstTipCpp, trees, nTip);
+}
+
+SEXP _Palvetra_transfer_table_budget_internal(SEXP bytes) {
+  return callNative("transfer_table_budget_internal",
+                    transfer_table_budget_internal, bytes);
+}
+
 SEXP _Palvetra_readTreeTextCpp(SEXP text, SEXP skip, SEXP maxTrees) {
   return callNative("readTreeTextCpp", readTreeTextCpp, text, skip, maxTrees);
 }
@@ -95,14 +122,20 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_distance, 6),
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_tree_at, 7),
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_mean, 7),
+    PALVETRA_ROUTINE(_Palvetra_adamsConsensusCpp, 2),
     PALVETRA_ROUTINE(_Palvetra_greedyConsensusCpp, 2),
     PALVETRA_ROUTINE(_Palvetra_looseConsensusCpp, 2),
     PALVETRA_ROUTINE(_Palvetra_majorityPlusConsensusCpp, 2),
+    PALVETRA_ROUTINE(_Palvetra_localConsensus, 3),
     PALVETRA_ROUTINE(_Palvetra_consensus_rcpp_selfcheck, 0),
     PALVETRA_ROUTINE(_Palvetra_rStarConsensus, 2),
     PALVETRA_ROUTINE(_Palvetra_cpp_transfer_consensus, 6),
     PALVETRA_ROUTINE(_Palvetra_cpp_tc_profile, 7),
+    PALVETRA_ROUTINE(_Palvetra_cladeSupportCpp, 4),
+    PALVETRA_ROUTINE(_Palvetra_rootAtFirstTipCpp, 2),
     PALVETRA_ROUTINE(_Palvetra_readTreeTextCpp, 3),
+    // internal, for the tests only
+    PALVETRA_ROUTINE(_Palvetra_transfer_table_budget_internal, 1),
     {nullptr, nullptr, 0}};
 
 #undef PALVETRA_ROUTINE

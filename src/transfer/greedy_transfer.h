@@ -16,13 +16,15 @@
 
 namespace transfer {
 
-// One flag per pooled split, 1 for the final selection. Splits are visited
-// by decreasing count, equal counts in pool order; first improvement takes
-// the first move that gains, best improvement the largest gain (ties to the
-// earlier split).
-std::vector<std::uint8_t> greedy(TransferTables const& tables, int n_trees,
-                                 bool normalize, bool best_improvement,
-                                 bool init_majority);
+// One flag per pooled split, 1 for the final selection. The majority start
+// takes the splits that more than half of the trees contain. Splits are
+// visited by decreasing count, equal counts in pool order; first
+// improvement takes the first move that gains, best improvement the largest
+// gain (ties to the earlier split). Gains are evaluated on n_threads
+// threads; the moves, and so the selection, do not depend on their number.
+std::vector<std::uint8_t> greedy(TransferTables const& tables, bool normalize,
+                                 bool best_improvement, bool init_majority,
+                                 int n_threads);
 
 }  // namespace transfer
 

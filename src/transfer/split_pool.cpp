@@ -1,6 +1,7 @@
 #include "transfer/split_pool.h"
 
 #include "transfer/bit_count.h"
+#include "entry/interrupt_poll.h"
 
 #include <algorithm>
 #include <string_view>
@@ -77,6 +78,8 @@ void canonicalise(std::uint64_t* split, int n_words, std::uint64_t last_mask) {
 
 SplitPool pool_splits(Rcpp::List const& split_list, int n_tip,
                       char const* routine) {
+  if (n_tip == NA_INTEGER)
+    Rcpp::stop("%s: n_tip must be at least 1, not NA", routine);
   if (n_tip < 1)
     Rcpp::stop("%s: n_tip must be at least 1, not %d", routine, n_tip);
   if (split_list.size() == 0)
@@ -103,9 +106,12 @@ SplitPool pool_splits(Rcpp::List const& split_list, int n_tip,
   SplitIndex index(64);
   std::vector<std::int32_t> last_tree;  // per split: last tree that listed it
   std::vector<std::uint64_t> rows;
+  entry::InterruptPoll poll;
   for (std::size_t t = 0; t < trees.size(); ++t) {
     assemble_rows(trees[t], n_words, rows);
     const int n_rows = trees[t].nrow();
+    // a row costs a pass over its words and a hash look-up
+    poll.add(static_cast<std::int64_t>(n_rows) * (n_words + 8) + 1);
     for (int r = 0; r < n_rows; ++r) {
       std::uint64_t* split = rows.data() + static_cast<std::size_t>(r) * n_words;
       canonicalise(split, n_words, pool.last_mask);

@@ -1,11 +1,11 @@
-// The transfer consensus driver: pool the splits, build the three tables on
-// the requested threads, run the selection and hand it back to R.
+// The transfer consensus driver: run the sequence and hand the selection
+// back to R with the pooled splits.
 #include "transfer/transfer_consensus.h"
 
-#include "transfer/greedy_transfer.h"
-#include "transfer/split_pool.h"
+#include "transfer/transfer_run.h"
 #include "transfer/transfer_tables.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -35,20 +35,17 @@ Rcpp::List selection_result(SplitPool const& pool,
 }  // namespace
 
 Rcpp::List cpp_transfer_consensus(Rcpp::List split_list, int n_tip,
-                                  bool normalize, bool best_improvement,
-                                  bool init_majority, int n_threads) {
+                                  SEXP normalize, SEXP best_improvement,
+                                  SEXP init_majority, int n_threads) {
   char const* routine = "cpp_transfer_consensus";
-  transfer::check_thread_count(n_threads, routine);
-  transfer::TransferTables tables;
-  tables.pool = transfer::pool_splits(split_list, n_tip, routine);
-  SplitPool const& pool = tables.pool;
-  if (pool.n_splits == 0) return selection_result(pool, {});
-  transfer::check_table_memory(pool.n_splits, routine);
-  tables.td = transfer::transfer_dist_mat(pool, n_threads);
-  tables.split_cost = transfer::compute_td(tables.td, pool, normalize, n_threads);
-  tables.compat = transfer::compat_mat(pool, n_threads);
-  const std::vector<std::uint8_t> included =
-      transfer::greedy(tables, static_cast<int>(split_list.size()), normalize,
-                       best_improvement, init_majority);
-  return selection_result(pool, included);
+  const transfer::TransferOptions options =
+      transfer::read_options(normalize, best_improvement, init_majority, routine);
+  const transfer::TransferRun run = transfer::run_transfer(
+      split_list, n_tip, options, n_threads, routine, nullptr);
+  return selection_result(run.pool, run.included);
+}
+
+double transfer_table_budget_internal(double bytes) {
+  const double before = transfer::set_table_budget(bytes);
+  return std::isnan(before) ? NA_REAL : before;
 }

@@ -1,9 +1,15 @@
 #include "transfer/transfer_tables.h"
 
 #include "transfer/bit_count.h"
+#include "transfer/parallel_blocks.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <limits>
+#include <string>
 
 #ifdef _OPENMP
 #include <omp.h>
@@ -11,62 +17,215 @@
 #if __has_include(<unistd.h>)
 #include <unistd.h>
 #endif
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
+#if __has_include(<sys/resource.h>)
+#include <sys/resource.h>
+#endif
 
 namespace transfer {
 
 namespace {
 
-// Row i of a triangular loop has N - i - 1 pairs; handing out one row at a
-// time balances them.
-constexpr int distance_rows_per_chunk = 1;
+// Threads that own neighbouring rows of a mirrored table write neighbouring
+// cells of every column; a chunk of one cache line of cells keeps each line
+// of a column with one thread.
+constexpr std::size_t kCacheLineBytes = 64;
+constexpr int distance_rows_per_chunk =
+    static_cast<int>(kCacheLineBytes / sizeof(std::int32_t));
+constexpr int compat_rows_per_chunk =
+    static_cast<int>(kCacheLineBytes / sizeof(std::uint8_t));
 constexpr int kMaxThreads = 1024;
-constexpr int compat_rows_per_chunk = 1;
 
-int region_threads(int n_threads) {
-#ifdef _OPENMP
-  return n_threads > 0 ? n_threads : omp_get_max_threads();
-#else
-  (void)n_threads;
-  return 1;
-#endif
-}
+// Bytes of the two tables per cell: an int32 distance and a compatibility
+// byte.
+constexpr double kTableCellBytes = sizeof(std::int32_t) + sizeof(std::uint8_t);
+
+// The tables take a quarter of the memory available when the call starts:
+// they are filled in one go, R still holds the input and builds the result,
+// and the machine is shared with other processes whose needs may grow while
+// the call runs. Recomputing cells costs about as much as reading them from
+// a table that does not fit in cache, so little is lost by keeping well
+// below the limit.
+constexpr double kTableShareOfAvailableMemory = 0.25;
+
+// NaN: no budget set by a test.
+double table_budget_override = std::numeric_limits<double>::quiet_NaN();
 
 // Bytes of physical memory, or 0 where the system does not say.
-std::uint64_t physical_memory() {
+double physical_memory() {
 #if defined(_SC_PHYS_PAGES) && defined(_SC_PAGESIZE)
   long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
   if (pages > 0 && page > 0)
-    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(page);
+    return static_cast<double>(pages) * static_cast<double>(page);
 #endif
   return 0;
 }
 
-// Row i of the distance table: the owner of row i writes (i, i), and (i, j)
-// and (j, i) for every j > i.
+// A number at the start of a file, or -1 (no file, or a word such as
+// "max").
+double number_in_file(char const* path) {
+  std::ifstream file(path);
+  double x;
+  return file >> x ? x : -1;
+}
+
+// A number field of /proc/self/status or /proc/meminfo ("Name: 123 kB"),
+// in bytes, or -1.
+double kib_field(char const* path, std::string const& name) {
+  std::ifstream file(path);
+  std::string field;
+  double kib;
+  while (file >> field >> kib) {
+    if (field == name) return kib * 1024.0;
+    file.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+  }
+  return -1;
+}
+
+// Room left under a memory limit of the process's control group (version
+// 2, then version 1), infinite without one.
+double control_group_room() {
+  const char* files[2][2] = {
+      {"/sys/fs/cgroup/memory.max", "/sys/fs/cgroup/memory.current"},
+      {"/sys/fs/cgroup/memory/memory.limit_in_bytes",
+       "/sys/fs/cgroup/memory/memory.usage_in_bytes"}};
+  for (auto const& f : files) {
+    const double limit = number_in_file(f[0]), usage = number_in_file(f[1]);
+    // version 1 writes "no limit" as a number near 2^63
+    if (limit > 0 && limit < 1e18 && usage >= 0)
+      return std::max(0.0, limit - usage);
+  }
+  return std::numeric_limits<double>::infinity();
+}
+
+// Room left under the address-space limit (ulimit -v), infinite without one.
+double address_space_room() {
+#if defined(RLIMIT_AS)
+  struct rlimit limit;
+  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
+    const double used = kib_field("/proc/self/status", "VmSize:");
+    return std::max(0.0, static_cast<double>(limit.rlim_cur) - std::max(used, 0.0));
+  }
+#endif
+  return std::numeric_limits<double>::infinity();
+}
+
+// Bytes the call could take now without swapping or hitting a limit: the
+// kernel's MemAvailable (physical memory where it does not say), less
+// under a control group's or the address space's limit; infinite where
+// nothing is known.
+double available_memory() {
+  double available = kib_field("/proc/meminfo", "MemAvailable:");
+  if (available < 0) available = physical_memory();
+  if (available <= 0) available = std::numeric_limits<double>::infinity();
+  return std::min({available, control_group_room(), address_space_room()});
+}
+
+double table_budget() {
+  if (!std::isnan(table_budget_override)) return table_budget_override;
+  // unknown memory leaves the budget infinite: the tables are held
+  return kTableShareOfAvailableMemory * available_memory();
+}
+
+// Asks for transparent huge pages over a table not yet touched, so that
+// the threads filling it fault once per huge page instead of once per 4 KB
+// page: faulting pages in is a large part of filling a table.
+void advise_huge_pages(void* data, std::size_t bytes) {
+#if defined(MADV_HUGEPAGE) && defined(_SC_PAGESIZE)
+  const long page = sysconf(_SC_PAGESIZE);
+  if (page <= 0) return;
+  const std::uintptr_t p = static_cast<std::uintptr_t>(page);
+  const std::uintptr_t begin =
+      (reinterpret_cast<std::uintptr_t>(data) + p - 1) / p * p;
+  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) / p * p;
+  // advice only: where it is refused the table fills as before
+  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#else
+  (void)data;
+  (void)bytes;
+#endif
+}
+
 template <bool Hardware>
-PALVETRA_ALWAYS_INLINE void distance_row(SplitPool const& pool, std::int32_t i,
-                                         std::int32_t* td) {
-  const std::size_t n = pool.n_splits;
-  const int n_words = pool.n_words, n_tip = pool.n_tip;
-  std::uint64_t const* a = pool.split(i);
-  td[i * n + i] = 0;
-  for (std::size_t j = i + 1; j < n; ++j) {
-    std::uint64_t const* b = pool.split(static_cast<std::int32_t>(j));
-    int h = 0;
-    for (int w = 0; w < n_words; ++w) h += bit_count<Hardware>(a[w] ^ b[w]);
-    const std::int32_t d = std::min(h, n_tip - h);
-    td[i * n + j] = d;
-    td[j * n + i] = d;
+PALVETRA_ALWAYS_INLINE std::int32_t word_distance(std::uint64_t const* a,
+                                                  std::uint64_t const* b,
+                                                  int n_words, int n_tip) {
+  int h = 0;
+  for (int w = 0; w < n_words; ++w) h += bit_count<Hardware>(a[w] ^ b[w]);
+  return std::min(h, n_tip - h);
+}
+
+// td(n, j) for split n fixed, computed from the words of j.
+template <bool Hardware>
+struct DistanceFrom {
+  SplitPool const& pool;
+  std::uint64_t const* a;
+
+  PALVETRA_ALWAYS_INLINE std::int32_t operator()(std::int32_t j) const {
+    return word_distance<Hardware>(a, pool.split(j), pool.n_words, pool.n_tip);
+  }
+};
+
+struct TableRow {
+  std::int32_t const* row;
+
+  PALVETRA_ALWAYS_INLINE std::int32_t operator()(std::int32_t j) const {
+    return row[j];
+  }
+};
+
+// Rows [first, last) of a table (at most one chunk): their owner writes
+// (i, i), and (i, j) and (j, i) for every j > i. Taking j in the outer loop
+// writes the chunk's cells of column j, one cache line, in one go, while
+// each of the chunk's rows advances by one cell.
+template <typename Cell, typename PairCell>
+PALVETRA_ALWAYS_INLINE void fill_rows(std::int32_t first, std::int32_t last,
+                                      std::size_t n, Cell diagonal,
+                                      PairCell pair_cell, Cell* cells) {
+  for (std::size_t i = first; i < static_cast<std::size_t>(last); ++i)
+    cells[i * n + i] = diagonal;
+  for (std::size_t j = first + 1; j < n; ++j) {
+    const std::size_t stop = std::min<std::size_t>(last, j);
+    for (std::size_t i = first; i < stop; ++i) {
+      const Cell c = pair_cell(i, j);
+      cells[i * n + j] = c;
+      cells[j * n + i] = c;
+    }
   }
 }
 
-PALVETRA_POPCNT_TARGET void distance_row_hw(SplitPool const& pool,
-                                            std::int32_t i, std::int32_t* td) {
-  distance_row<true>(pool, i, td);
+template <bool Hardware>
+struct PairDistance {
+  SplitPool const& pool;
+
+  PALVETRA_ALWAYS_INLINE std::int32_t operator()(std::size_t i,
+                                                 std::size_t j) const {
+    return word_distance<Hardware>(pool.split(static_cast<std::int32_t>(i)),
+                                   pool.split(static_cast<std::int32_t>(j)),
+                                   pool.n_words, pool.n_tip);
+  }
+};
+
+template <bool Hardware>
+PALVETRA_ALWAYS_INLINE void distance_rows(SplitPool const& pool,
+                                          std::int32_t first, std::int32_t last,
+                                          std::int32_t* td) {
+  fill_rows<std::int32_t>(first, last, pool.n_splits, 0,
+                          PairDistance<Hardware>{pool}, td);
 }
 
-void distance_row_sw(SplitPool const& pool, std::int32_t i, std::int32_t* td) {
-  distance_row<false>(pool, i, td);
+PALVETRA_POPCNT_TARGET void distance_rows_hw(SplitPool const& pool,
+                                             std::int32_t first,
+                                             std::int32_t last,
+                                             std::int32_t* td) {
+  distance_rows<true>(pool, first, last, td);
+}
+
+void distance_rows_sw(SplitPool const& pool, std::int32_t first,
+                      std::int32_t last, std::int32_t* td) {
+  distance_rows<false>(pool, first, last, td);
 }
 
 // Four-gamete test: the splits cross when all four of A&B, A&~B, ~A&B and
@@ -85,9 +244,139 @@ bool splits_compatible(std::uint64_t const* a, std::uint64_t const* b,
   return true;
 }
 
+// The transfer cost of split i (light side p >= 2): over the trees, its
+// transfer index, the distance to the tree's nearest split capped at p - 1.
+template <typename Distance>
+PALVETRA_ALWAYS_INLINE double transfer_cost(Distance distance, std::int32_t p,
+                                            SplitPool const& pool,
+                                            bool normalize) {
+  double sum = 0.0;
+  for (auto const& members : pool.tree_members) {
+    std::int32_t phi = p - 1;
+    for (std::int32_t j : members) {
+      phi = std::min(phi, distance(j));
+      if (phi == 0) break;  // no nearer split exists
+    }
+    sum += normalize ? std::min(static_cast<double>(phi) / (p - 1), 1.0)
+                     : static_cast<double>(std::min(phi, p - 1));
+  }
+  return sum;
+}
+
+template <typename Distance>
+PALVETRA_ALWAYS_INLINE double saving_sum(Distance distance,
+                                         std::int32_t n_splits,
+                                         std::int32_t const* best_dist,
+                                         double const* weight) {
+  double saved = 0.0;
+  for (std::int32_t i = 0; i < n_splits; ++i)
+    saved += weight[i] * std::max(0, best_dist[i] - distance(i));
+  return saved;
+}
+
+PALVETRA_POPCNT_TARGET double computed_saving_hw(SplitPool const& pool,
+                                                 std::int32_t n,
+                                                 std::int32_t const* best_dist,
+                                                 double const* weight) {
+  return saving_sum(DistanceFrom<true>{pool, pool.split(n)}, pool.n_splits,
+                    best_dist, weight);
+}
+
+double computed_saving_sw(SplitPool const& pool, std::int32_t n,
+                          std::int32_t const* best_dist, double const* weight) {
+  return saving_sum(DistanceFrom<false>{pool, pool.split(n)}, pool.n_splits,
+                    best_dist, weight);
+}
+
+template <bool Hardware>
+PALVETRA_ALWAYS_INLINE void computed_distances(SplitPool const& pool,
+                                               std::int32_t n,
+                                               std::int32_t* out) {
+  const DistanceFrom<Hardware> distance{pool, pool.split(n)};
+  for (std::int32_t i = 0; i < pool.n_splits; ++i) out[i] = distance(i);
+}
+
+PALVETRA_POPCNT_TARGET void computed_distances_hw(SplitPool const& pool,
+                                                  std::int32_t n,
+                                                  std::int32_t* out) {
+  computed_distances<true>(pool, n, out);
+}
+
+void computed_distances_sw(SplitPool const& pool, std::int32_t n,
+                           std::int32_t* out) {
+  computed_distances<false>(pool, n, out);
+}
+
+PALVETRA_POPCNT_TARGET std::int32_t pair_distance_hw(SplitPool const& pool,
+                                                     std::int32_t i,
+                                                     std::int32_t j) {
+  return word_distance<true>(pool.split(i), pool.split(j), pool.n_words,
+                             pool.n_tip);
+}
+
+std::int32_t pair_distance_sw(SplitPool const& pool, std::int32_t i,
+                              std::int32_t j) {
+  return word_distance<false>(pool.split(i), pool.split(j), pool.n_words,
+                              pool.n_tip);
+}
+
+// Runs rows [0, n) as consecutive blocks of about kCellsPerBlock cells, each
+// block one parallel loop, polling for an interrupt between blocks. Blocks
+// start at multiples of `align` rows so that the loops' chunks stay aligned.
+template <typename RowCells, typename Block>
+void in_row_blocks(std::int32_t n, std::int32_t align, RowCells row_cells,
+                   Block run_block) {
+  InterruptPoll poll;
+  for (std::int32_t begin = 0; begin < n;) {
+    std::int32_t end = begin;
+    std::uint64_t cells = 0;
+    while (end < n && cells < kCellsPerBlock) cells += row_cells(end++);
+    end = static_cast<std::int32_t>(
+        std::min<std::int64_t>(n, (static_cast<std::int64_t>(end) + align - 1) /
+                                      align * align));
+    run_block(begin, end);
+    poll.add(cells);
+    begin = end;
+  }
+}
+
+// An N x N symmetric table filled by chunks of rows, one chunk per
+// iteration of a dynamic schedule (row i has N - i - 1 pairs), in blocks
+// between interrupt polls.
+template <typename Cell, typename FillChunk>
+SquareTable<Cell> symmetric_table(std::int32_t n, std::int32_t chunk,
+                                  int n_threads, FillChunk fill_chunk) {
+  SquareTable<Cell> table(static_cast<std::size_t>(n) * n);
+  Cell* cells = table.data();
+  advise_huge_pages(cells, table.size() * sizeof(Cell));
+  [[maybe_unused]] const int threads = region_threads(n_threads);
+  in_row_blocks(
+      n, chunk,
+      [n](std::int32_t i) { return static_cast<std::uint64_t>(n - i); },
+      [&](std::int32_t begin, std::int32_t end) {
+#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+        for (std::int32_t first = begin; first < end; first += chunk)
+          fill_chunk(first, std::min(end, first + chunk), cells);
+      });
+  return table;
+}
+
 }  // namespace
 
+int region_threads(int n_threads) {
+#ifdef _OPENMP
+  return n_threads > 0 ? n_threads : omp_get_max_threads();
+#else
+  (void)n_threads;
+  return 1;
+#endif
+}
+
 void check_thread_count(int n_threads, char const* routine) {
+  if (n_threads == NA_INTEGER)
+    Rcpp::stop("%s: n_threads must be 0 (the OpenMP default) or positive, "
+               "not NA",
+               routine);
   if (n_threads < 0)
     Rcpp::stop("%s: n_threads must be 0 (the OpenMP default) or positive, "
                "not %d",
@@ -99,78 +388,129 @@ void check_thread_count(int n_threads, char const* routine) {
                kMaxThreads, n_threads);
 }
 
-void check_table_memory(std::int32_t n_splits, char const* routine) {
-  const std::uint64_t n = n_splits;
-  const std::uint64_t cells = n * n;
-  const std::uint64_t cell_bytes = sizeof(std::int32_t) + sizeof(std::uint8_t);
-  // The distance table is the larger one; when it fits a vector, so does
-  // the sum of both in 64 bits.
-  if (cells > std::vector<std::int32_t>().max_size())
-    Rcpp::stop("%s: the N x N tables for N = %d pooled splits need %.0f "
-               "bytes, more than this platform can address",
-               routine, n_splits, static_cast<double>(cells) * cell_bytes);
-  const std::uint64_t bytes = cells * cell_bytes;
-  const std::uint64_t physical = physical_memory();
-  if (physical > 0 && bytes > physical)
-    Rcpp::stop("%s: the N x N tables for N = %d pooled splits need %d bytes, "
-               "more than the %d bytes of physical memory",
-               routine, n_splits, bytes, physical);
+bool tables_fit(std::int32_t n_splits) {
+  const double n = n_splits;
+  // In doubles: N^2 cells overflow no range, and a table larger than the
+  // address space is over any budget.
+  const double bytes = n * n * kTableCellBytes;
+  if (n * n > static_cast<double>(std::vector<std::int32_t>().max_size()))
+    return false;
+  return bytes <= table_budget();
+}
+
+double set_table_budget(double bytes) {
+  const double before = table_budget_override;
+  table_budget_override =
+      std::isnan(bytes) || bytes < 0 ? std::numeric_limits<double>::quiet_NaN()
+                                     : bytes;
+  return before;
 }
 
 SquareTable<std::int32_t> transfer_dist_mat(SplitPool const& pool,
                                             int n_threads) {
-  const std::int32_t n = pool.n_splits;
-  SquareTable<std::int32_t> td(static_cast<std::size_t>(n) * n);
-  std::int32_t* cells = td.data();
-  auto fill_row = has_popcnt ? distance_row_hw : distance_row_sw;
-  [[maybe_unused]] const int threads = region_threads(n_threads);
-#pragma omp parallel for schedule(dynamic, distance_rows_per_chunk) num_threads(threads)
-  for (std::int32_t i = 0; i < n; ++i) fill_row(pool, i, cells);
-  return td;
+  auto fill_chunk = has_popcnt ? distance_rows_hw : distance_rows_sw;
+  return symmetric_table<std::int32_t>(
+      pool.n_splits, distance_rows_per_chunk, n_threads,
+      [&](std::int32_t first, std::int32_t last, std::int32_t* cells) {
+        fill_chunk(pool, first, last, cells);
+      });
 }
 
-std::vector<double> compute_td(SquareTable<std::int32_t> const& td,
-                               SplitPool const& pool, bool normalize,
+std::vector<double> compute_td(TransferTables const& tables, bool normalize,
                                int n_threads) {
+  SplitPool const& pool = tables.pool;
   const std::int32_t n = pool.n_splits;
   std::vector<double> split_cost(n, 0.0);
   double* cost = split_cost.data();
-  std::int32_t const* cells = td.data();
+  std::int32_t const* cells = tables.tabled ? tables.td.data() : nullptr;
+  auto fill_row = has_popcnt ? computed_distances_hw : computed_distances_sw;
+  std::uint64_t members = 0;
+  for (auto const& m : pool.tree_members) members += m.size();
+  // Without the table, row i is recomputed into a buffer of the thread's
+  // first: every split is a member of some tree, so the trees' members
+  // outnumber the row's cells, and each of them is then one look-up.
+  const std::uint64_t row_cells = members + (cells ? 0 : n) + 1;
   [[maybe_unused]] const int threads = region_threads(n_threads);
-#pragma omp parallel for schedule(static) num_threads(threads)
-  for (std::int32_t i = 0; i < n; ++i) {
-    const std::int32_t p = pool.light_side[i];
-    if (p < 2) continue;
-    std::int32_t const* row = cells + static_cast<std::size_t>(i) * n;
-    double sum = 0.0;
-    for (auto const& members : pool.tree_members) {
-      std::int32_t phi = p - 1;
-      for (std::int32_t j : members) phi = std::min(phi, row[j]);
-      sum += normalize ? std::min(static_cast<double>(phi) / (p - 1), 1.0)
-                       : static_cast<double>(std::min(phi, p - 1));
-    }
-    cost[i] = sum;
-  }
+  in_row_blocks(
+      n, 1, [row_cells](std::int32_t) { return row_cells; },
+      [&](std::int32_t begin, std::int32_t end) {
+#pragma omp parallel num_threads(threads)
+        {
+          std::vector<std::int32_t> buffer(cells ? 0 : n);
+#pragma omp for schedule(static)
+          for (std::int32_t i = begin; i < end; ++i) {
+            const std::int32_t p = pool.light_side[i];
+            if (p < 2) continue;
+            std::int32_t const* row = cells + static_cast<std::size_t>(i) * n;
+            if (!cells) {
+              fill_row(pool, i, buffer.data());
+              row = buffer.data();
+            }
+            cost[i] = transfer_cost(TableRow{row}, p, pool, normalize);
+          }
+        }
+      });
   return split_cost;
 }
 
 SquareTable<std::uint8_t> compat_mat(SplitPool const& pool, int n_threads) {
-  const std::int32_t n = pool.n_splits;
-  SquareTable<std::uint8_t> compat(static_cast<std::size_t>(n) * n);
-  std::uint8_t* cells = compat.data();
-  [[maybe_unused]] const int threads = region_threads(n_threads);
-#pragma omp parallel for schedule(dynamic, compat_rows_per_chunk) num_threads(threads)
-  for (std::int32_t i = 0; i < n; ++i) {
-    cells[static_cast<std::size_t>(i) * n + i] = 1;
-    for (std::size_t j = i + 1; j < static_cast<std::size_t>(n); ++j) {
-      const std::uint8_t c = splits_compatible(
-          pool.split(i), pool.split(static_cast<std::int32_t>(j)),
-          pool.n_words, pool.last_mask);
-      cells[static_cast<std::size_t>(i) * n + j] = c;
-      cells[j * n + i] = c;
-    }
-  }
-  return compat;
+  return symmetric_table<std::uint8_t>(
+      pool.n_splits, compat_rows_per_chunk, n_threads,
+      [&](std::int32_t first, std::int32_t last, std::uint8_t* cells) {
+        fill_rows<std::uint8_t>(
+            first, last, pool.n_splits, 1,
+            [&](std::size_t i, std::size_t j) {
+              return static_cast<std::uint8_t>(splits_compatible(
+                  pool.split(static_cast<std::int32_t>(i)),
+                  pool.split(static_cast<std::int32_t>(j)), pool.n_words,
+                  pool.last_mask));
+            },
+            cells);
+      });
+}
+
+std::int32_t const* distances_from(TransferTables const& tables,
+                                   std::int32_t n,
+                                   std::vector<std::int32_t>& buffer) {
+  SplitPool const& pool = tables.pool;
+  if (tables.tabled)
+    return tables.td.data() + static_cast<std::size_t>(n) * pool.n_splits;
+  buffer.resize(pool.n_splits);
+  (has_popcnt ? computed_distances_hw : computed_distances_sw)(pool, n,
+                                                               buffer.data());
+  return buffer.data();
+}
+
+std::uint8_t const* compatibilities_with(TransferTables const& tables,
+                                         std::int32_t n,
+                                         std::vector<std::uint8_t>& buffer) {
+  SplitPool const& pool = tables.pool;
+  if (tables.tabled)
+    return tables.compat.data() + static_cast<std::size_t>(n) * pool.n_splits;
+  buffer.resize(pool.n_splits);
+  std::uint64_t const* a = pool.split(n);
+  for (std::int32_t k = 0; k < pool.n_splits; ++k)
+    buffer[k] = splits_compatible(a, pool.split(k), pool.n_words, pool.last_mask);
+  return buffer.data();
+}
+
+std::int32_t transfer_distance(TransferTables const& tables, std::int32_t i,
+                               std::int32_t j) {
+  SplitPool const& pool = tables.pool;
+  if (tables.tabled)
+    return tables.td[static_cast<std::size_t>(i) * pool.n_splits + j];
+  return (has_popcnt ? pair_distance_hw : pair_distance_sw)(pool, i, j);
+}
+
+double addition_saving(TransferTables const& tables, std::int32_t n,
+                       std::int32_t const* best_dist, double const* weight) {
+  SplitPool const& pool = tables.pool;
+  if (tables.tabled)
+    return saving_sum(
+        TableRow{tables.td.data() + static_cast<std::size_t>(n) * pool.n_splits},
+        pool.n_splits, best_dist, weight);
+  return (has_popcnt ? computed_saving_hw : computed_saving_sw)(pool, n,
+                                                                best_dist, weight);
 }
 
 }  // namespace transfer

@@ -73,7 +73,11 @@ newick_tip_check <- function(text, nTip) {
 edge_result_sound <- function(result, args, method) {
   if (!is.character(result) || length(result) != 1) return(FALSE)
   if (method == "localConsensus" && identical(result, "")) return(TRUE)
-  newick_tip_check(result, args[[2]])
+  nTip <- args[[2]]
+  # R* answers fewer than three tips with its short text before any check
+  if (method == "rStarConsensus" && length(nTip) == 1 && is.numeric(nTip) &&
+      (is.na(nTip) || nTip < 1)) return(identical(result, "()"))
+  newick_tip_check(result, nTip)
 }
 
 valid_split_list <- function(n, k) {

@@ -7,6 +7,14 @@ transfer <- function(splits, nTip, normalize = TRUE, best = FALSE,
                 majority, threads)
 }
 
+# Runs `code` with the N x N tables' memory budget set to `bytes` (0: every
+# cell recomputed where it is read; NA: the budget read from the system).
+with_table_budget <- function(bytes, code) {
+  before <- call_palvetra("transfer_table_budget_internal", as.double(bytes))
+  on.exit(call_palvetra("transfer_table_budget_internal", before))
+  code
+}
+
 # Raw split matrix, eight tips per byte, least significant bit first. Rows
 # are flipped to the other side at random when `flip`; the spare bits of the
 # last byte are filled at random when `junk`.
@@ -21,6 +29,9 @@ raw_splits <- function(sides, nTip, flip = FALSE, junk = FALSE) {
 }
 
 tip_side <- function(tips, nTip) seq_len(nTip) %in% tips
+
+# Raw split matrix of a list of tip sets, one row each.
+sides_raw <- function(sets, nTip) raw_splits(lapply(sets, tip_side, nTip = nTip), nTip)
 
 # One row per inner node except the root of an edge matrix.
 edge_raw_splits <- function(edge, nTip, ...) {
@@ -119,7 +130,11 @@ move_objectives <- function(ref, selected) {
   out
 }
 
-majority_start <- function(ref, nTrees) ref$counts > nTrees / 2
+# A tree counts once for each split it contains, however many of its rows
+# give the split.
+majority_start <- function(ref, nTrees) {
+  tabulate(unlist(ref$members), length(ref$counts)) > nTrees / 2
+}
 
 # The local search by brute force over F: visit splits by decreasing count;
 # first improvement takes the first move that lowers F, best improvement the
@@ -134,4 +149,24 @@ reference_search <- function(ref, start, best) {
     n <- order[pick]
     selected[n] <- !selected[n]
   }
+}
+
+# Random split sets: copies of one tree on 6 to 70 tips (a second 64-bit
+# word from 65 tips on), with sides flipped, spare bits set and tip splits
+# added; and copies of two unrelated trees, whose majority start the search
+# takes apart again.
+random_split_sets <- function() {
+  set.seed(5)
+  one_base <- lapply(c(6L, 11L, 23L, 40L, 64L, 70L), function(nTip) {
+    splits <- lapply(rearranged_trees(nTip, sample(3:6, 1), moves = 3), edge_raw_splits,
+                     nTip = nTip, flip = TRUE, junk = TRUE)
+    splits[[1]] <- rbind(splits[[1]], sides_raw(list(2, nTip), nTip))
+    list(nTip = nTip, splits = splits)
+  })
+  set.seed(11)
+  two_bases <- lapply(c(9L, 14L, 20L, 27L, 30L, 24L), function(nTip) {
+    trees <- c(rearranged_trees(nTip, 3, moves = 2), rearranged_trees(nTip, 2, moves = 2))
+    list(nTip = nTip, splits = lapply(trees, edge_raw_splits, nTip = nTip, flip = TRUE))
+  })
+  c(one_base, two_bases)
 }

@@ -129,7 +129,9 @@ test_that("an interrupt ends a long R* call as an interrupt", {
     small <- matrix(c(4L, 4L, 5L, 5L, 1L, 5L, 2L, 3L), ncol = 2)
     again <- .Call("_Palvetra_rStarConsensus", list(small), 3L, PACKAGE = "Palvetra")
     if (!identical(again, "(1,(2,3))")) stop("afterwards: ", again)
-    if (rss() - before > 100) stop(round(rss() - before), " MB kept")')
+    # AddressSanitizer holds freed memory in quarantine
+    sanitized <- grepl("asan", Sys.getenv("LD_PRELOAD"), fixed = TRUE)
+    if (!sanitized && rss() - before > 100) stop(round(rss() - before), " MB kept")')
   expect_identical(ended$result, "finished")
   expect_lt(ended$seconds, 5)
 })

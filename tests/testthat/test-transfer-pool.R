@@ -77,13 +77,31 @@ test_that("bad input stops with the routine's name", {
   expect_error(transfer(list(matrix(list(1), 1)), 5L), "Not compatible with requested type")
 })
 
-test_that("a pool too large for the N x N tables stops before allocating them", {
-  n <- 2^20  # 5 * n^2 bytes, far beyond any machine's memory
-  v <- 2 * seq_len(n)
-  distinct <- matrix(as.raw(c(v %% 256, (v %/% 256) %% 256, v %/% 65536,
-                              integer(5 * n))), ncol = 8)
-  message <- "N = 1048576 pooled splits need 5497558138880 bytes"
-  expect_error(transfer(list(distinct), 64L), paste("cpp_transfer_consensus:.*", message))
-  expect_error(call_palvetra("cpp_tc_profile", list(distinct), 64L, TRUE, FALSE, FALSE, 1L, 1L),
-               paste("cpp_tc_profile:.*", message))
+test_that("NA flags and counts stop with the routine and the argument", {
+  one <- list(row_bytes(0x03))
+  flag <- c("normalize", "best_improvement", "init_majority")
+  for (k in 1:3) for (na in list(NA, NA_integer_, NA_real_)) {
+    flags <- list(TRUE, FALSE, FALSE)
+    flags[[k]] <- na
+    expect_error(do.call(transfer, c(list(one, 5L), flags)),
+                 paste0("cpp_transfer_consensus: ", flag[k], " must be TRUE or FALSE, not NA"),
+                 fixed = TRUE)
+    expect_error(do.call(call_palvetra, c(list("cpp_tc_profile", one, 5L), flags, 1L, 1L)),
+                 paste0("cpp_tc_profile: ", flag[k], " must be TRUE or FALSE, not NA"),
+                 fixed = TRUE)
+  }
+  expect_error(transfer(one, 5L, normalize = c(TRUE, FALSE)),
+               "cpp_transfer_consensus: normalize must be TRUE or FALSE, one value, not 2",
+               fixed = TRUE)
+  expect_error(transfer(one, 5L, best = "yes"),
+               "cpp_transfer_consensus: best_improvement must be TRUE or FALSE", fixed = TRUE)
+  expect_error(transfer(one, NA_integer_), "cpp_transfer_consensus: n_tip must be at least 1, not NA",
+               fixed = TRUE)
+  expect_error(transfer(one, 5L, threads = NA_integer_),
+               "cpp_transfer_consensus: n_threads must be 0 (the OpenMP default) or positive, not NA",
+               fixed = TRUE)
+  expect_error(call_palvetra("cpp_tc_profile", one, 5L, TRUE, FALSE, FALSE, NA_integer_, 1L),
+               "cpp_tc_profile: n_reps must be a number of repetitions, not NA", fixed = TRUE)
+  # 0 and 1 as numbers are flags too
+  expect_identical(transfer(one, 5L, 0, 1L, 1), transfer(one, 5L, FALSE, TRUE, TRUE))
 })

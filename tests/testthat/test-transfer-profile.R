@@ -4,11 +4,11 @@ profile <- function(splits, nTip, reps, threads = 1L) {
   call_palvetra("cpp_tc_profile", splits, nTip, TRUE, FALSE, TRUE, reps, threads)
 }
 
-test_that("the profile reports five named phase means", {
+test_that("the profile reports five named phase means, with and without the tables", {
   set.seed(2)
   splits <- lapply(rearranged_trees(30, 5), edge_raw_splits, nTip = 30L)
-  for (reps in 1:2) {
-    times <- profile(splits, 30L, reps, threads = 2L)
+  for (budget in c(NA, 0)) for (reps in 1:2) {
+    times <- with_table_budget(budget, profile(splits, 30L, reps, threads = 2L))
     expect_identical(names(times), phases)
     expect_true(all(is.finite(times) & times >= 0))
   }

@@ -1,6 +1,5 @@
 # The greedy transfer search, by hand-checked cases and against a brute-force
 # search over the objective F on random split sets.
-sides_raw <- function(sets, nTip) raw_splits(lapply(sets, tip_side, nTip = nTip), nTip)
 flags <- function(res) res$included
 
 test_that("the majority start needs strictly more than half of the trees", {
@@ -37,6 +36,15 @@ test_that("at most three tips leave no room for additions", {
   expect_identical(flags(transfer(three, 3L, normalize = FALSE)), c(FALSE, FALSE))
 })
 
+test_that("a matrix that is no tree cannot start the selection with crossing splits", {
+  # {1,2} and {1,3} cross on 4 tips; the one matrix gives both, each then in
+  # all trees: the first starts selected, the second is left out
+  crossing <- list(sides_raw(list(1:2, c(1, 3)), 4L))
+  for (budget in c(NA, 0))
+    expect_identical(flags(with_table_budget(budget, transfer(crossing, 4L, majority = TRUE))),
+                     c(TRUE, FALSE))
+})
+
 test_that("first improvement takes the first gain, best improvement the largest", {
   # 6 tips, unnormalised; pool {1,2,3}, {1,2}, {1,2,4} (counts 1, visited in
   # this order); {1,2,3} and {1,2,4} cross. From the empty selection the
@@ -54,43 +62,24 @@ test_that("first improvement takes the first gain, best improvement the largest"
     expect_identical(flags(transfer(tie, 4L, normalize, best = TRUE)), c(TRUE, FALSE))
 })
 
-# Random split sets: copies of one tree on 6 to 70 tips (a second 64-bit
-# word from 65 tips on), with sides flipped, spare bits set and tip splits
-# added; and copies of two unrelated trees, whose majority start the search
-# takes apart again.
-random_split_sets <- function() {
-  set.seed(5)
-  one_base <- lapply(c(6L, 11L, 23L, 40L, 64L, 70L), function(nTip) {
-    splits <- lapply(rearranged_trees(nTip, sample(3:6, 1), moves = 3), edge_raw_splits,
-                     nTip = nTip, flip = TRUE, junk = TRUE)
-    splits[[1]] <- rbind(splits[[1]], sides_raw(list(2, nTip), nTip))
-    list(nTip = nTip, splits = splits)
-  })
-  set.seed(11)
-  two_bases <- lapply(c(9L, 14L, 20L, 27L, 30L, 24L), function(nTip) {
-    trees <- c(rearranged_trees(nTip, 3, moves = 2), rearranged_trees(nTip, 2, moves = 2))
-    list(nTip = nTip, splits = lapply(trees, edge_raw_splits, nTip = nTip, flip = TRUE))
-  })
-  c(one_base, two_bases)
-}
-
 test_that("random split sets reach the brute-force search's selection, a local optimum of F", {
-  for (case in random_split_sets()) {
+  # with the N x N tables (the budget read from the system) and without them
+  for (budget in c(NA, 0)) for (case in random_split_sets()) {
     nTip <- case$nTip
     splits <- case$splits
     pool <- reference_pool(splits, nTip)
     for (normalize in c(FALSE, TRUE)) {
       ref <- reference_tables(pool, normalize)
       for (majority in c(FALSE, TRUE)) for (best in c(FALSE, TRUE)) {
-        info <- paste(nTip, "tips, normalize", normalize, "majority", majority, "best", best)
-        got <- flags(transfer(splits, nTip, normalize, best, majority))
+        info <- paste(nTip, "tips, normalize", normalize, "majority", majority, "best",
+                      best, "budget", budget)
+        got <- flags(with_table_budget(budget, transfer(splits, nTip, normalize, best,
+                                                        majority)))
         start <- if (majority) majority_start(ref, length(splits)) else logical(length(got))
         # integer weights make F exact, so the two searches must agree
         if (!normalize) expect_identical(got, reference_search(ref, start, best), info = info)
-        # counts are over rows, and a rooted tree lists its root split twice,
-        # so a majority start may cross itself; what the search adds may not
-        expect_true(all(ref$compat[got & !start, got]), info = info)
-        if (!majority) expect_true(all(ref$compat[got, got]), info = info)
+        # the splits of a majority of the trees pairwise share a tree
+        expect_true(all(ref$compat[got, got]), info = info)
         expect_lte(sum(got), max(sum(start), nTip - 3))
         f <- objective(ref, got)
         expect_true(all(move_objectives(ref, got) >= f - 1e-9, na.rm = TRUE), info = info)
@@ -98,6 +87,18 @@ test_that("random split sets reach the brute-force search's selection, a local o
       }
     }
   }
+})
+
+test_that("the majority start counts a tree once for a split and its complement", {
+  # {1,2,3} in trees 1 and 2 on 7 tips; tree 3 lists {3,4} and its
+  # complement, two rows but one tree of three: {3,4} (crossing {1,2,3})
+  # starts unselected and cannot join
+  trees <- list(sides_raw(list(1:3), 7L), sides_raw(list(1:3), 7L),
+                sides_raw(list(3:4, c(1, 2, 5:7)), 7L))
+  for (budget in c(NA, 0)) for (normalize in c(FALSE, TRUE)) for (best in c(FALSE, TRUE))
+    expect_identical(flags(with_table_budget(budget, transfer(trees, 7L, normalize, best,
+                                                              majority = TRUE))),
+                     c(TRUE, FALSE))
 })
 
 test_that("the thread count does not change the result", {

@@ -1,7 +1,7 @@
-# Writes example-trees.txt: 100 rooted trees on 30 tips as edge matrices
-# (dget-able R text), each a copy of one random base tree changed by up to
-# three random subtree moves, as a bootstrap sample might look.
-# Run from this folder: Rscript make-example-trees.R
+# Writes inst/extdata/example-trees.nwk: 100 rooted trees on 30 labelled
+# tips (sp01 ... sp30) as Newick, each a copy of one random base tree changed
+# by up to three random subtree moves, as a bootstrap sample might look.
+# Run from the checkout: Rscript data-raw/make-example-trees.R
 set.seed(30)
 nTip <- 30L
 
@@ -65,4 +65,10 @@ trees <- lapply(1:100, function(i) {
   for (k in seq_len(sample(0:3, 1))) par <- move_subtree(par)
   edge_matrix(par, nTip)
 })
-dput(trees, "example-trees.txt")
+labels <- sprintf("sp%02d", seq_len(nTip))
+phylos <- lapply(trees, function(edge) {
+  structure(list(edge = edge, tip.label = labels, Nnode = nrow(edge) - nTip + 1L),
+            class = "phylo", order = "cladewise")
+})
+class(phylos) <- "multiPhylo"
+ape::write.tree(phylos, "inst/extdata/example-trees.nwk")

@@ -1,0 +1,104 @@
+# The consensus methods on ape trees. Each takes the trees (a multiPhylo or a
+# list of phylo), matches their tips by label and returns a labelled phylo
+# whose node.label holds the support of each inner node.
+
+greedy_consensus <- function(trees, rooted = NULL) {
+  caller <- "greedy_consensus"
+  input <- edge_input(trees, caller, rooted)
+  newick <- .Call("_Palvetra_greedyConsensusCpp", input$edges, input$n,
+                  PACKAGE = "Palvetra")
+  cluster_result(newick, input, caller)
+}
+
+loose_consensus <- function(trees, rooted = NULL) {
+  caller <- "loose_consensus"
+  input <- edge_input(trees, caller, rooted)
+  newick <- .Call("_Palvetra_looseConsensusCpp", input$edges, input$n,
+                  PACKAGE = "Palvetra")
+  cluster_result(newick, input, caller)
+}
+
+majority_plus_consensus <- function(trees, rooted = NULL) {
+  caller <- "majority_plus_consensus"
+  input <- edge_input(trees, caller, rooted)
+  newick <- .Call("_Palvetra_majorityPlusConsensusCpp", input$edges, input$n,
+                  PACKAGE = "Palvetra")
+  cluster_result(newick, input, caller)
+}
+
+frequency_difference_consensus <- function(trees, rooted = NULL) {
+  caller <- "frequency_difference_consensus"
+  input <- edge_input(trees, caller, rooted)
+  newick <- call_routine("_Palvetra_frequencyConsensusCpp", caller,
+                         input$edges, input$n)
+  cluster_result(newick, input, caller)
+}
+
+adams_consensus <- function(trees, rooted = NULL) {
+  caller <- "adams_consensus"
+  input <- edge_input(trees, caller, rooted)
+  newick <- call_routine("_Palvetra_adamsConsensusCpp", caller, input$edges,
+                         input$n)
+  cluster_result(newick, input, caller)
+}
+
+rstar_consensus <- function(trees, rooted = NULL) {
+  caller <- "rstar_consensus"
+  input <- edge_input(trees, caller, rooted)
+  newick <- call_routine("_Palvetra_rStarConsensus", caller, input$edges,
+                         input$n)
+  cluster_result(newick, input, caller)
+}
+
+local_consensus <- function(trees, min_nodes = TRUE, rooted = NULL) {
+  caller <- "local_consensus"
+  check_flag(min_nodes, "min_nodes", caller)
+  input <- edge_input(trees, caller, rooted)
+  if (input$n > 20L)
+    stop(caller, ": the local consensus takes at most 20 tips, not ",
+         input$n, call. = FALSE)
+  newick <- call_routine("_Palvetra_localConsensus", caller, input$edges,
+                         input$n, min_nodes)
+  cluster_result(newick, input, caller)
+}
+
+quartet_consensus <- function(trees, start = c("empty", "majority", "greedy"),
+                              best_improvement = FALSE) {
+  caller <- "quartet_consensus"
+  start <- match.arg(start)
+  check_flag(best_improvement, "best_improvement", caller)
+  input <- edge_input(trees, caller, rooted = TRUE)
+  if (input$n < 4L || input$n > 100L)
+    stop(caller, ": the quartet consensus takes 4 to 100 tips, not ",
+         input$n, call. = FALSE)
+  selection <- call_routine("_Palvetra_cpp_quartet_consensus", caller,
+                            split_lists(input), input$n,
+                            start == "majority", start == "greedy",
+                            best_improvement)
+  selection_result(selection, input)
+}
+
+transfer_consensus <- function(trees, normalize = TRUE,
+                               best_improvement = FALSE,
+                               start = c("empty", "majority"), threads = 1L) {
+  caller <- "transfer_consensus"
+  start <- match.arg(start)
+  check_flag(normalize, "normalize", caller)
+  check_flag(best_improvement, "best_improvement", caller)
+  if (!is.numeric(threads) || length(threads) != 1L || is.na(threads) ||
+      threads < 0 || threads != round(threads))
+    stop(caller, ": threads must be a whole number, 0 to let OpenMP choose",
+         call. = FALSE)
+  input <- edge_input(trees, caller, rooted = TRUE)
+  selection <- .Call("_Palvetra_cpp_transfer_consensus", split_lists(input),
+                     input$n, normalize, best_improvement,
+                     start == "majority", as.integer(threads),
+                     PACKAGE = "Palvetra")
+  selection_result(selection, input)
+}
+
+# Stops unless `value` is TRUE or FALSE.
+check_flag <- function(value, name, caller) {
+  if (!is.logical(value) || length(value) != 1L || is.na(value))
+    stop(caller, ": ", name, " must be TRUE or FALSE", call. = FALSE)
+}
