@@ -89,6 +89,9 @@ test_that("exact trees of small hand-checked texts", {
   x <- read_trees(tree_file("((a,b),c);\n((d,a),b);"))
   expect_null(attr(x, "TipLabel"))
   expect_identical(x[[2]]$tip.label, c("d", "a", "b"))
+  # Windows line ends.
+  x <- read_trees(tree_file("((a,b),c);\r\n((a,c),\r\nb);\r"))
+  expect_identical(x[[2]]$edge, matrix(c(4L, 5L, 5L, 4L, 5L, 1L, 3L, 2L), ncol = 2))
   # A bare tip is a tree of one tip and no edge.
   x <- read_trees(tree_file("a;"))
   expect_identical(dim(x[[1]]$edge), c(0L, 2L))
@@ -216,6 +219,7 @@ test_that("a malformed file ends with the line, the column and what was expected
   cases <- list(
     list("((a,b),(c,d);", "line 1, column 13: expected ',' or ')', found ';'"),
     list("(a,b));", "line 1, column 6: expected ';' ending the tree, found ')'"),
+    list("((a,b),\r\nc));", "line 2, column 3: expected ';' ending the tree, found ')'"),
     list("((a,b),c)\n((a,c),b);", "line 2, column 1: expected ';' ending the tree, found '('"),
     list("((a,b),c);\n((a,c),b)", "line 2, column 10: expected ';' ending the tree, found the end of the text"),
     list("((a:1,b:2):0.5,(c:1,d", "line 1, column 22: expected ',' or ')', found the end of the text"),
