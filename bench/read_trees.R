@@ -23,7 +23,7 @@ run_set <- function(label, trees, nexus = FALSE) {
   theirs <- median_seconds(3, peer())
   x <- read_trees(file)
   stopifnot(length(x) == length(trees), !is.null(attr(x, "TipLabel")))
-  cat(sprintf("  %-38s %7.1f MB  read_trees %8.4f s  %-15s %8.4f s  %6.1fx faster\n",
+  cat(sprintf("  %-46s %6.1f MB  read_trees %8.4f s  %-15s %8.4f s  %6.1fx faster\n",
               paste(label, if (nexus) "(NEXUS)" else ""), file.size(file) / 2^20, ours,
               if (nexus) "ape::read.nexus" else "ape::read.tree", theirs, theirs / ours))
   unlink(file)
