@@ -161,6 +161,17 @@ void parseNewickTree(TextCursor& cursor, LabelPool& pool,
     }
   };
 
+  // Trees of one file are mostly of one size: the last one's sizes are the
+  // guess, so the vectors grow once.
+  if (tree.sizeHint > 0) {
+    std::size_t rows = static_cast<std::size_t>(tree.sizeHint);
+    tree.parent.reserve(rows);
+    tree.child.reserve(rows);
+    tree.length.reserve(rows);
+    tree.tipLabel.reserve(rows / 2 + 1);
+    tree.nodeLabel.reserve(rows / 2 + 1);
+    rowOfInner.reserve(rows / 2 + 1);
+  }
   skipBlanks(cursor);
   for (;;) {
     // A node begins here.

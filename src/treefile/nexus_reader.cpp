@@ -170,8 +170,12 @@ bool readTreesBlock(TextCursor& cursor, std::int64_t skip, std::int64_t limit,
       continue;
     }
     if (static_cast<std::int64_t>(content.trees.size()) >= limit) return false;
+    std::int64_t hint = content.trees.empty()
+                            ? 0
+                            : static_cast<std::int64_t>(content.trees.back().parent.size());
     content.trees.emplace_back();
     ParsedTree& tree = content.trees.back();
+    tree.sizeHint = hint;
     tree.name = std::move(treeName);
     tree.translation = translation;
     parseNewickTree(cursor, content.pool, translation, tree);

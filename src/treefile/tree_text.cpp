@@ -20,7 +20,11 @@ void readNewickTrees(TextCursor& cursor, std::int64_t skip, std::int64_t limit,
       skipTreeText(cursor);
     } else {
       if (static_cast<std::int64_t>(content.trees.size()) >= limit) break;
+      std::int64_t hint = content.trees.empty()
+                              ? 0
+                              : static_cast<std::int64_t>(content.trees.back().parent.size());
       content.trees.emplace_back();
+      content.trees.back().sizeHint = hint;
       parseNewickTree(cursor, content.pool, nullptr, content.trees.back());
     }
     ++seen;

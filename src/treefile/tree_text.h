@@ -114,6 +114,7 @@ struct ParsedTree {
   double rootEdge = 0;
   std::string name;
   Translation const* translation = nullptr;
+  std::int64_t sizeHint = 0;  // rows expected, from the tree before
 };
 
 // Reads one Newick tree from the cursor through its ';'. `translation`
