@@ -41,7 +41,5 @@ frequency_difference_consensus(trees, rooted = NULL)
 \examples{
 trees <- ape::read.tree(text = c("((a,b),(c,(d,e)));", "((b,a),(e,(c,d)));",
                                  "((a,c),(b,(d,e)));"))
-\donttest{
 ape::write.tree(frequency_difference_consensus(trees))
-}
 }

@@ -51,7 +51,5 @@ quartet_consensus(trees, start = c("empty", "majority", "greedy"),
 \examples{
 trees <- ape::read.tree(text = c("((a,b),(c,(d,e)));", "((b,a),(e,(c,d)));",
                                  "((a,c),(b,(d,e)));"))
-\donttest{
 ape::write.tree(quartet_consensus(trees, start = "majority"))
-}
 }

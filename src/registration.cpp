@@ -13,7 +13,9 @@
 #include "compat/compat_consensus.h"
 #include "compat/first_tip_root.h"
 #include "entry/native_call.h"
+#include "frequency/frequency_consensus.h"
 #include "local/local_consensus.h"
+#include "quartet/quartet_consensus.h"
 #include "rstar/rstar_consensus.h"
 #include "transfer/transfer_consensus.h"
 #include "treefile/tree_text.h"
@@ -27,6 +29,13 @@ int consensus_rcpp_selfcheck() { return 42; }
 using entry::callNative;
 
 extern "C" {
+
+SEXP _Palvetra_cpp_quartet_consensus(SEXP split_list, SEXP n_tip,
+                                     SEXP init_majority, SEXP init_greedy,
+                                     SEXP best_improvement) {
+  return callNative("cpp_quartet_consensus", cpp_quartet_consensus, split_list,
+                    n_tip, init_majority, init_greedy, best_improvement);
+}
 
 SEXP _Palvetra_cpp_bhv_distance(SEXP membership1, SEXP lengths1, SEXP leaf1,
                                 SEXP membership2, SEXP lengths2, SEXP leaf2) {
@@ -49,6 +58,10 @@ SEXP _Palvetra_cpp_bhv_mean(SEXP memberships, SEXP lengths, SEXP leaves,
 
 SEXP _Palvetra_adamsConsensusCpp(SEXP trees, SEXP nTip) {
   return callNative("adamsConsensusCpp", adamsConsensusCpp, trees, nTip);
+}
+
+SEXP _Palvetra_frequencyConsensusCpp(SEXP trees, SEXP nTip) {
+  return callNative("frequencyConsensusCpp", frequencyConsensusCpp, trees, nTip);
 }
 
 SEXP _Palvetra_greedyConsensusCpp(SEXP trees, SEXP nTip) {
@@ -92,6 +105,12 @@ SEXP _Palvetra_cpp_tc_profile(SEXP split_list, SEXP n_tip, SEXP normalize,
                     n_threads);
 }
 
+SEXP _Palvetra_cpp_bhv_distances(SEXP memberships, SEXP lengths, SEXP leaves,
+                                 SEXP nFirst, SEXP nThreads, SEXP progress) {
+  return callNative("cpp_bhv_distances", cpp_bhv_distances, memberships, lengths,
+                    leaves, nFirst, nThreads, progress);
+}
+
 SEXP _Palvetra_cladeSupportCpp(SEXP trees, SEXP nTip, SEXP consensus,
                                SEXP splits) {
   return callNative("cladeSupportCpp", cladeSupportCpp, trees, nTip, consensus,
@@ -107,6 +126,11 @@ SEXP _Palvetra_transfer_table_budget_internal(SEXP bytes) {
                     transfer_table_budget_internal, bytes);
 }
 
+SEXP _Palvetra_quartet_tally_for_tests(SEXP split_list, SEXP n_tip) {
+  return callNative("quartet_tally_for_tests", quartet_tally_for_tests,
+                    split_list, n_tip);
+}
+
 SEXP _Palvetra_readTreeTextCpp(SEXP text, SEXP skip, SEXP maxTrees) {
   return callNative("readTreeTextCpp", readTreeTextCpp, text, skip, maxTrees);
 }
@@ -119,10 +143,12 @@ namespace {
   { #name, (DL_FUNC)&name, args }
 
 const R_CallMethodDef callRoutines[] = {
+    PALVETRA_ROUTINE(_Palvetra_cpp_quartet_consensus, 5),
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_distance, 6),
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_tree_at, 7),
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_mean, 7),
     PALVETRA_ROUTINE(_Palvetra_adamsConsensusCpp, 2),
+    PALVETRA_ROUTINE(_Palvetra_frequencyConsensusCpp, 2),
     PALVETRA_ROUTINE(_Palvetra_greedyConsensusCpp, 2),
     PALVETRA_ROUTINE(_Palvetra_looseConsensusCpp, 2),
     PALVETRA_ROUTINE(_Palvetra_majorityPlusConsensusCpp, 2),
@@ -131,11 +157,14 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_rStarConsensus, 2),
     PALVETRA_ROUTINE(_Palvetra_cpp_transfer_consensus, 6),
     PALVETRA_ROUTINE(_Palvetra_cpp_tc_profile, 7),
+    PALVETRA_ROUTINE(_Palvetra_cpp_bhv_distances, 6),
     PALVETRA_ROUTINE(_Palvetra_cladeSupportCpp, 4),
     PALVETRA_ROUTINE(_Palvetra_rootAtFirstTipCpp, 2),
     PALVETRA_ROUTINE(_Palvetra_readTreeTextCpp, 3),
     // internal, for the tests only
     PALVETRA_ROUTINE(_Palvetra_transfer_table_budget_internal, 1),
+    // internal: the quartet tally alone, for the tests and benchmarks
+    PALVETRA_ROUTINE(_Palvetra_quartet_tally_for_tests, 2),
     {nullptr, nullptr, 0}};
 
 #undef PALVETRA_ROUTINE

@@ -1,6 +1,9 @@
 #include "bhv/bhv_tree.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
 #include <cstddef>
 #include <utility>
 
@@ -37,6 +40,9 @@ void checkTreeInput(Rcpp::IntegerMatrix const& membership,
                     Rcpp::NumericVector const& lengths,
                     Rcpp::NumericVector const& leaf, char const* routine,
                     int treeNumber) {
+  if (leaf.size() == 0)
+    Rcpp::stop("%s: tree %d has no tips (its leaf lengths are empty)", routine,
+               treeNumber);
   if (lengths.size() < membership.nrow())
     Rcpp::stop("%s: tree %d: %d split length(s) for %d membership row(s)",
                routine, treeNumber, static_cast<int>(lengths.size()),
@@ -46,6 +52,32 @@ void checkTreeInput(Rcpp::IntegerMatrix const& membership,
         "%s: tree %d: the membership matrix has %d column(s) but there are "
         "%d tips (leaf lengths)",
         routine, treeNumber, membership.ncol(), static_cast<int>(leaf.size()));
+  // An NA would be read as a mark, putting the tip on a side nobody chose.
+  const std::size_t m = membership.nrow();
+  int const* cell = membership.begin();
+  for (std::size_t k = 0; k < m * static_cast<std::size_t>(leaf.size()); ++k) {
+    if (cell[k] == NA_INTEGER)
+      Rcpp::stop("%s: tree %d: membership row %d, column %d is NA", routine,
+                 treeNumber, static_cast<int>(k % m) + 1, static_cast<int>(k / m) + 1);
+  }
+}
+
+void checkFiniteLengths(Rcpp::NumericVector const& lengths, int nRows,
+                        Rcpp::NumericVector const& leaf, char const* routine,
+                        int treeNumber) {
+  for (int i = 0; i < nRows; ++i) {
+    // rows of 1e-10 or less, -Inf included, are read as absent edges
+    if (!(lengths[i] <= kNoLength) && !std::isfinite(lengths[i]))
+      Rcpp::stop("%s: tree %d: split length %d is %s; lengths must be finite",
+                 routine, treeNumber, i + 1, std::isnan(lengths[i]) ? "NaN" : "Inf");
+  }
+  for (R_xlen_t j = 0; j < leaf.size(); ++j) {
+    if (!std::isfinite(leaf[j]))
+      Rcpp::stop("%s: tree %d: the leaf length of tip %d is %s; lengths must be "
+                 "finite",
+                 routine, treeNumber, static_cast<int>(j) + 1,
+                 std::isnan(leaf[j]) ? "NaN" : (leaf[j] > 0 ? "Inf" : "-Inf"));
+  }
 }
 
 Tree treeFromR(Rcpp::IntegerMatrix const& membership,
@@ -67,12 +99,78 @@ Tree treeFromR(Rcpp::IntegerMatrix const& membership,
     // keep the side away from tip 1: flip rows that mark tip 1
     for (int i = 0; i < m; ++i) rowBits[i][w] = cell[i] != 0 ? word[i] ^ inWord : word[i];
   }
-  tree.splits.reserve(m);
+  std::vector<int> kept;
+  kept.reserve(m);
   for (int i = 0; i < m; ++i) {
-    if (!(lengths[i] <= kNoLength))  // NaN is kept
-      tree.splits.push_back({std::move(rowBits[i]), lengths[i]});
+    if (!(lengths[i] <= kNoLength)) kept.push_back(i);  // NaN is kept
+  }
+  // Rows with the same split are one edge cut into pieces (a chain of
+  // single-child nodes, or the two edges at a bifurcating root): the split
+  // keeps the first row's place and the sum of the rows' lengths.
+  std::vector<int> byBits = kept;
+  std::sort(byBits.begin(), byBits.end(), [&rowBits](int i, int j) {
+    return rowBits[i] < rowBits[j] || (rowBits[i] == rowBits[j] && i < j);
+  });
+  std::vector<int> firstOf(m, -1);
+  std::vector<double> total(m, 0.0);
+  for (std::size_t g = 0; g < byBits.size();) {
+    const int first = byBits[g];
+    double sum = 0;
+    std::size_t h = g;
+    for (; h < byBits.size() && rowBits[byBits[h]] == rowBits[first]; ++h)
+      sum += lengths[byBits[h]];
+    firstOf[first] = first;
+    total[first] = sum;
+    g = h;
+  }
+  tree.splits.reserve(kept.size());
+  for (int i : kept) {
+    if (firstOf[i] == i) tree.splits.push_back({std::move(rowBits[i]), total[i]});
   }
   return tree;
+}
+
+namespace {
+
+// "{2,3,5}", with at most a dozen tips written out.
+std::string tipSet(SplitBits const& bits, int nTip) {
+  std::string text = "{";
+  int shown = 0;
+  for (int j = 0; j < nTip; ++j) {
+    if (!((bits[j / 64] >> (j % 64)) & 1u)) continue;
+    if (shown == 12) {
+      text += ",...";
+      break;
+    }
+    text += (shown ? "," : "") + std::to_string(j + 1);
+    ++shown;
+  }
+  return text + "}";
+}
+
+}  // namespace
+
+void checkCompatibleSplits(Tree const& tree, char const* routine, int treeNumber,
+                           entry::InterruptPoll& poll) {
+  const std::size_t nWords = tree.nWords;
+  for (std::size_t x = 0; x < tree.splits.size(); ++x) {
+    poll.add(static_cast<std::int64_t>(tree.splits.size() * nWords));
+    Word const* a = tree.splits[x].bits.data();
+    for (std::size_t y = x + 1; y < tree.splits.size(); ++y) {
+      Word const* b = tree.splits[y].bits.data();
+      Word aOutsideB = 0, bOutsideA = 0, shared = 0;
+      for (std::size_t w = 0; w < nWords; ++w) {
+        aOutsideB |= a[w] & ~b[w];
+        bOutsideA |= b[w] & ~a[w];
+        shared |= a[w] & b[w];
+      }
+      if (aOutsideB && bOutsideA && shared)
+        Rcpp::stop("%s: tree %d is not a tree: its splits %s and %s are "
+                   "incompatible (tips on the side away from tip 1)",
+                   routine, treeNumber, tipSet(tree.splits[x].bits, tree.nTip).c_str(),
+                   tipSet(tree.splits[y].bits, tree.nTip).c_str());
+    }
+  }
 }
 
 Rcpp::List treeToR(Tree const& tree) {

@@ -5,6 +5,8 @@
 
 #include <Rcpp.h>
 
+#include "entry/interrupt_poll.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -35,14 +37,29 @@ constexpr double kNoLength = 1e-10;
 
 // Stops with "<routine>: tree <k>: <problem>" unless the triple can be read
 // without running past a vector: a split length for every membership row
-// and a membership column for every tip (the tips are counted by leaf).
+// and a membership column for every tip (the tips are counted by leaf, and
+// there is at least one), with no NA among the tips' columns.
 void checkTreeInput(Rcpp::IntegerMatrix const& membership,
                     Rcpp::NumericVector const& lengths,
                     Rcpp::NumericVector const& leaf, char const* routine,
                     int treeNumber);
 
-// Rows of length 1e-10 or less are dropped; every other row becomes a split,
-// unchanged and in row order. The caller guarantees the shapes that
+// Stops with "<routine>: tree <k>: ..." when a split that would be read
+// (length above 1e-10, or NaN) or a leaf length is not finite: a point of
+// tree space the routine returns must have real lengths.
+void checkFiniteLengths(Rcpp::NumericVector const& lengths, int nRows,
+                        Rcpp::NumericVector const& leaf, char const* routine,
+                        int treeNumber);
+
+// Stops with "<routine>: tree <k> is not a tree: ..." unless the splits are
+// pairwise compatible; a routine that returns points of tree space checks
+// its input trees, so that the points it returns are trees.
+void checkCompatibleSplits(Tree const& tree, char const* routine, int treeNumber,
+                           entry::InterruptPoll& poll);
+
+// Rows of length 1e-10 or less are dropped; the others become splits in row
+// order, rows with the same split merged into one at the first row's place
+// with the sum of their lengths. The caller guarantees the shapes that
 // checkTreeInput checks.
 Tree treeFromR(Rcpp::IntegerMatrix const& membership,
                Rcpp::NumericVector const& lengths,

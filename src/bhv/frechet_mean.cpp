@@ -5,10 +5,13 @@
 #include "bhv/bhv_tree.h"
 #include "bhv/geodesic.h"
 #include "bhv/tree_space.h"
+#include "entry/interrupt_poll.h"
 
 #include <R_ext/Random.h>
 
 #include <cmath>
+#include <cstdint>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,9 +19,26 @@ namespace {
 
 char const* const kRoutine = "cpp_bhv_mean";
 
+// NA integers arrive as INT_MIN; a NaN tolerance would never be met nor
+// missed, and a negative one never met.
+void checkParameters(int nTip, int maxIter, double tol, int patience) {
+  if (nTip == NA_INTEGER || nTip < 1)
+    Rcpp::stop("%s: nTip must be a positive number of tips, not %s", kRoutine,
+               nTip == NA_INTEGER ? "NA" : std::to_string(nTip).c_str());
+  if (maxIter == NA_INTEGER)
+    Rcpp::stop("%s: maxIter is NA; give a number of steps", kRoutine);
+  if (patience == NA_INTEGER)
+    Rcpp::stop("%s: patience is NA; give a number of steps", kRoutine);
+  if (std::isnan(tol))
+    Rcpp::stop("%s: tol is NaN; give a finite tolerance of 0 or more", kRoutine);
+  if (tol < 0 || std::isinf(tol))
+    Rcpp::stop("%s: tol must be a finite number of 0 or more, not %g", kRoutine, tol);
+}
+
 std::vector<bhv::Tree> readTrees(Rcpp::List const& memberships,
                                  Rcpp::List const& lengths,
                                  Rcpp::List const& leaves, int nTip) {
+  entry::InterruptPoll poll;
   const R_xlen_t m = memberships.size();
   if (m == 0) Rcpp::stop("%s: the tree list is empty", kRoutine);
   if (lengths.size() != m || leaves.size() != m)
@@ -38,9 +58,20 @@ std::vector<bhv::Tree> readTrees(Rcpp::List const& memberships,
       Rcpp::stop("%s: tree %d: nTip is %d but the leaf vector has %d lengths",
                  kRoutine, number, nTip, static_cast<int>(leaf.size()));
     bhv::checkTreeInput(membership, splitLengths, leaf, kRoutine, number);
+    bhv::checkFiniteLengths(splitLengths, membership.nrow(), leaf, kRoutine, number);
     trees.push_back(bhv::treeFromR(membership, splitLengths, leaf));
+    bhv::checkCompatibleSplits(trees.back(), kRoutine, number, poll);
   }
   return trees;
+}
+
+// The work of one geodesic in the poll's units: a fixed cost of a few
+// hundred (a step between two four-tip trees takes about a microsecond),
+// and the split comparisons and flows, which grow with the product of the
+// two trees' split counts.
+std::int64_t stepUnits(bhv::Tree const& from, bhv::Tree const& to) {
+  return 256 + 8 * static_cast<std::int64_t>(from.splits.size() + 1) *
+                   static_cast<std::int64_t>(to.splits.size() + 1) * from.nWords;
 }
 
 // Fisher-Yates from the back, one uniform draw per position.
@@ -59,6 +90,7 @@ struct Walk {
   std::vector<int> order;
   bhv::Tree mean;
   int k;
+  entry::InterruptPoll poll;
 
   // Starts a pass at the first tree of a fresh order.
   void restart() {
@@ -76,6 +108,7 @@ struct Walk {
 
   // Moves 1/k of the way towards `target`; returns the geodesic's length.
   double stepTowards(bhv::Tree const& target) {
+    poll.add(stepUnits(mean, target));
     const bhv::Geodesic g = bhv::buildGeodesic(mean, target);
     ++k;
     mean = bhv::treeAt(g, 1.0 / k, nTip, nWords);
@@ -85,10 +118,11 @@ struct Walk {
 
 // The step threshold: tol times the root mean square distance of the trees
 // to the burn-in estimate, or tol itself when that is not positive.
-double stepThreshold(Walk const& walk, double tol) {
+double stepThreshold(Walk& walk, double tol) {
   double sum = 0;
   for (bhv::Tree const& tree : walk.trees) {
-    const double d = bhv::geodesicLength(bhv::buildGeodesic(walk.mean, tree));
+    walk.poll.add(stepUnits(walk.mean, tree));
+    const double d = bhv::geodesicDistance(walk.mean, tree);
     sum += d * d;
   }
   const double s2 = (1.0 / walk.trees.size()) * sum;
@@ -101,13 +135,14 @@ double stepThreshold(Walk const& walk, double tol) {
 Rcpp::List cpp_bhv_mean(Rcpp::List memberships, Rcpp::List lengths,
                         Rcpp::List leaves, int nTip, int maxIter, double tol,
                         int patience) {
+  checkParameters(nTip, maxIter, tol, patience);
   const std::vector<bhv::Tree> trees =
       readTrees(memberships, lengths, leaves, nTip);
   if (trees.size() == 1) return bhv::treeToR(trees[0]);
 
   Rcpp::RNGScope rngScope;
   const int m = static_cast<int>(trees.size());
-  Walk walk{trees, nTip, bhv::wordsFor(nTip), std::vector<int>(m), trees[0], 1};
+  Walk walk{trees, nTip, bhv::wordsFor(nTip), std::vector<int>(m), trees[0], 1, {}};
   for (int i = 0; i < m; ++i) walk.order[i] = i;
 
   walk.restart();

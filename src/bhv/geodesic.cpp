@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <numeric>
 #include <utility>
@@ -36,8 +37,9 @@ bool incompatible(Word const* x, Word const* y, std::size_t nWords) {
 // The splits of one tree that the other does not carry, in tree order.
 using EdgeSet = std::vector<Split const*>;
 
+// Common edges as (split of tree 1, split of tree 2), in tree 1's order.
 struct Matching {
-  std::vector<CommonEdge> common;
+  std::vector<std::pair<Split const*, Split const*>> common;
   EdgeSet a, b;
 };
 
@@ -80,7 +82,7 @@ Matching matchCommonEdges(Tree const& tree1, Tree const& tree2) {
     }
     if (partner >= 0) {
       matched[partner] = 1;
-      m.common.push_back({split.bits, split.length, s2[partner].length});
+      m.common.push_back({&split, &s2[partner]});
     } else {
       m.a.push_back(&split);
     }
@@ -176,8 +178,8 @@ Ratio ratioOf(EdgeSet const& a, EdgeSet const& b, PendingPair const& pair) {
 // The pairs in the order of the ratio sequence. A pending list that only
 // ever grows at its front is a stack: (a1, b1) is split further before
 // (a2, b2) is looked at.
-std::vector<Ratio> ratioSequence(EdgeSet const& a, EdgeSet const& b) {
-  std::vector<Ratio> ratios;
+std::vector<PendingPair> ratioSequence(EdgeSet const& a, EdgeSet const& b) {
+  std::vector<PendingPair> ratios;
   if (a.empty() && b.empty()) return ratios;
   const Incompatibility all = incompatibilityOf(a, b);
   std::vector<PendingPair> pending(1);
@@ -193,7 +195,7 @@ std::vector<Ratio> ratioSequence(EdgeSet const& a, EdgeSet const& b) {
     PendingPair pair = std::move(pending.back());
     pending.pop_back();
     if (pair.a.empty() || pair.b.empty()) {
-      ratios.push_back(ratioOf(a, b, pair));
+      ratios.push_back(std::move(pair));
       continue;
     }
     squaredShares(a, pair.a, alpha);
@@ -222,7 +224,7 @@ std::vector<Ratio> ratioSequence(EdgeSet const& a, EdgeSet const& b) {
     const bool cuts = (!first.a.empty() || !first.b.empty()) &&
                       (!second.a.empty() || !second.b.empty());
     if (weight >= kFullCover || !cuts) {
-      ratios.push_back(ratioOf(a, b, pair));
+      ratios.push_back(std::move(pair));
       continue;
     }
     pending.push_back(std::move(second));
@@ -231,10 +233,160 @@ std::vector<Ratio> ratioSequence(EdgeSet const& a, EdgeSet const& b) {
   return ratios;
 }
 
-// NaN sorts last, so the order stays a strict weak ordering.
-bool lowerRatio(double x, double y) {
-  if (std::isnan(y)) return !std::isnan(x);
-  return x < y;
+// ||A|| and ||B|| of a pair, summed as lengthNorm sums a ratio's lengths.
+double normAt(EdgeSet const& edges, Positions const& at) {
+  double sum = 0;
+  for (int i : at) sum += edges[i]->length * edges[i]->length;
+  return std::sqrt(sum);
+}
+
+// The turn point of a pair, as turnPoint computes it on its ratio.
+double pairTurn(EdgeSet const& a, EdgeSet const& b, PendingPair const& pair) {
+  const double na = normAt(a, pair.a);
+  const double nb = normAt(b, pair.b);
+  return na + nb > 0 ? na / (na + nb) : 0;
+}
+
+// The cuts yield the ratios in ascending order; rounding (covers of nearly
+// equal weight, or squared shares of very different size) can leave a
+// neighbour out of order by a hair. Reordering would let a B edge appear
+// while an A edge it conflicts with is still there, so out-of-order
+// neighbours are joined instead: every ratio of the sequence stays
+// compatible with the ones around it, and treeAt, which reads the same turn
+// points, walks through trees only. A NaN turn point (non-finite lengths)
+// is left where it is.
+std::vector<PendingPair> ascendingRatios(EdgeSet const& a, EdgeSet const& b,
+                                         std::vector<PendingPair>&& ratios) {
+  std::vector<PendingPair> out;
+  std::vector<double> turn;
+  out.reserve(ratios.size());
+  turn.reserve(ratios.size());
+  for (PendingPair& r : ratios) {
+    out.push_back(std::move(r));
+    turn.push_back(pairTurn(a, b, out.back()));
+    while (out.size() > 1 && turn.back() < turn[turn.size() - 2]) {
+      PendingPair last = std::move(out.back());
+      out.pop_back();
+      turn.pop_back();
+      PendingPair& into = out.back();
+      into.a.insert(into.a.end(), last.a.begin(), last.a.end());
+      into.b.insert(into.b.end(), last.b.begin(), last.b.end());
+      turn.back() = pairTurn(a, b, into);
+    }
+  }
+  return out;
+}
+
+// The ratio sequence of two trees as positions in their non-common splits.
+struct PairSequence {
+  Matching matching;
+  std::vector<PendingPair> ratios;
+};
+
+bool subset(SplitBits const& x, SplitBits const& y) {
+  for (std::size_t w = 0; w < x.size(); ++w) {
+    if (x[w] & ~y[w]) return false;
+  }
+  return true;
+}
+
+int tipCount(SplitBits const& bits) {
+  int count = 0;
+  for (Word w : bits) count += __builtin_popcountll(w);
+  return count;
+}
+
+// The common splits cut both trees into the same parts: a non-common edge
+// lies in the part of the smallest common split that holds it (part 0 when
+// none does). Edges of different parts never conflict, so each part has a
+// ratio sequence of its own, and the geodesic runs them side by side.
+struct Parts {
+  int count = 1;
+  std::vector<int> ofA, ofB;
+};
+
+Parts partsOf(Matching const& m) {
+  Parts parts;
+  parts.ofA.assign(m.a.size(), 0);
+  parts.ofB.assign(m.b.size(), 0);
+  if (m.common.empty() || m.a.empty() || m.b.empty()) return parts;
+  std::vector<std::pair<int, int>> bySize;  // (tips, common edge), smallest first
+  bySize.reserve(m.common.size());
+  for (std::size_t k = 0; k < m.common.size(); ++k)
+    bySize.push_back({tipCount(m.common[k].first->bits), static_cast<int>(k)});
+  std::sort(bySize.begin(), bySize.end());
+  std::vector<int> partOfCommon(m.common.size(), -1);
+  auto place = [&](Split const* edge) {
+    const int tips = tipCount(edge->bits);
+    // only larger common splits can hold it
+    for (auto it = std::upper_bound(bySize.begin(), bySize.end(),
+                                    std::make_pair(tips, std::numeric_limits<int>::max()));
+         it != bySize.end(); ++it) {
+      const int k = it->second;
+      if (!subset(edge->bits, m.common[k].first->bits)) continue;
+      if (partOfCommon[k] < 0) partOfCommon[k] = parts.count++;
+      return partOfCommon[k];
+    }
+    return 0;
+  };
+  for (std::size_t x = 0; x < m.a.size(); ++x) parts.ofA[x] = place(m.a[x]);
+  for (std::size_t y = 0; y < m.b.size(); ++y) parts.ofB[y] = place(m.b[y]);
+  return parts;
+}
+
+// NaN turn points (non-finite lengths) sort last.
+double sortKey(double turn) {
+  return std::isnan(turn) ? std::numeric_limits<double>::infinity() : turn;
+}
+
+PairSequence pairSequence(Tree const& tree1, Tree const& tree2) {
+  PairSequence seq{matchCommonEdges(tree1, tree2), {}};
+  EdgeSet const& a = seq.matching.a;
+  EdgeSet const& b = seq.matching.b;
+  const Parts parts = partsOf(seq.matching);
+  if (parts.count == 1) {
+    seq.ratios = ascendingRatios(a, b, ratioSequence(a, b));
+    return seq;
+  }
+  // Each part's sequence in its own positions, taken back to those of a and
+  // b; then all parts' ratios by turn point, each part keeping its order.
+  struct Placed {
+    double turn;
+    int part, rank;
+    PendingPair pair;
+  };
+  std::vector<Placed> placed;
+  for (int part = 0; part < parts.count; ++part) {
+    EdgeSet partA, partB;
+    Positions fromA, fromB;
+    for (std::size_t x = 0; x < a.size(); ++x) {
+      if (parts.ofA[x] != part) continue;
+      partA.push_back(a[x]);
+      fromA.push_back(static_cast<int>(x));
+    }
+    for (std::size_t y = 0; y < b.size(); ++y) {
+      if (parts.ofB[y] != part) continue;
+      partB.push_back(b[y]);
+      fromB.push_back(static_cast<int>(y));
+    }
+    std::vector<PendingPair> local =
+        ascendingRatios(partA, partB, ratioSequence(partA, partB));
+    for (std::size_t r = 0; r < local.size(); ++r) {
+      PendingPair& pair = local[r];
+      for (int& i : pair.a) i = fromA[i];
+      for (int& j : pair.b) j = fromB[j];
+      placed.push_back({sortKey(pairTurn(a, b, pair)), part, static_cast<int>(r),
+                        std::move(pair)});
+    }
+  }
+  std::sort(placed.begin(), placed.end(), [](Placed const& x, Placed const& y) {
+    if (x.turn != y.turn) return x.turn < y.turn;
+    if (x.part != y.part) return x.part < y.part;
+    return x.rank < y.rank;
+  });
+  seq.ratios.reserve(placed.size());
+  for (Placed& p : placed) seq.ratios.push_back(std::move(p.pair));
+  return seq;
 }
 
 }  // namespace
@@ -243,6 +395,12 @@ double lengthNorm(std::vector<double> const& lengths) {
   double sum = 0;
   for (double l : lengths) sum += l * l;
   return std::sqrt(sum);
+}
+
+double turnPoint(Ratio const& ratio) {
+  const double a = lengthNorm(ratio.lengthsA);
+  const double b = lengthNorm(ratio.lengthsB);
+  return a + b > 0 ? a / (a + b) : 0;
 }
 
 double ratioValue(Ratio const& ratio) {
@@ -258,20 +416,33 @@ Geodesic buildGeodesic(Tree const& tree1, Tree const& tree2) {
   Geodesic g;
   g.leafA = tree1.leafLengths;
   g.leafB = tree2.leafLengths;
-  Matching m = matchCommonEdges(tree1, tree2);
-  g.commonEdges = std::move(m.common);
-  std::vector<Ratio> ratios = ratioSequence(m.a, m.b);
-
-  std::vector<double> value(ratios.size());
-  for (std::size_t i = 0; i < ratios.size(); ++i) value[i] = ratioValue(ratios[i]);
-  std::vector<int> order(ratios.size());
-  std::iota(order.begin(), order.end(), 0);
-  std::stable_sort(order.begin(), order.end(), [&value](int i, int j) {
-    return lowerRatio(value[i], value[j]);
-  });
-  g.ratios.reserve(ratios.size());
-  for (int i : order) g.ratios.push_back(std::move(ratios[i]));
+  const PairSequence seq = pairSequence(tree1, tree2);
+  g.commonEdges.reserve(seq.matching.common.size());
+  for (auto const& [x, y] : seq.matching.common)
+    g.commonEdges.push_back({x->bits, x->length, y->length});
+  g.ratios.reserve(seq.ratios.size());
+  for (PendingPair const& pair : seq.ratios)
+    g.ratios.push_back(ratioOf(seq.matching.a, seq.matching.b, pair));
   return g;
+}
+
+// The sums of geodesicLength in its order, without copying a split.
+double geodesicDistance(Tree const& tree1, Tree const& tree2) {
+  const PairSequence seq = pairSequence(tree1, tree2);
+  double sum = 0;
+  for (PendingPair const& pair : seq.ratios) {
+    const double legs = normAt(seq.matching.a, pair.a) + normAt(seq.matching.b, pair.b);
+    sum += legs * legs;
+  }
+  for (auto const& [x, y] : seq.matching.common) {
+    const double d = x->length - y->length;
+    sum += d * d;
+  }
+  for (std::size_t i = 0; i < tree1.leafLengths.size(); ++i) {
+    const double d = tree1.leafLengths[i] - tree2.leafLengths[i];
+    sum += d * d;
+  }
+  return std::sqrt(sum);
 }
 
 double geodesicLength(Geodesic const& geodesic) {

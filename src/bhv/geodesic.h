@@ -26,7 +26,7 @@ struct Ratio {
 };
 
 struct Geodesic {
-  std::vector<Ratio> ratios;  // ascending by ratioValue
+  std::vector<Ratio> ratios;  // ascending by turnPoint, hence by ratioValue
   std::vector<CommonEdge> commonEdges;  // in tree 1's split order
   std::vector<double> leafA;
   std::vector<double> leafB;
@@ -38,11 +38,20 @@ double lengthNorm(std::vector<double> const& lengths);
 // ||A|| / ||B||; +Inf when B is empty or of norm 0, else 0 when ||A|| = 0.
 double ratioValue(Ratio const& ratio);
 
+// ||A|| / (||A|| + ||B||), the fraction of the geodesic at which the A
+// edges have shrunk away and the B edges start to grow (0 when both norms
+// are 0); it rises with ratioValue.
+double turnPoint(Ratio const& ratio);
+
 // Both trees must have the same tips (same nTip, hence nWords).
 Geodesic buildGeodesic(Tree const& tree1, Tree const& tree2);
 
 // The BHV distance; pendant edges count as Euclidean coordinates.
 double geodesicLength(Geodesic const& geodesic);
+
+// geodesicLength(buildGeodesic(tree1, tree2)), to the last bit, without
+// building the geodesic's copies of the splits.
+double geodesicDistance(Tree const& tree1, Tree const& tree2);
 
 // The tree at fraction t from tree 1 (t = 0) to tree 2 (t = 1); t outside
 // [0, 1] extrapolates along each leg.

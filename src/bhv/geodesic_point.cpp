@@ -19,9 +19,27 @@ void appendScaled(Tree& tree, std::vector<SplitBits> const& edges,
   }
 }
 
+// Tree 1 (second = false) or tree 2: its common and own edges with their
+// lengths, and its leaf lengths.
+Tree endTree(Geodesic const& geodesic, bool second, int nTip, int nWords) {
+  Tree tree;
+  tree.nTip = nTip;
+  tree.nWords = nWords;
+  std::vector<double> const& leaf = second ? geodesic.leafB : geodesic.leafA;
+  tree.leafLengths.assign(leaf.begin(), leaf.begin() + nTip);
+  for (CommonEdge const& e : geodesic.commonEdges)
+    tree.splits.push_back({e.bits, second ? e.lengthB : e.lengthA});
+  for (Ratio const& r : geodesic.ratios)
+    appendScaled(tree, second ? r.edgesB : r.edgesA, second ? r.lengthsB : r.lengthsA, 1);
+  return tree;
+}
+
 }  // namespace
 
 Tree treeAt(Geodesic const& geodesic, double t, int nTip, int nWords) {
+  // The ends are the trees themselves, whatever rounding does to the turn
+  // points (a turn at 1 - 1e-16 rounds to 1).
+  if (t == 0 || t == 1) return endTree(geodesic, t == 1, nTip, nWords);
   const double s = 1 - t;
   Tree tree;
   tree.nTip = nTip;
@@ -40,8 +58,7 @@ Tree treeAt(Geodesic const& geodesic, double t, int nTip, int nWords) {
   for (Ratio const& r : geodesic.ratios) {
     const double a = lengthNorm(r.lengthsA);
     const double b = lengthNorm(r.lengthsB);
-    const double turn = a + b > 0 ? a / (a + b) : 0;
-    if (t <= turn) {
+    if (t <= turnPoint(r)) {
       if (a > 0) appendScaled(tree, r.edgesA, r.lengthsA, (s * a - t * b) / a);
     } else if (b > 0) {
       appendScaled(tree, r.edgesB, r.lengthsB, (t * b - s * a) / b);

@@ -25,4 +25,15 @@ Rcpp::List cpp_bhv_mean(Rcpp::List memberships, Rcpp::List lengths,
                         Rcpp::List leaves, int nTip, int maxIter, double tol,
                         int patience);
 
+// The distances of many pairs of trees given as lists of triples, each tree
+// read once and the pairs computed on nThreads OpenMP threads (0: the
+// runtime's default); each value is that of cpp_bhv_distance on the pair.
+// nFirst = 0: all pairs i < j in the order of an R dist object; nFirst > 0:
+// the first nFirst trees (as tree 1) against the others, as an
+// nFirst x (m - nFirst) matrix. A function `progress` (or NULL) is called
+// between blocks of pairs as progress(done, total, seconds).
+Rcpp::NumericVector cpp_bhv_distances(Rcpp::List memberships, Rcpp::List lengths,
+                                      Rcpp::List leaves, int nFirst, int nThreads,
+                                      Rcpp::RObject progress);
+
 #endif

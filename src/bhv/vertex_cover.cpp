@@ -4,10 +4,14 @@
 // flow value is fixed by the input. Arcs are kept as bit rows, so a search
 // costs a few word operations per node instead of a scan of every node.
 //
-// Residual arcs: source -> A x while alpha[x] - flow > 1e-13; A x -> B y
-// whenever incompatible (its capacity 1e18 never runs out); B y -> A x
-// while the flow on x -> y exceeds 1e-13; B y -> sink while beta[y] - flow
-// > 1e-13. The sink is never left and the source never re-entered.
+// Residual arcs: source -> A x while alpha[x] - flow > 1e-13 alpha[x]; A x
+// -> B y whenever incompatible (its capacity 1e18 never runs out); B y -> A
+// x while the flow on x -> y exceeds 1e-13 min(alpha[x], beta[y]); B y ->
+// sink while beta[y] - flow > 1e-13 beta[y]. The sink is never left and the
+// source never re-entered. The thresholds are relative to each arc's own
+// capacity: a fixed one would close the arcs of edges whose squared share is
+// below it (an edge of 1e-8 next to one of 1) before any flow passes, and
+// the cover would no longer be of minimum weight.
 #include "bhv/vertex_cover.h"
 
 #include <algorithm>
@@ -75,11 +79,15 @@ struct Network {
     sinkOpen = seenA + wordsA;
     seenB = sinkOpen + wordsB;
     backward = seenB + wordsB;
-    for (int x = 0; x < p; ++x) assignBit(sourceOpen, x, alpha[x] - 0.0 > kResidual);
-    for (int y = 0; y < q; ++y) assignBit(sinkOpen, y, beta[y] - 0.0 > kResidual);
+    for (int x = 0; x < p; ++x) assignBit(sourceOpen, x, open(alpha[x], 0.0));
+    for (int y = 0; y < q; ++y) assignBit(sinkOpen, y, open(beta[y], 0.0));
   }
 
   double& flow(int x, int y) { return crossFlow[static_cast<std::size_t>(x) * q + y]; }
+
+  static bool open(double capacity, double used) {
+    return capacity - used > kResidual * capacity;
+  }
 
   // Takes the B edges first reached from A edge x, in ascending order;
   // returns the first that still drains into the sink, or -1.
@@ -166,7 +174,7 @@ struct Network {
       y = from;
     }
     sinkFlow[last] += f;
-    assignBit(sinkOpen, last, beta[last] - sinkFlow[last] > kResidual);
+    assignBit(sinkOpen, last, open(beta[last], sinkFlow[last]));
     for (int y = last;;) {
       const int x = parentB[y];
       flow(x, y) += f;
@@ -174,7 +182,7 @@ struct Network {
       const int from = parentA[x];
       if (from < 0) {
         sourceFlow[x] += f;
-        assignBit(sourceOpen, x, alpha[x] - sourceFlow[x] > kResidual);
+        assignBit(sourceOpen, x, open(alpha[x], sourceFlow[x]));
         break;
       }
       flow(x, from) -= f;
@@ -185,7 +193,7 @@ struct Network {
 
   void setBackward(int x, int y) {
     assignBit(backward + static_cast<std::size_t>(y) * wordsA, x,
-              flow(x, y) > kResidual);
+              flow(x, y) > kResidual * std::min(alpha[x], beta[y]));
   }
 };
 

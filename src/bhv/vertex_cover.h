@@ -31,7 +31,8 @@ struct FlowBuffers {
 
 // Network: source -> A edge x with capacity alpha[x], B edge y -> sink with
 // capacity beta[y], A edge -> B edge 1e18 when incompatible. An arc counts
-// as residual when its residual capacity exceeds 1e-13. The cover is the A
+// as residual when its residual capacity exceeds 1e-13 of its own capacity
+// (of the smaller end's, for an arc between edges). The cover is the A
 // edges the source cannot reach in the final residual network and the B
 // edges it can.
 VertexCover minimumWeightCover(Incompatibility const& incompatible,

@@ -1,17 +1,17 @@
 # BHV trees as R triples (membership, lengths, leaf), and the geodesic
 # distance written from its definition, to check the native routines.
 
-bhv_distance <- function(x, y) {
+native_distance <- function(x, y) {
   call_palvetra("cpp_bhv_distance", x$membership, x$lengths, x$leaf,
                 y$membership, y$lengths, y$leaf)
 }
 
-bhv_tree_at <- function(x, y, t) {
+native_tree_at <- function(x, y, t) {
   call_palvetra("cpp_bhv_tree_at", x$membership, x$lengths, x$leaf,
                 y$membership, y$lengths, y$leaf, t)
 }
 
-bhv_mean <- function(trees, nTip, maxIter = 100L, tol = 1e-6, patience = 5L) {
+native_mean <- function(trees, nTip, maxIter = 100L, tol = 1e-6, patience = 5L) {
   call_palvetra("cpp_bhv_mean", lapply(trees, `[[`, "membership"),
                 lapply(trees, `[[`, "lengths"), lapply(trees, `[[`, "leaf"),
                 nTip, maxIter, tol, patience)
@@ -129,15 +129,15 @@ reference_bhv_mean <- function(trees, nTip, maxIter, tol, patience) {
       idx <- k %% m
       if (idx == 0) shuffle()
       target <- trees[[order[idx + 1]]]
-      d <- bhv_distance(mean, target)
+      d <- native_distance(mean, target)
       k <- k + 1
-      mean <- bhv_tree_at(mean, target, 1 / k)
+      mean <- native_tree_at(mean, target, 1 / k)
       if (stop(k, d)) break
     }
     list(mean = mean, k = k)
   }
   burn <- walk(5 * m)$mean
-  s2 <- (1 / m) * sum(vapply(trees, function(x) bhv_distance(burn, x)^2, 0))
+  s2 <- (1 / m) * sum(vapply(trees, function(x) native_distance(burn, x)^2, 0))
   epsilon <- sqrt(s2) * tol
   if (s2 < 0 || !isTRUE(epsilon > 0)) epsilon <- tol
   quiet <- 0
@@ -151,4 +151,58 @@ reference_bhv_mean <- function(trees, nTip, maxIter, tol, patience) {
   })
   c(main$mean, list(iterations = as.integer(main$k - 1), converged = converged,
                     epsilon = epsilon))
+}
+
+# The BHV coordinates of a phylo tree from their definition, over the items
+# `labels` (and first, for a rooted tree, the root): every edge cuts the
+# items in two; an edge cutting off one item is (part of) its pendant edge,
+# an edge with every item on one side hangs outside the tree, and edges
+# cutting the same split add up. Returns a triple over those items.
+reference_phylo_triple <- function(tree, labels, rooted = FALSE) {
+  items <- c(if (rooted) "<root>", labels)
+  nTip <- length(tree$tip.label)
+  below <- function(v) {
+    if (v <= nTip) return(tree$tip.label[v])
+    unlist(lapply(tree$edge[tree$edge[, 1] == v, 2], below))
+  }
+  leaf <- setNames(numeric(length(items)), items)
+  if (rooted && !is.null(tree$root.edge)) leaf[1] <- tree$root.edge
+  split <- list()
+  for (r in seq_len(nrow(tree$edge))) {
+    side <- below(tree$edge[r, 2])
+    other <- setdiff(items, side)
+    len <- tree$edge.length[r]
+    if (length(side) == 1) {
+      leaf[side] <- leaf[side] + len
+    } else if (length(other) == 1) {
+      leaf[other] <- leaf[other] + len
+    } else if (length(other) > 0) {
+      if (items[1] %in% side) side <- other
+      key <- cluster_key(match(side, items))
+      split[[key]] <- (if (is.null(split[[key]])) 0 else split[[key]]) + len
+    }
+  }
+  bhv_triple(lapply(names(split), key_tips), length(items),
+             lengths = unlist(split, use.names = FALSE) %||% numeric(0),
+             leaf = unname(leaf))
+}
+
+`%||%` <- function(a, b) if (is.null(a)) b else a
+
+# A random phylo on n tips with labels in random order; each inner edge is
+# given length 0 (a polytomy) with probability `zero`.
+random_phylo <- function(n, zero = 0.2, rooted = TRUE) {
+  tree <- ape::rtree(n, rooted = rooted, tip.label = sample(paste0("t", seq_len(n))))
+  inner <- tree$edge[, 2] > n
+  tree$edge.length[inner & runif(nrow(tree$edge)) < zero] <- 0
+  tree
+}
+
+# The splits of a BHV triple, as tip sets away from tip 1, are pairwise
+# compatible: the triple is a tree.
+bhv_is_tree <- function(x) {
+  sides <- lapply(names(split_lengths(x)), key_tips)
+  all(outer(seq_along(sides), seq_along(sides), Vectorize(function(i, j) {
+    compatible(sides[[i]], sides[[j]])
+  })))
 }

@@ -5,7 +5,7 @@ tri <- function(rows, lengths, nTip, leaf = rep(1, nTip)) {
 }
 star <- function(nTip, leaf = rep(1, nTip)) tri(integer(0), numeric(0), nTip, leaf)
 # The tree as the library reads it, written back.
-as_read <- function(x) bhv_tree_at(x, x, 0)
+as_read <- function(x) native_tree_at(x, x, 0)
 written <- function(rows, lengths, nTip) {
   list(membership = matrix(as.integer(rows), ncol = nTip, byrow = TRUE),
        lengths = lengths, leaf = rep(1, nTip))
@@ -30,8 +30,8 @@ test_that("hand-checked distances", {
     list(tri(c(2, -1, 0, 0), 1, 4), tri(c(0, 0, 7, 1), 3, 4), 2)
   )
   for (case in cases) {
-    expect_equal(bhv_distance(case[[1]], case[[2]]), case[[3]], tolerance = 1e-14)
-    expect_equal(bhv_distance(case[[2]], case[[1]]), case[[3]], tolerance = 1e-14)
+    expect_equal(native_distance(case[[1]], case[[2]]), case[[3]], tolerance = 1e-14)
+    expect_equal(native_distance(case[[2]], case[[1]]), case[[3]], tolerance = 1e-14)
   }
 })
 
@@ -39,7 +39,7 @@ test_that("ratios of equal value may come in any order", {
   # two independent conflicts of ratio 1; the length is the same either way
   x <- tri(c(0, 0, 1, 1, 0, 0, 0, 0,  0, 0, 0, 0, 0, 0, 1, 1), c(1, 2), 8)
   y <- tri(c(0, 0, 0, 1, 1, 0, 0, 0,  0, 0, 0, 0, 0, 1, 1, 0), c(1, 2), 8)
-  expect_equal(bhv_distance(x, y), sqrt(4 + 16), tolerance = 1e-14)
+  expect_equal(native_distance(x, y), sqrt(4 + 16), tolerance = 1e-14)
 })
 
 test_that("points on hand-checked geodesics", {
@@ -54,7 +54,7 @@ test_that("points on hand-checked geodesics", {
     list(s34, tri(c(0, 1, 0, 1), 3, 4), 0.5, written(c(0, 1, 0, 1), 1, 4)),
     # the common split comes first, whatever its row
     list(tri(c(0, 1, 0, 1, 1,  0, 0, 0, 1, 1), c(2, 5), 5),
-         tri(c(0, 0, 1, 1, 0,  0, 0, 0, 1, 1), c(1, 7), 5), 0,
+         tri(c(0, 0, 1, 1, 1,  0, 0, 0, 1, 1), c(1, 7), 5), 0,
          written(c(0, 0, 0, 1, 1,  0, 1, 0, 1, 1), c(5, 2), 5)),
     # t outside [0, 1] extrapolates; lengths of 1e-10 or less vanish
     list(s34, tri(c(0, 0, 1, 1), 2, 4), 1.5, written(c(0, 0, 1, 1), 2.5, 4)),
@@ -64,35 +64,38 @@ test_that("points on hand-checked geodesics", {
               leaf = c(1, 1, 1, 3)))
   )
   for (case in cases) {
-    expect_equal(bhv_tree_at(case[[1]], case[[2]], case[[3]]), case[[4]],
+    expect_equal(native_tree_at(case[[1]], case[[2]], case[[3]]), case[[4]],
                  tolerance = 1e-14)
   }
   # compatible splits: one shrinks while the other grows
   x <- tri(c(0, 0, 1, 1, 0), 3, 5); y <- tri(c(0, 0, 1, 1, 1), 4, 5)
-  expect_true(same_tree(bhv_tree_at(x, y, 0.5),
+  expect_true(same_tree(native_tree_at(x, y, 0.5),
                         tri(c(0, 0, 1, 1, 1,  0, 0, 1, 1, 0), c(2, 1.5), 5)))
 })
 
-test_that("the reader keeps rows longer than 1e-10, unchanged and in order", {
-  x <- tri(c(0, 0, 1, 1,  0, 1, 1, 0,  1, 0, 0, 1,  0, 0, 1, 1,
+test_that("the reader keeps rows longer than 1e-10 in order, one per split", {
+  # {3,4} is given four times: two rows are too short, the other two (4 and
+  # 5, one from each side) are one edge of length 9 at the first one's place;
+  # a row marking one tip and a row marking all are kept
+  x <- tri(c(0, 0, 1, 1,  1, 0, 1, 1,  1, 0, 0, 1,  0, 0, 1, 1,
              1, 1, 1, 1,  1, 1, 0, 0,  0, 0, 1, 1),
            c(1e-10, 2e-10, 0, -1, 3, 4, 5), 4)
-  expect_identical(as_read(x), written(c(0, 1, 1, 0,  0, 0, 0, 0,  0, 0, 1, 1,
-                                         0, 0, 1, 1), c(2e-10, 3, 4, 5), 4))
+  expect_identical(as_read(x), written(c(0, 1, 0, 0,  0, 0, 0, 0,  0, 0, 1, 1),
+                                       c(2e-10, 3, 9), 4))
   expect_identical(as_read(star(4)), written(integer(0), numeric(0), 4))
   expect_identical(as_read(tri(c(1, 1, 0, 0), 1, 4)), written(c(0, 0, 1, 1), 1, 4))
   # the two written copies of a tree are read alike
-  y <- as_read(tri(c(0, 0, 1, 1, 0,  1, 0, 1, 1, 1,  0, 1, 1, 0, 0), c(1, 2, 3), 5))
+  y <- as_read(tri(c(0, 0, 1, 1, 0,  1, 0, 1, 1, 1,  0, 0, 1, 1, 1), c(1, 2, 3), 5))
   expect_identical(as_read(y), y)
-  expect_identical(bhv_distance(y, y), 0)
+  expect_identical(native_distance(y, y), 0)
 })
 
 test_that("a NaN split length is read, and the distance is NaN", {
   x <- tri(c(0, 0, 1, 1, 0,  0, 0, 1, 1, 1), c(NaN, 1), 5)
   y <- tri(c(0, 0, 0, 1, 1,  0, 1, 1, 0, 0), c(1, 2), 5)
-  expect_identical(bhv_distance(x, y), NaN)
-  expect_identical(bhv_distance(y, x), NaN)
-  expect_identical(bhv_distance(tri(c(0, 0, 1, 1, 0), Inf, 5), y), Inf)
+  expect_identical(native_distance(x, y), NaN)
+  expect_identical(native_distance(y, x), NaN)
+  expect_identical(native_distance(tri(c(0, 0, 1, 1, 0), Inf, 5), y), Inf)
 })
 
 test_that("tips 64 and 65 lie on either side of a word boundary", {
@@ -101,11 +104,11 @@ test_that("tips 64 and 65 lie on either side of a word boundary", {
          lengths = length, leaf = rep(1, nTip))
   }
   # conflicts and containment are seen across the boundary
-  expect_equal(bhv_distance(split_of(c(64, 65), 65), split_of(c(63, 64), 65)), 2)
-  expect_equal(bhv_distance(split_of(c(64, 65), 65), split_of(63:65, 65)), sqrt(2))
-  expect_equal(bhv_distance(split_of(c(63, 64), 64), split_of(c(62, 63), 64)), 2)
+  expect_equal(native_distance(split_of(c(64, 65), 65), split_of(c(63, 64), 65)), 2)
+  expect_equal(native_distance(split_of(c(64, 65), 65), split_of(63:65, 65)), sqrt(2))
+  expect_equal(native_distance(split_of(c(63, 64), 64), split_of(c(62, 63), 64)), 2)
   # tip 1's side of a 65-tip split is read as the same split
-  expect_equal(bhv_distance(split_of(c(64, 65), 65), split_of(1:63, 65, 3)), 2)
+  expect_equal(native_distance(split_of(c(64, 65), 65), split_of(1:63, 65, 3)), 2)
   expect_identical(as_read(split_of(c(1:64), 65))$membership,
                    matrix(as.integer(seq_len(65) == 65), 1))
 })

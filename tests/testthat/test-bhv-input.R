@@ -12,12 +12,12 @@ test_that("the two-tree routines reject trees they cannot read", {
   )
   for (case in cases) {
     bad <- case[[1]]
-    expect_error(bhv_distance(good4, bad), paste("cpp_bhv_distance:", case[[2]]), fixed = TRUE)
-    expect_error(bhv_tree_at(good4, bad, 0.5), paste("cpp_bhv_tree_at:", case[[2]]), fixed = TRUE)
+    expect_error(native_distance(good4, bad), paste("cpp_bhv_distance:", case[[2]]), fixed = TRUE)
+    expect_error(native_tree_at(good4, bad, 0.5), paste("cpp_bhv_tree_at:", case[[2]]), fixed = TRUE)
   }
-  expect_error(bhv_distance(list(membership = good4$membership, lengths = 1:2, leaf = 1:5), good4),
+  expect_error(native_distance(list(membership = good4$membership, lengths = 1:2, leaf = 1:5), good4),
                "cpp_bhv_distance: tree 1: the membership matrix has 4 column(s)", fixed = TRUE)
-  expect_error(bhv_distance(list(membership = 1:4, lengths = 1, leaf = 1:4), good4),
+  expect_error(native_distance(list(membership = 1:4, lengths = 1, leaf = 1:4), good4),
                "Not a matrix.", fixed = TRUE)
 })
 

@@ -1,0 +1,81 @@
+# BHV distance matrices through the R function, next to
+# distory::dist.multiPhylo(method = "geodesic") on the same trees: all 1,225
+# pairs of 50 trees at 100 tips (rearranged copies of one tree, and
+# independent random trees) and at 500 tips (random), with 1 and 4 threads.
+# distory runs in a child process stopped after 5 minutes. distory reads
+# the root and the pendant edges differently, so only times are compared.
+# Then the conversion of 1,000 trees of 500 tips to BHV coordinates (label
+# checks included) against the time of 10,000 pair distances at the
+# measured rate.
+suppressPackageStartupMessages({
+  library(Palvetra)
+  library(ape)
+  library(phangorn)
+})
+
+peer_seconds <- function(trees, limit = 300) {
+  file <- tempfile(fileext = ".rds")
+  saveRDS(trees, file)
+  script <- tempfile(fileext = ".R")
+  writeLines(c("suppressPackageStartupMessages(library(distory))",
+               sprintf("trees <- readRDS('%s')", file),
+               "t <- system.time(dist.multiPhylo(trees, method = 'geodesic'))[['elapsed']]",
+               "cat(t)"), script)
+  out <- suppressWarnings(system2("timeout", c(limit, file.path(R.home("bin"), "Rscript"),
+                                               script), stdout = TRUE, stderr = FALSE))
+  if (length(out) == 0 || is.na(suppressWarnings(as.numeric(out[length(out)])))) NA
+  else as.numeric(out[length(out)])
+}
+
+with_lengths <- function(tree) {
+  tree$edge.length <- runif(nrow(tree$edge), 0.05, 1)
+  tree
+}
+
+set.seed(20240607)
+nTrees <- 50
+base <- unroot(rtree(100))
+sets <- list(
+  "rearranged 100 tips" = lapply(seq_len(nTrees), function(i) {
+    tree <- rSPR(base, moves = sample(1:5, 1))
+    with_lengths(root(tree, outgroup = "t1", resolve.root = TRUE))
+  }),
+  "random 100 tips" = lapply(seq_len(nTrees), function(i) rtree(100)),
+  "random 500 tips" = lapply(seq_len(nTrees), function(i) rtree(500))
+)
+
+# the median of three runs, so that a busy moment of a shared machine does
+# not decide a figure
+seconds <- function(f) median(replicate(3, system.time(f())[["elapsed"]]))
+
+cat(sprintf("processors online: %s; load average: %s\n", parallel::detectCores(),
+            paste(utils::tail(scan("/proc/loadavg", what = "", quiet = TRUE, n = 3), 3),
+                  collapse = " ")))
+cat(sprintf("BHV distances, all %d pairs of %d trees (bhv_distance, conversion included)\n",
+            nTrees * (nTrees - 1) / 2, nTrees))
+cat(sprintf("%-20s %9s %9s %9s %10s %10s\n", "set", "1 thr s", "4 thr s",
+            "distory s", "vs distory", "4 vs 1 thr"))
+rate500 <- NA
+for (name in names(sets)) {
+  trees <- sets[[name]]
+  class(trees) <- "multiPhylo"
+  d1 <- bhv_distance(trees, threads = 1L)
+  d4 <- bhv_distance(trees, threads = 4L)
+  stopifnot(identical(as.vector(d1), as.vector(d4)), all(is.finite(d1)))
+  one <- seconds(function() bhv_distance(trees, threads = 1L))
+  four <- seconds(function() bhv_distance(trees, threads = 4L))
+  peer <- peer_seconds(trees)
+  if (name == "random 500 tips") rate500 <- one / length(d1)
+  cat(sprintf("%-20s %9.3f %9.3f %9s %10s %9.1fx\n", name, one, four,
+              if (is.na(peer)) "> 300" else sprintf("%.3f", peer),
+              if (is.na(peer)) "-" else sprintf("%.1fx", peer / one), one / four))
+}
+
+trees <- rmtree(1000, 500)
+convert <- system.time({
+  matched <- Palvetra:::bhv_input(trees, "bench")
+  Palvetra:::bhv_triples(matched$trees, matched$rank, FALSE)
+})[["elapsed"]]
+cat(sprintf(paste("conversion of 1,000 trees of 500 tips: %.2f s; 10,000 pair",
+                  "distances at the rate above (1 thread): %.1f s\n"),
+            convert, 10000 * rate500))

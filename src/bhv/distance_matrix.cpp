@@ -1,0 +1,197 @@
+// BHV distances between many trees: each tree is read once, and the pairs
+// are shared out among OpenMP threads. R's thread, one of them, polls for an
+// interrupt and reports progress between its pairs; the other threads only
+// read the trees and write their own cells of the result.
+#include "bhv/bhv_tree.h"
+#include "bhv/geodesic.h"
+#include "bhv/tree_space.h"
+
+#ifdef _OPENMP
+#include <omp.h>
+#endif
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <exception>
+#include <new>
+#include <vector>
+
+namespace {
+
+char const* const kRoutine = "cpp_bhv_distances";
+constexpr int kMaxThreads = 1024;
+
+// R's thread polls for Ctrl-C about this often (between two of its pairs).
+constexpr double kPollSeconds = 0.05;
+// Progress is reported at most this often.
+constexpr double kProgressSeconds = 0.25;
+
+int regionThreads(int nThreads) {
+#ifdef _OPENMP
+  return nThreads > 0 ? nThreads : omp_get_max_threads();
+#else
+  (void)nThreads;
+  return 1;
+#endif
+}
+
+void checkThreadCount(int nThreads) {
+  if (nThreads == NA_INTEGER || nThreads < 0)
+    Rcpp::stop("%s: nThreads must be 0 (the OpenMP default) or positive, not %s",
+               kRoutine, nThreads == NA_INTEGER ? "NA" : std::to_string(nThreads).c_str());
+  // The OpenMP runtime aborts the process when it cannot start the threads
+  // asked for; far more threads than any machine has cores is a mistake.
+  if (nThreads > kMaxThreads)
+    Rcpp::stop("%s: nThreads must be at most %d, not %d", kRoutine, kMaxThreads,
+               nThreads);
+}
+
+std::vector<bhv::Tree> readTrees(Rcpp::List const& memberships,
+                                 Rcpp::List const& lengths,
+                                 Rcpp::List const& leaves) {
+  const R_xlen_t m = memberships.size();
+  if (lengths.size() != m || leaves.size() != m)
+    Rcpp::stop(
+        "%s: the lists of memberships, lengths and leaves have %d, %d and %d "
+        "elements",
+        kRoutine, static_cast<int>(m), static_cast<int>(lengths.size()),
+        static_cast<int>(leaves.size()));
+  std::vector<bhv::Tree> trees;
+  trees.reserve(m);
+  for (R_xlen_t i = 0; i < m; ++i) {
+    const int number = static_cast<int>(i) + 1;
+    const auto leaf = Rcpp::as<Rcpp::NumericVector>(leaves[i]);
+    const auto splitLengths = Rcpp::as<Rcpp::NumericVector>(lengths[i]);
+    const auto membership = Rcpp::as<Rcpp::IntegerMatrix>(memberships[i]);
+    bhv::checkTreeInput(membership, splitLengths, leaf, kRoutine, number);
+    if (i > 0 && leaf.size() != trees[0].nTip)
+      Rcpp::stop("%s: tree %d has %d tips but tree 1 has %d (leaf lengths)",
+                 kRoutine, number, static_cast<int>(leaf.size()), trees[0].nTip);
+    trees.push_back(bhv::treeFromR(membership, splitLengths, leaf));
+  }
+  return trees;
+}
+
+// Pair k of the result as (tree 1, tree 2) of cpp_bhv_distance. All pairs
+// (nFirst = 0) run in the order of an R dist object: (0, 1), (0, 2), ...,
+// (0, m - 1), (1, 2), ...; the first nFirst trees against the others run
+// down the columns of an nFirst x (m - nFirst) matrix.
+struct PairIndex {
+  std::int64_t m, nFirst;
+  std::vector<std::int64_t> columnStart;  // all pairs: first k of tree i
+
+  PairIndex(std::int64_t m, std::int64_t nFirst) : m(m), nFirst(nFirst) {
+    if (nFirst == 0) {
+      columnStart.resize(m > 0 ? m : 1);
+      std::int64_t k = 0;
+      for (std::int64_t i = 0; i < m; ++i) {
+        columnStart[i] = k;
+        k += m - 1 - i;
+      }
+    }
+  }
+
+  std::int64_t count() const {
+    return nFirst == 0 ? m * (m - 1) / 2 : nFirst * (m - nFirst);
+  }
+
+  void operator()(std::int64_t k, int& i, int& j) const {
+    if (nFirst > 0) {
+      i = static_cast<int>(k % nFirst);
+      j = static_cast<int>(nFirst + k / nFirst);
+      return;
+    }
+    const auto after = std::upper_bound(columnStart.begin(), columnStart.end(), k);
+    i = static_cast<int>(after - columnStart.begin()) - 1;
+    j = static_cast<int>(i + 1 + (k - columnStart[i]));
+  }
+};
+
+double seconds(std::chrono::steady_clock::duration d) {
+  return std::chrono::duration<double>(d).count();
+}
+
+}  // namespace
+
+Rcpp::NumericVector cpp_bhv_distances(Rcpp::List memberships, Rcpp::List lengths,
+                                      Rcpp::List leaves, int nFirst, int nThreads,
+                                      Rcpp::RObject progress) {
+  checkThreadCount(nThreads);
+  const std::vector<bhv::Tree> trees = readTrees(memberships, lengths, leaves);
+  const std::int64_t m = static_cast<std::int64_t>(trees.size());
+  if (nFirst == NA_INTEGER || nFirst < 0 || (nFirst > 0 && nFirst >= m))
+    Rcpp::stop("%s: nFirst must be 0 (all pairs) or between 1 and %d (the "
+               "first trees against the others), not %s",
+               kRoutine, static_cast<int>(std::max<std::int64_t>(m - 1, 0)),
+               nFirst == NA_INTEGER ? "NA" : std::to_string(nFirst).c_str());
+  const bool report = !progress.isNULL();
+  if (report && !Rf_isFunction(progress))
+    Rcpp::stop("%s: progress must be NULL or a function", kRoutine);
+
+  const PairIndex pairAt(m, nFirst);
+  const std::int64_t nPairs = pairAt.count();
+  std::vector<double> distance(nPairs);
+  const int threads = regionThreads(nThreads);
+
+  // Threads take pairs one at a time from a shared counter, so a slow pair
+  // holds up no one. Thread 0 is R's thread: between its pairs it polls for
+  // an interrupt and reports progress, and on a stop every thread finishes
+  // its pair and leaves; what stopped the loop is raised once it is over.
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point start = Clock::now();
+  std::atomic<std::int64_t> next{0};
+  std::atomic<bool> stop{false}, outOfMemory{false};
+  std::exception_ptr failure;  // written by thread 0 only
+  bool interrupted = false;
+#pragma omp parallel num_threads(threads)
+  {
+#ifdef _OPENMP
+    const bool rThread = omp_get_thread_num() == 0;
+#else
+    const bool rThread = true;
+#endif
+    Clock::time_point polled = Clock::now(), reported = polled;
+    for (;;) {
+      if (stop.load(std::memory_order_relaxed)) break;
+      const std::int64_t k = next.fetch_add(1, std::memory_order_relaxed);
+      if (k >= nPairs) break;
+      try {
+        int i, j;
+        pairAt(k, i, j);
+        distance[k] = bhv::geodesicDistance(trees[i], trees[j]);
+      } catch (...) {
+        outOfMemory = true;  // the geodesic throws nothing but bad_alloc
+        stop = true;
+      }
+      if (!rThread) continue;
+      const Clock::time_point now = Clock::now();
+      if (seconds(now - polled) < kPollSeconds) continue;
+      polled = now;
+      try {
+        Rcpp::checkUserInterrupt();
+        if (report && seconds(now - reported) >= kProgressSeconds) {
+          reported = now;
+          const double done = static_cast<double>(std::min(next.load(), nPairs));
+          Rcpp::Function callback(progress);
+          callback(done, static_cast<double>(nPairs), seconds(now - start));
+        }
+      } catch (Rcpp::internal::InterruptedException const&) {
+        interrupted = true;
+        stop = true;
+      } catch (...) {
+        failure = std::current_exception();
+        stop = true;
+      }
+    }
+  }
+  if (interrupted) throw Rcpp::internal::InterruptedException();
+  if (failure) std::rethrow_exception(failure);
+  if (outOfMemory) Rcpp::stop("%s: memory ran out", kRoutine);
+
+  Rcpp::NumericVector result(distance.begin(), distance.end());
+  if (nFirst > 0)
+    result.attr("dim") = Rcpp::IntegerVector::create(nFirst, static_cast<int>(m - nFirst));
+  return result;
+}
