@@ -18,6 +18,7 @@
 #include "quartet/quartet_consensus.h"
 #include "rstar/rstar_consensus.h"
 #include "transfer/transfer_consensus.h"
+#include "treefile/tree_text.h"
 
 namespace {
 
@@ -130,6 +131,10 @@ SEXP _Palvetra_quartet_tally_for_tests(SEXP split_list, SEXP n_tip) {
                     split_list, n_tip);
 }
 
+SEXP _Palvetra_readTreeTextCpp(SEXP text, SEXP skip, SEXP maxTrees) {
+  return callNative("readTreeTextCpp", readTreeTextCpp, text, skip, maxTrees);
+}
+
 }  // extern "C"
 
 namespace {
@@ -155,6 +160,7 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_distances, 6),
     PALVETRA_ROUTINE(_Palvetra_cladeSupportCpp, 4),
     PALVETRA_ROUTINE(_Palvetra_rootAtFirstTipCpp, 2),
+    PALVETRA_ROUTINE(_Palvetra_readTreeTextCpp, 3),
     // internal, for the tests only
     PALVETRA_ROUTINE(_Palvetra_transfer_table_budget_internal, 1),
     // internal: the quartet tally alone, for the tests and benchmarks

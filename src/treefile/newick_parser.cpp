@@ -1,0 +1,266 @@
+// One Newick tree, read in a single left-to-right pass with an explicit
+// stack of open inner nodes, so nesting depth costs heap, not C stack.
+#include "treefile/tree_text.h"
+
+#include <charconv>
+#include <limits>
+
+namespace treefile {
+
+namespace {
+
+// Bytes that end an unquoted label or number.
+struct Delimiters {
+  bool table[256] = {};
+  Delimiters() {
+    for (unsigned char c : std::string_view("(),:;[]'\" \t\n\r\f\v")) {
+      table[c] = true;
+    }
+    table[0] = true;  // a NUL byte cannot be part of an R string
+  }
+};
+
+Delimiters const kDelimiters;
+
+bool isLabelByte(char c) {
+  return !kDelimiters.table[static_cast<unsigned char>(c)];
+}
+
+// Reads the label at the cursor: unquoted runs and quoted parts, joined
+// across blanks and comments as ape joins them. Returns a view into the
+// text when the label is one unquoted run, else into `scratch`. Leaves the
+// cursor on the next token.
+std::string_view readLabel(TextCursor& cursor, std::string& scratch,
+                           std::string& quoted) {
+  std::string_view single;
+  bool joined = false;
+  for (;;) {
+    char c = cursor.peek();
+    std::string_view piece;
+    if (cursor.atEnd()) break;
+    if (c == '\'' || c == '"') {
+      readQuoted(cursor, quoted);
+      piece = quoted;
+      if (!joined) {
+        scratch.assign(single);
+        joined = true;
+      }
+      scratch.append(piece);
+    } else if (isLabelByte(c)) {
+      std::size_t start = cursor.pos;
+      std::size_t pos = start;
+      while (pos < cursor.size && isLabelByte(cursor.begin[pos])) ++pos;
+      cursor.pos = pos;
+      piece = std::string_view(cursor.begin + start, pos - start);
+      if (joined) {
+        scratch.append(piece);
+      } else if (single.empty()) {
+        single = piece;
+      } else {
+        scratch.assign(single);
+        scratch.append(piece);
+        joined = true;
+      }
+    } else {
+      break;
+    }
+    skipBlanks(cursor);
+  }
+  return joined ? std::string_view(scratch) : single;
+}
+
+// Plain decimals ([-]digits[.digits], at most 15 significant digits, at
+// most 22 after the point) are exact integers scaled by an exact power of
+// ten, so one division rounds them correctly; anything else goes to
+// std::from_chars.
+bool readPlainDecimal(char const* first, char const* last, double& value) {
+  static double const kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  char const* p = first;
+  bool negative = p < last && *p == '-';
+  if (negative) ++p;
+  std::uint64_t mantissa = 0;
+  int significant = 0, fraction = 0;
+  bool digit = false, point = false;
+  for (; p < last; ++p) {
+    char c = *p;
+    if (c >= '0' && c <= '9') {
+      digit = true;
+      if (mantissa != 0 || c != '0') {
+        if (++significant > 15) return false;
+      }
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+      if (point && ++fraction > 22) return false;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (!digit) return false;
+  double v = static_cast<double>(mantissa) / kPowers[fraction];
+  value = negative ? -v : v;
+  return true;
+}
+
+// Reads ":number" if present; returns whether a length was read.
+bool readLength(TextCursor& cursor, double& length) {
+  if (cursor.peek() != ':') return false;
+  ++cursor.pos;
+  skipBlanks(cursor);
+  std::size_t start = cursor.pos;
+  std::size_t pos = start;
+  while (pos < cursor.size && isLabelByte(cursor.begin[pos])) ++pos;
+  char const* first = cursor.begin + start;
+  char const* last = cursor.begin + pos;
+  if (first < last && *first == '+') ++first;
+  if (readPlainDecimal(first, last, length)) {
+    cursor.pos = pos;
+    skipBlanks(cursor);
+    return true;
+  }
+  auto parsed = std::from_chars(first, last, length);
+  if (start == pos || parsed.ec != std::errc() || parsed.ptr != last) {
+    if (start == pos) failAt(cursor, start, "a branch length after ':'");
+    failAtLabel(cursor, start, "a branch length after ':'",
+                std::string_view(cursor.begin + start, pos - start));
+  }
+  cursor.pos = pos;
+  skipBlanks(cursor);
+  return true;
+}
+
+}  // namespace
+
+void parseNewickTree(TextCursor& cursor, LabelPool& pool,
+                     Translation const* translation, ParsedTree& tree) {
+  double const missing = std::numeric_limits<double>::quiet_NaN();
+  std::vector<std::int32_t> open;         // inner nodes whose ')' is to come
+  std::vector<std::int64_t> rowOfInner;   // edge row entering inner k, -1: root
+  std::string scratch, quoted;
+  auto addRow = [&](std::int32_t child) {
+    if (tree.parent.size() >= static_cast<std::size_t>(
+                                   std::numeric_limits<std::int32_t>::max() - 1)) {
+      failAt(cursor, cursor.pos, "a tree of fewer than 2^31 nodes");
+    }
+    tree.parent.push_back(open.back());
+    tree.child.push_back(child);
+    tree.length.push_back(missing);
+  };
+  // Sets the length of the edge `row` (-1: the root edge) if one follows.
+  auto lengthOf = [&](std::int64_t row) {
+    double value;
+    if (!readLength(cursor, value)) return;
+    tree.hasColon = true;
+    if (row < 0) {
+      tree.hasRootEdge = true;
+      tree.rootEdge = value;
+    } else {
+      tree.length[static_cast<std::size_t>(row)] = value;
+    }
+  };
+
+  // Trees of one file are mostly of one size: the last one's sizes are the
+  // guess, so the vectors grow once.
+  if (tree.sizeHint > 0) {
+    std::size_t rows = static_cast<std::size_t>(tree.sizeHint);
+    tree.parent.reserve(rows);
+    tree.child.reserve(rows);
+    tree.length.reserve(rows);
+    tree.tipLabel.reserve(rows / 2 + 1);
+    tree.nodeLabel.reserve(rows / 2 + 1);
+    rowOfInner.reserve(rows / 2 + 1);
+  }
+  skipBlanks(cursor);
+  for (;;) {
+    // A node begins here.
+    cursor.poll.add(1);
+    skipBlanks(cursor);
+    if (cursor.peek() == '(') {
+      if (tree.nNode == std::numeric_limits<std::int32_t>::max()) {
+        failAt(cursor, cursor.pos, "a tree of fewer than 2^31 nodes");
+      }
+      std::int32_t k = tree.nNode++;
+      rowOfInner.push_back(open.empty() ? -1
+                                        : static_cast<std::int64_t>(tree.parent.size()));
+      if (!open.empty()) addRow(~k);
+      tree.nodeLabel.push_back(1);
+      open.push_back(k);
+      ++cursor.pos;
+      continue;
+    }
+    std::size_t labelStart = cursor.pos;
+    std::string_view label = readLabel(cursor, scratch, quoted);
+    char next = cursor.peek();
+    if (label.empty() && (open.empty() || (next != ',' && next != ')' && next != ':'))) {
+      failAt(cursor, labelStart, open.empty() ? "'(' or a tip label starting a tree"
+                                              : "'(' or a tip label");
+    }
+    std::int32_t id;
+    if (translation) {
+      id = translation->key.find(label);
+      if (id == 0) {
+        // A translated label standing for itself.
+        std::int32_t known = pool.index.find(label);
+        if (known == 0 || static_cast<std::size_t>(known) >= translation->isValue.size() ||
+            !translation->isValue[static_cast<std::size_t>(known)]) {
+          failAtLabel(cursor, labelStart, "a key of the TRANSLATE table", label);
+        }
+        id = known;
+      }
+    } else {
+      id = label.data() == scratch.data() ? pool.internOwned(scratch)
+                                          : pool.intern(label);
+    }
+    std::int32_t tip = tree.nTip++;
+    tree.tipLabel.push_back(id);
+    if (!open.empty()) addRow(tip);
+    lengthOf(open.empty() ? -1 : static_cast<std::int64_t>(tree.parent.size()) - 1);
+
+    // After a node: close parentheses until a ',' opens the next sibling.
+    for (;;) {
+      skipBlanks(cursor);
+      if (open.empty()) {
+        if (cursor.peek() != ';') failAt(cursor, cursor.pos, "';' ending the tree");
+        ++cursor.pos;
+        return;
+      }
+      char c = cursor.peek();
+      if (c == ',') {
+        ++cursor.pos;
+        break;
+      }
+      if (c != ')') failAt(cursor, cursor.pos, "',' or ')'");
+      ++cursor.pos;
+      skipBlanks(cursor);
+      std::int32_t k = open.back();
+      open.pop_back();
+      std::string_view nodeLabel = readLabel(cursor, scratch, quoted);
+      if (!nodeLabel.empty()) {
+        tree.nodeLabel[static_cast<std::size_t>(k)] =
+            nodeLabel.data() == scratch.data() ? pool.internOwned(scratch)
+                                               : pool.intern(nodeLabel);
+        tree.hasNodeLabel = true;
+      }
+      lengthOf(rowOfInner[static_cast<std::size_t>(k)]);
+    }
+  }
+}
+
+void skipTreeText(TextCursor& cursor) {
+  std::string quoted;
+  for (;;) {
+    skipBlanks(cursor);
+    if (cursor.atEnd()) failAt(cursor, cursor.pos, "';' ending the tree");
+    char c = cursor.peek();
+    if (c == '\'' || c == '"') {
+      readQuoted(cursor, quoted);
+    } else {
+      ++cursor.pos;
+      if (c == ';') return;
+    }
+  }
+}
+
+}  // namespace treefile

@@ -1,0 +1,141 @@
+// Reading Newick and NEXUS tree files into edge matrices numbered as ape
+// numbers them: tips 1..nTip in order of appearance, inner nodes in
+// preorder from nTip + 1 at the root, one edge row per non-root node in
+// the order the nodes open in the text.
+#ifndef PALVETRA_TREEFILE_TREE_TEXT_H
+#define PALVETRA_TREEFILE_TREE_TEXT_H
+
+#include <Rcpp.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "entry/interrupt_poll.h"
+
+// The whole file's text (raw bytes), the number of trees to pass over
+// first and the most trees to return (Inf: all). Returns the list R turns
+// into a multiPhylo, see tree_text.cpp.
+Rcpp::List readTreeTextCpp(Rcpp::RawVector text, double skip, double maxTrees);
+
+namespace treefile {
+
+// The text being read, with the reading position. Every access checks the
+// position against the end, so a truncated file never reads past it.
+struct TextCursor {
+  char const* begin = nullptr;
+  std::size_t size = 0;
+  std::size_t pos = 0;
+  entry::InterruptPoll poll;
+
+  bool atEnd() const { return pos >= size; }
+  char peek() const { return pos < size ? begin[pos] : '\0'; }
+};
+
+// Ends the read with "readTreeTextCpp: line L, column C: expected
+// <expected>, found <what is at offset>".
+[[noreturn]] void failAt(TextCursor const& cursor, std::size_t offset,
+                         std::string const& expected);
+// The same with a label or word shown as what was found.
+[[noreturn]] void failAtLabel(TextCursor const& cursor, std::size_t offset,
+                              std::string const& expected,
+                              std::string_view label);
+// "line L, column C" of a text offset (columns in bytes, both from 1).
+std::string lineColumn(TextCursor const& cursor, std::size_t offset);
+
+// Skips blanks and [...] comments (nested ones too). Most calls meet a
+// visible byte at once, so that test is inline.
+void skipBlanksAndComments(TextCursor& cursor);
+inline void skipBlanks(TextCursor& cursor) {
+  if (cursor.pos < cursor.size) {
+    unsigned char c = static_cast<unsigned char>(cursor.begin[cursor.pos]);
+    if (c > ' ' && c != '[') return;
+  }
+  skipBlanksAndComments(cursor);
+}
+
+// Reads a quoted label ('...' or "...", the quote doubled inside stands for
+// itself) starting at the opening quote; returns it unescaped in `out`.
+void readQuoted(TextCursor& cursor, std::string& out);
+
+// Strings (views that outlive the table) mapped to ids, with open
+// addressing: the slots hold entry numbers + 1 (0: empty) and every entry
+// keeps its hash, so a probe touches the text only on a full hash match.
+struct StringTable {
+  std::vector<std::string_view> keys;
+  std::vector<std::uint64_t> hashes;
+  std::vector<std::int32_t> values;
+  std::vector<std::int32_t> slots;
+
+  // The id stored for `key`, or 0.
+  std::int32_t find(std::string_view key) const;
+  // Stores `key` -> `value` unless `key` is there; returns whether it was new.
+  bool insert(std::string_view key, std::int32_t value);
+};
+
+// Distinct labels, numbered from 1 in order of first sight; 1 is the empty
+// label. Views point into the text or into `owned` (unescaped quotes).
+struct LabelPool {
+  StringTable index;
+  std::vector<std::string_view> labels;
+  std::deque<std::string> owned;
+
+  LabelPool();
+  std::int32_t intern(std::string_view label);
+  std::int32_t internOwned(std::string const& label);
+};
+
+// Key -> label table of a NEXUS TRANSLATE command. `values` lists the
+// labels in table order.
+struct Translation {
+  StringTable key;
+  std::deque<std::string> ownedKeys;  // quoted keys, unescaped
+  std::vector<std::int32_t> values;
+  std::vector<char> isValue;  // by label id: the label is a translated one
+};
+
+// One tree as read, before numbering. Edge row r joins inner node
+// parent[r] (0-based, in order of '(') to child[r]: a tip index t >= 0
+// (order of appearance) or an inner node k stored as ~k.
+struct ParsedTree {
+  std::int32_t nTip = 0;
+  std::int32_t nNode = 0;
+  std::vector<std::int32_t> parent;
+  std::vector<std::int32_t> child;
+  std::vector<double> length;           // per edge row, NaN where absent
+  std::vector<std::int32_t> tipLabel;   // label id per tip
+  std::vector<std::int32_t> nodeLabel;  // label id per inner node, 1 = none
+  bool hasColon = false;                // some length given, the root's too
+  bool hasRootEdge = false;
+  bool hasNodeLabel = false;
+  double rootEdge = 0;
+  std::string name;
+  Translation const* translation = nullptr;
+  std::int64_t sizeHint = 0;  // rows expected, from the tree before
+};
+
+// Reads one Newick tree from the cursor through its ';'. `translation`
+// maps tip names when not null.
+void parseNewickTree(TextCursor& cursor, LabelPool& pool,
+                     Translation const* translation, ParsedTree& tree);
+
+// Passes over one tree through its ';' without building it.
+void skipTreeText(TextCursor& cursor);
+
+// What a file holds, trees chosen by skip and limit.
+struct TreeFileContent {
+  std::vector<ParsedTree> trees;
+  std::deque<Translation> translations;
+  LabelPool pool;
+};
+
+// NEXUS: the trees of every TREES block, after the "#NEXUS" token.
+void readNexusTrees(TextCursor& cursor, std::int64_t skip, std::int64_t limit,
+                    TreeFileContent& content);
+
+}  // namespace treefile
+
+#endif
