@@ -1,10 +1,11 @@
 # Turning the user's trees into what the native routines read: one list of
 # phylo objects whose tips are numbered in one shared label order.
 
-# A multiPhylo, a list of phylo, or anything ape's readers return for
-# several trees, as a plain list of phylo. `caller` names the function in
-# errors.
+# A multiPhylo, a list of phylo, anything ape's readers return for several
+# trees, or the name of a Newick or NEXUS file (read with read_trees), as a
+# plain list of phylo. `caller` names the function in errors.
 as_phylo_list <- function(trees, caller) {
+  if (is.character(trees) && length(trees) == 1L) trees <- read_trees(trees)
   if (inherits(trees, "phylo"))
     stop(caller, ": give at least one tree as a multiPhylo or a list of ",
          "phylo objects, not a single phylo", call. = FALSE)

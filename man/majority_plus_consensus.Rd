@@ -15,7 +15,8 @@ majority_plus_consensus(trees, rooted = NULL)
 \arguments{
   \item{trees}{the input trees: a \code{multiPhylo}, a list of \code{phylo}
     objects, or what \code{\link[ape]{read.tree}} or
-    \code{\link[ape]{read.nexus}} return for several trees. Every tree must
+    \code{\link[ape]{read.nexus}} return for several trees, or the name of
+    a Newick or NEXUS file, read with \code{\link{read_trees}}. Every tree must
     carry the same set of distinct tip labels, in any order; tips are
     matched by label. Single-child nodes are collapsed first.}
   \item{rooted}{\code{TRUE} to use each tree's root as stored,

@@ -181,3 +181,14 @@ test_that("the local consensus refuses more than 20 tips before the routine runs
   expect_error(local_consensus(trees), "at most 20 tips, not 21")
   expect_error(local_consensus(trees, min_nodes = NA), "min_nodes must be TRUE or FALSE")
 })
+
+test_that("a tree file's name stands for its trees", {
+  trees <- ape::read.tree(text = c("((a,b),(c,(d,e)));", "((b,a),(e,(c,d)));",
+                                   "((a,c),(b,(d,e)));"))
+  file <- tempfile(fileext = ".nwk")
+  ape::write.tree(trees, file)
+  expect_identical(ape::write.tree(greedy_consensus(file)),
+                   ape::write.tree(greedy_consensus(trees)))
+  expect_identical(ape::write.tree(transfer_consensus(file)),
+                   ape::write.tree(transfer_consensus(trees)))
+})
