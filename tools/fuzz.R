@@ -1,8 +1,10 @@
 # Malformed-input campaign: the suite's generators, 10^5 calls or more per
 # routine family, in child R processes so that a crash is caught with the
-# input that caused it. Usage: Rscript tools/fuzz.R [calls per family]
+# input that caused it.
+# Usage: Rscript tools/fuzz.R [calls per family] [routine,routine,...]
 args <- commandArgs(TRUE)
 callsPerFamily <- if (length(args)) as.integer(args[1]) else 100000L
+only <- if (length(args) > 1) strsplit(args[2], ",", fixed = TRUE)[[1]] else NULL
 batch <- 5000L
 helpers <- file.path("tests", "testthat",
                      c("helper-trees.R", "helper-transfer.R", "helper-bhv.R", "helper-malformed.R"))
@@ -37,17 +39,22 @@ for (name in names(families)) {
   routines <- families[[name]]$routines
   perRoutine <- ceiling(callsPerFamily / length(routines))
   for (method in routines) {
+    if (!is.null(only) && !method %in% only) next
     calls <- 0L; faults <- character(0)
     for (b in seq_len(ceiling(perRoutine / batch))) {
       last <- file.path(work, sprintf("%s-%d.rds", method, b))
+      log <- paste0(last, ".log")
       status <- system2("timeout", c("300", rscript, child, name, method, b, batch, last),
-                        stdout = FALSE, stderr = FALSE)
+                        stdout = log, stderr = log)
       out <- paste0(last, ".out")
       if (status != 0 || !file.exists(out)) {
         crashes <- crashes + 1L
-        cat(sprintf("%s: batch %d ended with status %d (crash or hang); its last input:\n",
-                    method, b, status))
-        str(readRDS(last))
+        cat(sprintf("%s: batch %d ended with status %d (crash or hang)\n", method, b, status))
+        cat(tail(readLines(log), 5), sep = "\n")
+        if (file.exists(last)) {
+          cat("its last input:\n")
+          str(readRDS(last))
+        }
         next
       }
       calls <- calls + batch
