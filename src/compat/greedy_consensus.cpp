@@ -158,14 +158,25 @@ std::vector<std::vector<int>> frequencyBuckets(ClusterSet const& set,
   std::vector<std::vector<int>> buckets(nTrees + 1);
   for (int c = 0; c < set.count(); ++c)
     if (set.frequency[c] <= nTrees) buckets[set.frequency[c]].push_back(c);
-  // Word 0 decides most comparisons; the full comparison settles the rest.
-  std::vector<Word> firstWord(set.count());
-  for (int c = 0; c < set.count(); ++c) firstWord[c] = set.runs[set.runStart[c]].word;
+  // In word order a cluster with more leading zero words comes first, and
+  // among equal ones the first non-zero word decides; that settles almost
+  // every comparison, the full one the rest.
+  struct Lead {
+    int zeros;
+    Word word;
+  };
+  std::vector<Lead> lead(set.count());
+  for (int c = 0; c < set.count(); ++c) {
+    greedy::Run const* run = &set.runs[set.runStart[c]];
+    const bool zeroFirst = run->word == 0 && set.runStart[c] + 1 < set.runStart[c + 1];
+    lead[c] = zeroFirst ? Lead{run->length, run[1].word} : Lead{0, run->word};
+  }
   // The sort may stop on an interrupt: its ints stay valid.
   entry::InterruptPoll poll;
   for (auto& bucket : buckets)
     std::sort(bucket.begin(), bucket.end(), [&](int a, int b) {
-      if (firstWord[a] != firstWord[b]) return firstWord[a] < firstWord[b];
+      if (lead[a].zeros != lead[b].zeros) return lead[a].zeros > lead[b].zeros;
+      if (lead[a].word != lead[b].word) return lead[a].word < lead[b].word;
       poll.add(static_cast<std::int64_t>(set.runStart[a + 1] - set.runStart[a]));
       return greedy::bitsetBefore(set, a, b);
     });

@@ -1,0 +1,86 @@
+# From a tree file to a consensus: read_trees next to ape::read.tree, the
+# greedy consensus of a file end to end next to ape (read + consensus) and
+# to RAxML's and PHYLIP consense's whole processes on the same file, and the
+# native greedy call against a raw pass over the edge matrices.
+# Usage: Rscript bench/file_to_consensus.R [quick]
+suppressPackageStartupMessages({
+  library(Palvetra)
+  library(ape)
+})
+source(file.path("bench", "common", "timing.R"))
+quick <- "quick" %in% commandArgs(TRUE)
+set.seed(16)
+
+rearranged <- function(nTrees, nTip) {
+  base <- rtree(nTip)
+  phangorn::rNNI(base, moves = max(2L, nTip %/% 100L), n = nTrees)
+}
+random <- function(nTrees, nTip) rmtree(nTrees, nTip)
+
+sets <- list(
+  list("1,000 random trees, 100 tips", random, 1000L, 100L),
+  list("1,000 rearranged trees, 500 tips", rearranged, 1000L, 500L),
+  list("1,000 random trees, 500 tips", random, 1000L, 500L),
+  list("1,000 rearranged trees, 2,000 tips", rearranged, 1000L, 2000L),
+  list("100 rearranged trees, 20,000 tips", rearranged, 100L, 20000L))
+if (quick) sets <- sets[c(2, 3, 5)]
+
+raxml <- function(file, threads) {
+  dir <- dirname(file)
+  unlink(Sys.glob(file.path(dir, "RAxML_*")))
+  if (is.null(threads))
+    return(process_seconds("raxmlHPC", c("-J", "MRE", "-m", "GTRCAT", "-z", basename(file),
+                                         "-n", "b"), dir))
+  process_seconds("raxmlHPC-PTHREADS-SSE3", c("-T", threads, "-J", "MRE", "-m", "GTRCAT", "-z",
+                                              basename(file), "-n", "b"), dir)
+}
+
+consense <- function(file) {
+  dir <- dirname(file)
+  unlink(file.path(dir, c("intree", "outfile", "outtree")))
+  file.copy(file, file.path(dir, "intree"))
+  process_seconds("/usr/lib/phylip/bin/consense", character(0), dir, input = c("R", "Y"))
+}
+
+line <- function(what, seconds, ours = NULL, peer = NULL) {
+  ratio <- if (!is.null(peer)) sprintf("  (%.1fx)", peer / ours) else ""
+  cat(sprintf("  %-44s %8.3f s%s\n", what, seconds, ratio))
+}
+
+for (set in sets) {
+  trees <- set[[2]](set[[3]], set[[4]])
+  dir <- tempfile("f2c")
+  dir.create(dir)
+  file <- file.path(dir, "trees.nwk")
+  write.tree(trees, file)
+  cat(sprintf("%s (%.1f MB)\n", set[[1]], file.size(file) / 1e6))
+  ours <- median_seconds(3, read_trees(file))
+  apeRead <- median_seconds(1, read.tree(file))
+  line("read_trees", ours)
+  line("ape::read.tree  (ape / read_trees)", apeRead, ours, apeRead)
+  read <- read_trees(file)
+  input <- Palvetra:::edge_input(read, "bench", TRUE)
+  call <- median_seconds(5, .Call("_Palvetra_greedyConsensusCpp", input$edges, input$n,
+                                  PACKAGE = "Palvetra"))
+  raw <- median_seconds(5, for (e in input$edges) sum(e))
+  end <- median_seconds(3, greedy_consensus(file, rooted = TRUE))
+  line("greedy_consensus(file), end to end", end)
+  line("native greedy call  (call / raw pass)", call, raw, call)
+  line("raw pass over the edge matrices", raw)
+  if (set[[4]] <= 500L) {
+    apeCons <- median_seconds(1, consensus(read.tree(file), p = 0.5, rooted = TRUE))
+    line("ape::read.tree + consensus(p = 0.5)  (vs end to end)", apeCons, end, apeCons)
+  }
+  if (nzchar(Sys.which("raxmlHPC"))) {
+    r2 <- raxml(file, 2L)
+    line("raxmlHPC -T 2 -J MRE  (vs end to end)", r2, end, r2)
+    line("  (vs the greedy call alone)", r2, call, r2)
+    if (!quick) line("raxmlHPC -J MRE, default  (vs end to end)", raxml(file, NULL), end,
+                     raxml(file, NULL))
+  }
+  if (set[[4]] <= 500L && file.exists("/usr/lib/phylip/bin/consense")) {
+    con <- consense(file)
+    line("phylip consense  (vs end to end)", con, end, con)
+  }
+  unlink(dir, recursive = TRUE)
+}
