@@ -142,6 +142,8 @@ namespace {
 #define PALVETRA_ROUTINE(name, args) \
   { #name, (DL_FUNC)&name, args }
 
+// The fourteen routines of the native contract first, in their fixed order;
+// then those behind the R functions, then the internal ones.
 const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_cpp_quartet_consensus, 5),
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_distance, 6),
