@@ -44,9 +44,8 @@ struct ClusterSet {
   int count() const { return static_cast<int>(frequency.size()); }
 };
 
-// Every inner node other than the root gives one cluster occurrence;
-// clusters of fewer than two tips or of all tips (single-child nodes) are
-// trivial and left out.
+// Every inner node other than the root of the checked trees gives one
+// cluster occurrence, so a cluster counts at most once per tree.
 ClusterSet collectClusters(std::vector<rooted::EdgeList> const& edges,
                            int nTip);
 

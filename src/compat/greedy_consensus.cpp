@@ -151,8 +151,9 @@ struct Scan {
   }
 };
 
-// buckets[f]: clusters seen f times, in ascending word order. A cluster that
-// single-child chains repeat more often than there are trees is never tried.
+// buckets[f]: clusters seen f times, in ascending word order. Checked trees
+// give each cluster at most once, so f never exceeds the tree count; the
+// bound keeps the buckets safe all the same.
 std::vector<std::vector<int>> frequencyBuckets(ClusterSet const& set,
                                                int nTrees) {
   std::vector<std::vector<int>> buckets(nTrees + 1);
