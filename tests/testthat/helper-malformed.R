@@ -9,7 +9,9 @@ binding_messages <- c("Not a matrix.", "Expecting a single value",
                       # the quartet consensus's own wording of its limits
                       "Need at least 4 tips for quartet consensus.",
                       "Quartet() supports at most 100 tips.",
-                      "Internal error: n_bytes < 1 in pool_splits")
+                      "Internal error: n_bytes < 1 in pool_splits",
+                      # a majority start from a tree whose rows cross
+                      "Internal error: majority split is incompatible")
 
 # A valid edge matrix of a random tree on n tips (rows in preorder), with
 # some edges collapsed into multifurcations.

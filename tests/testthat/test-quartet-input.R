@@ -58,10 +58,11 @@ test_that("a majority start that cannot be a tree stops", {
   # {1,2} and {1,3} of 5 cross, both in the only tree
   crossing <- list(raw_splits(list(tip_side(1:2, 5L), tip_side(c(1, 3), 5L)), 5L))
   expect_error(quartet(crossing, 5L, majority = TRUE), message, fixed = TRUE)
-  # on 4 tips a second majority split exceeds the n_tip - 3 limit
+  # a tip split takes none of the n_tip - 3 places: on 4 tips {1,2} and {3}
+  # are both seeded
   full <- list(raw_splits(list(tip_side(1:2, 4L), tip_side(3, 4L)), 4L))
-  expect_error(quartet(full, 4L, majority = TRUE), message, fixed = TRUE)
-  # the greedy start takes crossing majority splits as they come
+  expect_identical(quartet(full, 4L, majority = TRUE)$included, c(TRUE, TRUE))
+  # the greedy start leaves out a majority split that crosses the start
   expect_identical(quartet(crossing, 5L, majority = TRUE, greedy = TRUE)$included,
-                   c(TRUE, TRUE))
+                   c(TRUE, FALSE))
 })
