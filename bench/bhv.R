@@ -8,6 +8,7 @@ suppressPackageStartupMessages({
   library(distory)
   library(phangorn)
 })
+source(file.path("bench", "common", "trees.R"))
 
 # The unrooted tree as a BHV triple over tips numbered by `labels`: one row
 # per internal edge (the two edges at a bifurcating root are one edge), the
@@ -63,22 +64,9 @@ pairwise_palvetra <- function(triples) {
   d
 }
 
-with_lengths <- function(tree) {
-  tree$edge.length <- runif(nrow(tree$edge), 0.05, 1)
-  tree
-}
-
 set.seed(20240607)
 nTrees <- 50
-base <- unroot(rtree(100))
-sets <- list(
-  "rearranged 100 tips" = lapply(seq_len(nTrees), function(i) {
-    tree <- rSPR(base, moves = sample(1:5, 1))
-    with_lengths(root(tree, outgroup = "t1", resolve.root = TRUE))
-  }),
-  "random 100 tips" = lapply(seq_len(nTrees), function(i) rtree(100)),
-  "random 20 tips" = lapply(seq_len(nTrees), function(i) rtree(20))
-)
+sets <- bhv_sets(nTrees, 20L)
 
 cat(sprintf("BHV geodesic distances, all %d pairs of %d trees\n",
             nTrees * (nTrees - 1) / 2, nTrees))

@@ -12,6 +12,7 @@ suppressPackageStartupMessages({
   library(ape)
   library(phangorn)
 })
+source(file.path("bench", "common", "trees.R"))
 
 peer_seconds <- function(trees, limit = 300) {
   file <- tempfile(fileext = ".rds")
@@ -27,22 +28,9 @@ peer_seconds <- function(trees, limit = 300) {
   else as.numeric(out[length(out)])
 }
 
-with_lengths <- function(tree) {
-  tree$edge.length <- runif(nrow(tree$edge), 0.05, 1)
-  tree
-}
-
 set.seed(20240607)
 nTrees <- 50
-base <- unroot(rtree(100))
-sets <- list(
-  "rearranged 100 tips" = lapply(seq_len(nTrees), function(i) {
-    tree <- rSPR(base, moves = sample(1:5, 1))
-    with_lengths(root(tree, outgroup = "t1", resolve.root = TRUE))
-  }),
-  "random 100 tips" = lapply(seq_len(nTrees), function(i) rtree(100)),
-  "random 500 tips" = lapply(seq_len(nTrees), function(i) rtree(500))
-)
+sets <- bhv_sets(nTrees, 500L)
 
 # the median of three runs, so that a busy moment of a shared machine does
 # not decide a figure

@@ -27,3 +27,24 @@ random_set <- function(nTrees, nTip) {
 }
 
 edge_list <- function(trees) lapply(trees, `[[`, "edge")
+
+# Random edge lengths on every edge.
+with_lengths <- function(tree) {
+  tree$edge.length <- runif(nrow(tree$edge), 0.05, 1)
+  tree
+}
+
+# The tree-space sets: copies of one 100-tip tree a few subtree moves apart,
+# rooted on t1, and random trees of 100 and `bigTips` tips.
+bhv_sets <- function(nTrees, bigTips) {
+  base <- ape::unroot(ape::rtree(100))
+  sets <- list(
+    "rearranged 100 tips" = lapply(seq_len(nTrees), function(i) {
+      tree <- phangorn::rSPR(base, moves = sample(1:5, 1))
+      with_lengths(ape::root(tree, outgroup = "t1", resolve.root = TRUE))
+    }),
+    "random 100 tips" = lapply(seq_len(nTrees), function(i) ape::rtree(100)),
+    big = lapply(seq_len(nTrees), function(i) ape::rtree(bigTips)))
+  names(sets)[3] <- sprintf("random %d tips", bigTips)
+  sets
+}
