@@ -191,4 +191,38 @@ Rcpp::List treeToR(Tree const& tree) {
                             Rcpp::Named("leaf") = leaf);
 }
 
+std::vector<Tree> readTreeList(Rcpp::List const& memberships,
+                               Rcpp::List const& lengths,
+                               Rcpp::List const& leaves, char const* routine,
+                               int nTip, bool returnsTrees) {
+  entry::InterruptPoll poll;
+  const R_xlen_t m = memberships.size();
+  if (lengths.size() != m || leaves.size() != m)
+    Rcpp::stop(
+        "%s: the lists of memberships, lengths and leaves have %d, %d and %d "
+        "elements",
+        routine, static_cast<int>(m), static_cast<int>(lengths.size()),
+        static_cast<int>(leaves.size()));
+  std::vector<Tree> trees;
+  trees.reserve(m);
+  for (R_xlen_t i = 0; i < m; ++i) {
+    const int number = static_cast<int>(i) + 1;
+    const auto leaf = Rcpp::as<Rcpp::NumericVector>(leaves[i]);
+    const auto splitLengths = Rcpp::as<Rcpp::NumericVector>(lengths[i]);
+    const auto membership = Rcpp::as<Rcpp::IntegerMatrix>(memberships[i]);
+    if (nTip >= 0 && leaf.size() != nTip)
+      Rcpp::stop("%s: tree %d: nTip is %d but the leaf vector has %d lengths",
+                 routine, number, nTip, static_cast<int>(leaf.size()));
+    checkTreeInput(membership, splitLengths, leaf, routine, number);
+    if (nTip < 0 && i > 0 && leaf.size() != trees[0].nTip)
+      Rcpp::stop("%s: tree %d has %d tips but tree 1 has %d (leaf lengths)",
+                 routine, number, static_cast<int>(leaf.size()), trees[0].nTip);
+    if (returnsTrees)
+      checkFiniteLengths(splitLengths, membership.nrow(), leaf, routine, number);
+    trees.push_back(treeFromR(membership, splitLengths, leaf));
+    if (returnsTrees) checkCompatibleSplits(trees.back(), routine, number, poll);
+  }
+  return trees;
+}
+
 }  // namespace bhv

@@ -69,6 +69,16 @@ Tree treeFromR(Rcpp::IntegerMatrix const& membership,
 // "leaf".
 Rcpp::List treeToR(Tree const& tree);
 
+// Reads a tree set given as three parallel lists, each tree checked as
+// checkTreeInput checks it. With nTip >= 0 every tree must have nTip tips,
+// otherwise as many as tree 1. A routine that returns points of tree space
+// passes `returnsTrees`, which also refuses non-finite lengths and crossing
+// splits.
+std::vector<Tree> readTreeList(Rcpp::List const& memberships,
+                               Rcpp::List const& lengths,
+                               Rcpp::List const& leaves, char const* routine,
+                               int nTip, bool returnsTrees);
+
 }  // namespace bhv
 
 #endif

@@ -48,32 +48,6 @@ void checkThreadCount(int nThreads) {
                nThreads);
 }
 
-std::vector<bhv::Tree> readTrees(Rcpp::List const& memberships,
-                                 Rcpp::List const& lengths,
-                                 Rcpp::List const& leaves) {
-  const R_xlen_t m = memberships.size();
-  if (lengths.size() != m || leaves.size() != m)
-    Rcpp::stop(
-        "%s: the lists of memberships, lengths and leaves have %d, %d and %d "
-        "elements",
-        kRoutine, static_cast<int>(m), static_cast<int>(lengths.size()),
-        static_cast<int>(leaves.size()));
-  std::vector<bhv::Tree> trees;
-  trees.reserve(m);
-  for (R_xlen_t i = 0; i < m; ++i) {
-    const int number = static_cast<int>(i) + 1;
-    const auto leaf = Rcpp::as<Rcpp::NumericVector>(leaves[i]);
-    const auto splitLengths = Rcpp::as<Rcpp::NumericVector>(lengths[i]);
-    const auto membership = Rcpp::as<Rcpp::IntegerMatrix>(memberships[i]);
-    bhv::checkTreeInput(membership, splitLengths, leaf, kRoutine, number);
-    if (i > 0 && leaf.size() != trees[0].nTip)
-      Rcpp::stop("%s: tree %d has %d tips but tree 1 has %d (leaf lengths)",
-                 kRoutine, number, static_cast<int>(leaf.size()), trees[0].nTip);
-    trees.push_back(bhv::treeFromR(membership, splitLengths, leaf));
-  }
-  return trees;
-}
-
 // Pair k of the result as (tree 1, tree 2) of cpp_bhv_distance. All pairs
 // (nFirst = 0) run in the order of an R dist object: (0, 1), (0, 2), ...,
 // (0, m - 1), (1, 2), ...; the first nFirst trees against the others run
@@ -119,7 +93,8 @@ Rcpp::NumericVector cpp_bhv_distances(Rcpp::List memberships, Rcpp::List lengths
                                       Rcpp::List leaves, int nFirst, int nThreads,
                                       Rcpp::RObject progress) {
   checkThreadCount(nThreads);
-  const std::vector<bhv::Tree> trees = readTrees(memberships, lengths, leaves);
+  const std::vector<bhv::Tree> trees =
+      bhv::readTreeList(memberships, lengths, leaves, kRoutine, -1, false);
   const std::int64_t m = static_cast<std::int64_t>(trees.size());
   if (nFirst == NA_INTEGER || nFirst < 0 || (nFirst > 0 && nFirst >= m))
     Rcpp::stop("%s: nFirst must be 0 (all pairs) or between 1 and %d (the "

@@ -35,36 +35,6 @@ void checkParameters(int nTip, int maxIter, double tol, int patience) {
     Rcpp::stop("%s: tol must be a finite number of 0 or more, not %g", kRoutine, tol);
 }
 
-std::vector<bhv::Tree> readTrees(Rcpp::List const& memberships,
-                                 Rcpp::List const& lengths,
-                                 Rcpp::List const& leaves, int nTip) {
-  entry::InterruptPoll poll;
-  const R_xlen_t m = memberships.size();
-  if (m == 0) Rcpp::stop("%s: the tree list is empty", kRoutine);
-  if (lengths.size() != m || leaves.size() != m)
-    Rcpp::stop(
-        "%s: the lists of memberships, lengths and leaves have %d, %d and %d "
-        "elements",
-        kRoutine, static_cast<int>(m), static_cast<int>(lengths.size()),
-        static_cast<int>(leaves.size()));
-  std::vector<bhv::Tree> trees;
-  trees.reserve(m);
-  for (R_xlen_t i = 0; i < m; ++i) {
-    const int number = static_cast<int>(i) + 1;
-    const auto leaf = Rcpp::as<Rcpp::NumericVector>(leaves[i]);
-    const auto splitLengths = Rcpp::as<Rcpp::NumericVector>(lengths[i]);
-    const auto membership = Rcpp::as<Rcpp::IntegerMatrix>(memberships[i]);
-    if (leaf.size() != nTip)
-      Rcpp::stop("%s: tree %d: nTip is %d but the leaf vector has %d lengths",
-                 kRoutine, number, nTip, static_cast<int>(leaf.size()));
-    bhv::checkTreeInput(membership, splitLengths, leaf, kRoutine, number);
-    bhv::checkFiniteLengths(splitLengths, membership.nrow(), leaf, kRoutine, number);
-    trees.push_back(bhv::treeFromR(membership, splitLengths, leaf));
-    bhv::checkCompatibleSplits(trees.back(), kRoutine, number, poll);
-  }
-  return trees;
-}
-
 // The work of one geodesic in the poll's units: a fixed cost of a few
 // hundred (a step between two four-tip trees takes about a microsecond),
 // and the split comparisons and flows, which grow with the product of the
@@ -136,8 +106,9 @@ Rcpp::List cpp_bhv_mean(Rcpp::List memberships, Rcpp::List lengths,
                         Rcpp::List leaves, int nTip, int maxIter, double tol,
                         int patience) {
   checkParameters(nTip, maxIter, tol, patience);
+  if (memberships.size() == 0) Rcpp::stop("%s: the tree list is empty", kRoutine);
   const std::vector<bhv::Tree> trees =
-      readTrees(memberships, lengths, leaves, nTip);
+      bhv::readTreeList(memberships, lengths, leaves, kRoutine, nTip, true);
   if (trees.size() == 1) return bhv::treeToR(trees[0]);
 
   Rcpp::RNGScope rngScope;
