@@ -9,8 +9,9 @@
 namespace frequency {
 
 // Sets freq of every node of every renumbered tree to the number of nodes,
-// over all the trees, with the same tip set. Tips carry labels 0..nTip-1.
-void countFrequencies(std::vector<LinkedTree>& trees, int nTip);
+// over all the trees, with the same tip set, and cluster to that tip set's
+// id, 0 .. (returned count) - 1. Tips carry labels 0..nTip-1.
+int countFrequencies(std::vector<LinkedTree>& trees, int nTip);
 
 }  // namespace frequency
 

@@ -5,6 +5,7 @@
 #include "frequency/frequency_consensus.h"
 
 #include "frequency/cluster_frequencies.h"
+#include "frequency/cluster_matching.h"
 #include "frequency/incompatibility_filter.h"
 #include "frequency/linked_tree.h"
 #include "entry/interrupt_poll.h"
@@ -73,8 +74,10 @@ struct MergeWorkspace {
 };
 
 // Inserts every cluster of `other` that the result lacks; the two trees'
-// clusters are compatible.
-void mergeInto(LinkedTree& result, LinkedTree const& other, MergeWorkspace& mw) {
+// clusters are compatible. With nothing to insert only the children are
+// reordered.
+void mergeInto(LinkedTree& result, LinkedTree const& other, bool insert,
+               MergeWorkspace& mw) {
   const int n = static_cast<int>(result.nLeaves);
   leafOrder(other, mw.orderOther);
   for (int p = 0; p < mw.orderOther.count; ++p)
@@ -109,6 +112,7 @@ void mergeInto(LinkedTree& result, LinkedTree const& other, MergeWorkspace& mw) 
     reordered = reordered || result.nodes[v].childIndex != before;
   }
   if (reordered) renumber(result, *mw.buffers);
+  if (!insert) return;
 
   leafOrder(result, mw.orderResult);
   for (int p = 0; p < mw.orderResult.count; ++p)
@@ -171,6 +175,7 @@ void mergeInto(LinkedTree& result, LinkedTree const& other, MergeWorkspace& mw) 
     if (s == 0 && e == last) continue;
     int w = addNode(result, -1);
     result.nodes[w].freq = other.nodes[u].freq;
+    result.nodes[w].cluster = other.nodes[u].cluster;
     reserveChildren(result, w, e - s + 1);
     for (int i = s; i <= e; ++i) {
       int c = result.child(a, i);
@@ -244,10 +249,12 @@ std::string frequencyConsensusCpp(Rcpp::List trees, int nTip) {
     std::vector<int>().swap(edges[i].child);
     poll.add(inputs[i].size());
   }
-  countFrequencies(inputs, nTip);
+  const int clusterCount = countFrequencies(inputs, nTip);
 
   FilterWorkspace ws;
   createFilterWorkspace(ws, nTip, k);
+  MatchWorkspace matching;
+  createMatchWorkspace(matching, clusterCount);
   MergeWorkspace mw;
   mw.buffers = &buffers;
   mw.positionOther.assign(nTip, 0);
@@ -261,20 +268,21 @@ std::string frequencyConsensusCpp(Rcpp::List trees, int nTip) {
   for (int i = 1; i < k; ++i) {
     copyTree(inputs[i], folded);
     clearMarks(treeMarks, folded.size());
-    markIncompatible(folded, result, treeMarks, ws);
     clearMarks(resultMarks, result.size());
-    // folded is already heaviest-first, so its ids and treeMarks hold.
-    markIncompatible(result, folded, resultMarks, ws);
+    // Both sides filtered against each other before either loses a node.
+    const int fresh =
+        markConflicts(folded, result, treeMarks, &resultMarks, true, ws, matching);
     if (contractMarked(folded, treeMarks)) renumber(folded, buffers);
     if (contractMarked(result, resultMarks)) renumber(result, buffers);
-    mergeInto(result, folded, mw);
+    mergeInto(result, folded, fresh > 0, mw);
     poll.add(static_cast<std::int64_t>(folded.size()) * 8);
   }
   clearMarks(resultMarks, result.size());
   // After the first run the result is heaviest-first, so its ids, and the
   // marks, hold across the runs.
+  // The input trees' own order no longer matters.
   for (int j = 0; j < k; ++j) {
-    markIncompatible(result, inputs[j], resultMarks, ws);
+    markConflicts(result, inputs[j], resultMarks, nullptr, false, ws, matching);
     inputs[j] = LinkedTree();
     poll.add(static_cast<std::int64_t>(result.size()) * 4);
   }

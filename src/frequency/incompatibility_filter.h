@@ -53,6 +53,11 @@ struct FilterWorkspace {
   std::vector<std::pair<int, int>> ranking;
 };
 
+// Moves the child with the most tips (the first of equals) of every inner
+// node to slot 0, so that a heavy path is a run of consecutive preorder ids;
+// renumbers when anything moved.
+void heavyChildFirst(LinkedTree& tree, RenumberBuffers& buffers);
+
 void createFilterWorkspace(FilterWorkspace& ws, int nTip, int nTrees);
 
 // Sets marks[v] = 1 for every node v of A (by id after the call) whose
