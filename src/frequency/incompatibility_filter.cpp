@@ -371,9 +371,7 @@ void markSubtree(Run& run, int top, LinkedTree const& rTree, LeafOrder const& rO
 
 }  // namespace
 
-// The heaviest child of every inner node goes to slot 0, so that a heavy
-// path is a run of consecutive preorder ids after renumbering.
-void heavyChildFirst(LinkedTree& tree, RenumberBuffers& buffers) {
+bool moveHeavyChildFirst(LinkedTree& tree) {
   bool moved = false;
   for (int v = 0; v < tree.size(); ++v) {
     LinkedNode const& node = tree.nodes[v];
@@ -390,8 +388,12 @@ void heavyChildFirst(LinkedTree& tree, RenumberBuffers& buffers) {
     tree.nodes[slot[best]].childIndex = best;
     moved = true;
   }
+  return moved;
+}
+
+void heavyChildFirst(LinkedTree& tree, RenumberBuffers& buffers) {
   // A tree already in this order keeps its ids.
-  if (moved) renumber(tree, buffers);
+  if (moveHeavyChildFirst(tree)) renumber(tree, buffers);
 }
 
 void createFilterWorkspace(FilterWorkspace& ws, int nTip, int nTrees) {

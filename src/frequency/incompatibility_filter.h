@@ -53,9 +53,13 @@ struct FilterWorkspace {
   std::vector<std::pair<int, int>> ranking;
 };
 
-// Moves the child with the most tips (the first of equals) of every inner
-// node to slot 0, so that a heavy path is a run of consecutive preorder ids;
-// renumbers when anything moved.
+// Swaps the child with the most tips (the first of equals) of every inner
+// node into slot 0, so that a heavy path is a run of consecutive preorder
+// ids once renumbered. Tells whether anything moved; the tree needs no
+// empty slots and valid tip counts, not preorder ids.
+bool moveHeavyChildFirst(LinkedTree& tree);
+
+// The same, renumbering when anything moved.
 void heavyChildFirst(LinkedTree& tree, RenumberBuffers& buffers);
 
 void createFilterWorkspace(FilterWorkspace& ws, int nTip, int nTrees);
