@@ -10,54 +10,58 @@ namespace frequency {
 
 namespace {
 
-// Pairs the nodes of A and B that have the same cluster.
-void matchClusters(LinkedTree const& A, LinkedTree const& B, MatchWorkspace& mws) {
+// Pairs the nodes of A and B that have the same cluster, and finds in A the
+// nodes whose subtree holds only clusters of B.
+template <typename Node>
+void matchClusters(LinkedTree const& A, std::vector<Node> const& B,
+                   MatchWorkspace& mws) {
   if (++mws.stamp == 0) {  // the stamps wrapped: start them afresh
     std::fill(mws.stampOfCluster.begin(), mws.stampOfCluster.end(), 0);
     mws.stamp = 1;
   }
-  for (int w = 0; w < B.size(); ++w) {
-    const int c = B.nodes[w].cluster;
+  const int bSize = static_cast<int>(B.size());
+  for (int w = 0; w < bSize; ++w) {
+    const int c = B[w].cluster;
     mws.stampOfCluster[c] = mws.stamp;
     mws.nodeInB[c] = w;
   }
-  mws.matchA.assign(A.size(), kNone);
-  mws.matchB.assign(B.size(), kNone);
-  for (int v = 0; v < A.size(); ++v) {
+  mws.matchA.resize(A.size());
+  mws.matchB.assign(bSize, kNone);
+  mws.sharedBelowA.assign(A.size(), 1);
+  // Children before parents: a node's flag is complete when it is reached.
+  for (int v = A.size() - 1; v >= 0; --v) {
     const int c = A.nodes[v].cluster;
-    if (mws.stampOfCluster[c] != mws.stamp) continue;
-    mws.matchA[v] = mws.nodeInB[c];
-    mws.matchB[mws.nodeInB[c]] = v;
+    const bool shared = mws.stampOfCluster[c] == mws.stamp;
+    mws.matchA[v] = shared ? mws.nodeInB[c] : kNone;
+    if (shared) mws.matchB[mws.nodeInB[c]] = v;
+    if (!(shared && mws.sharedBelowA[v])) {
+      mws.sharedBelowA[v] = 0;
+      if (v > 0) mws.sharedBelowA[A.nodes[v].parent] = 0;
+    }
   }
 }
 
-// sharedBelow[v]: v's cluster and every cluster below it in this tree are
-// in the other tree.
-void markSharedBelow(LinkedTree const& tree, std::vector<int> const& match,
-                     std::vector<unsigned char>& sharedBelow) {
-  sharedBelow.resize(tree.size());
-  for (int v = 0; v < tree.size(); ++v) sharedBelow[v] = match[v] != kNone;
-  for (int v = tree.size() - 1; v > 0; --v)
-    if (!sharedBelow[v]) sharedBelow[tree.nodes[v].parent] = 0;
+// The same flags for B's nodes.
+template <typename Node>
+void markSharedBelowB(std::vector<Node> const& B, MatchWorkspace& mws) {
+  const int bSize = static_cast<int>(B.size());
+  mws.sharedBelowB.resize(bSize);
+  for (int w = 0; w < bSize; ++w) mws.sharedBelowB[w] = mws.matchB[w] != kNone;
+  for (int w = bSize - 1; w > 0; --w)
+    if (!mws.sharedBelowB[w]) mws.sharedBelowB[B[w].parent] = 0;
 }
 
-// The subtree under v has the same clusters in both trees.
+// The subtree under A's node v has the same clusters in both trees.
 bool settledInBoth(MatchWorkspace const& mws, int v) {
   return mws.sharedBelowA[v] && mws.sharedBelowB[mws.matchA[v]];
 }
 
-int addReducedNode(LinkedTree& reduced, LinkedTree const& tree, int v, int parent,
-                   int label) {
+int addReducedNode(LinkedTree& reduced, int v, int frequency, int parent, int label) {
   const int x = addNode(reduced, label);
   reduced.nodes[x].refId = v;
-  reduced.nodes[x].freq = tree.nodes[v].freq;
+  reduced.nodes[x].freq = frequency;
   if (parent != kNone) appendChild(reduced, parent, x);
   return x;
-}
-
-void startReduction(LinkedTree& reduced) {
-  clearTree(reduced);
-  reduced.nLeaves = 0;
 }
 
 void finishReduction(LinkedTree& reduced, int tips, RenumberBuffers& buffers) {
@@ -70,44 +74,52 @@ void finishReduction(LinkedTree& reduced, int tips, RenumberBuffers& buffers) {
 // the clusters B lacks stay, the other shared ones go. Returns the tip count.
 int reduceA(LinkedTree const& A, MatchWorkspace& mws, RenumberBuffers& buffers) {
   LinkedTree& reduced = mws.reducedA;
-  startReduction(reduced);
+  clearTree(reduced);
   mws.reducedNode.resize(A.size());
   mws.tipOfB.assign(mws.matchB.size(), kNone);
-  mws.reducedNode[0] = addReducedNode(reduced, A, 0, kNone, -1);
+  mws.reducedNode[0] = addReducedNode(reduced, 0, A.nodes[0].freq, kNone, -1);
   int tips = 0;
   for (int v = 1; v < A.size();) {
     const int up = mws.reducedNode[A.nodes[v].parent];
     if (settledInBoth(mws, v)) {
       mws.tipOfB[mws.matchA[v]] = tips;
-      addReducedNode(reduced, A, v, up, tips++);
+      addReducedNode(reduced, v, A.nodes[v].freq, up, tips++);
       v += A.nodes[v].size;
       continue;
     }
-    mws.reducedNode[v] =
-        mws.matchA[v] == kNone ? addReducedNode(reduced, A, v, up, -1) : up;
+    mws.reducedNode[v] = mws.matchA[v] == kNone
+                             ? addReducedNode(reduced, v, A.nodes[v].freq, up, -1)
+                             : up;
     ++v;
   }
   finishReduction(reduced, tips, buffers);
   return tips;
 }
 
-// B's reduction on the tips A's reduction named.
-void reduceB(LinkedTree const& B, int tips, MatchWorkspace& mws,
+// B's reduction on the tips A's reduction named; in preorder, a node below
+// one of them has a parent that is one or lies below one.
+template <typename Node>
+void reduceB(std::vector<Node> const& B, int tips, MatchWorkspace& mws,
              RenumberBuffers& buffers) {
   LinkedTree& reduced = mws.reducedB;
-  startReduction(reduced);
-  mws.reducedNode.resize(B.size());
-  mws.reducedNode[0] = addReducedNode(reduced, B, 0, kNone, -1);
-  for (int w = 1; w < B.size();) {
-    const int up = mws.reducedNode[B.nodes[w].parent];
-    if (mws.tipOfB[w] != kNone) {
-      addReducedNode(reduced, B, w, up, mws.tipOfB[w]);
-      w += B.nodes[w].size;
-      continue;
+  clearTree(reduced);
+  std::vector<int> const& frequency = *mws.frequency;
+  const int bSize = static_cast<int>(B.size());
+  mws.reducedNode.resize(bSize);
+  mws.reducedNode[0] = addReducedNode(reduced, 0, frequency[B[0].cluster], kNone, -1);
+  for (int w = 1; w < bSize; ++w) {
+    const int up = mws.reducedNode[B[w].parent];
+    if (up == kNone) {  // inside a tip of the reduction
+      mws.reducedNode[w] = kNone;
+    } else if (mws.tipOfB[w] != kNone) {
+      addReducedNode(reduced, w, frequency[B[w].cluster], up, mws.tipOfB[w]);
+      mws.reducedNode[w] = kNone;
+    } else {
+      mws.reducedNode[w] =
+          mws.matchB[w] == kNone
+              ? addReducedNode(reduced, w, frequency[B[w].cluster], up, -1)
+              : up;
     }
-    mws.reducedNode[w] =
-        mws.matchB[w] == kNone ? addReducedNode(reduced, B, w, up, -1) : up;
-    ++w;
   }
   finishReduction(reduced, tips, buffers);
 }
@@ -130,28 +142,41 @@ int markReduced(LinkedTree& from, LinkedTree& against,
   return unmarked;
 }
 
-}  // namespace
-
-void createMatchWorkspace(MatchWorkspace& mws, int clusterCount) {
-  mws.nodeInB.assign(clusterCount, kNone);
-  mws.stampOfCluster.assign(clusterCount, 0);
-  mws.stamp = 0;
-}
-
-int markConflicts(LinkedTree& A, LinkedTree& B, std::vector<unsigned char>& marksA,
-                  std::vector<unsigned char>* marksB, bool orderB,
-                  FilterWorkspace& ws, MatchWorkspace& mws) {
-  heavyChildFirst(A, ws.renumberBuffers);
-  if (orderB) heavyChildFirst(B, ws.renumberBuffers);
+template <typename Node>
+int markBoth(LinkedTree const& A, std::vector<Node> const& B,
+             std::vector<unsigned char>& marksA, std::vector<unsigned char>* marksB,
+             FilterWorkspace& ws, MatchWorkspace& mws) {
   matchClusters(A, B, mws);
-  markSharedBelow(A, mws.matchA, mws.sharedBelowA);
-  markSharedBelow(B, mws.matchB, mws.sharedBelowB);
+  markSharedBelowB(B, mws);
   if (settledInBoth(mws, 0)) return 0;  // the same clusters
   const int tips = reduceA(A, mws, ws.renumberBuffers);
   reduceB(B, tips, mws, ws.renumberBuffers);
   const int fresh = markReduced(mws.reducedA, mws.reducedB, marksA, ws, mws);
   if (marksB) markReduced(mws.reducedB, mws.reducedA, *marksB, ws, mws);
   return fresh;
+}
+
+}  // namespace
+
+void createMatchWorkspace(MatchWorkspace& mws, InputTrees const& inputs) {
+  const std::size_t clusters = inputs.frequency.size();
+  mws.frequency = &inputs.frequency;
+  mws.nodeInB.assign(clusters, kNone);
+  mws.stampOfCluster.assign(clusters, 0);
+  mws.stamp = 0;
+}
+
+int markConflicts(LinkedTree const& A, std::vector<LinkedNode> const& B,
+                  std::vector<unsigned char>& marksA,
+                  std::vector<unsigned char>* marksB, FilterWorkspace& ws,
+                  MatchWorkspace& mws) {
+  return markBoth(A, B, marksA, marksB, ws, mws);
+}
+
+int markConflicts(LinkedTree const& A, std::vector<InputNode> const& B,
+                  std::vector<unsigned char>& marksA, FilterWorkspace& ws,
+                  MatchWorkspace& mws) {
+  return markBoth(A, B, marksA, nullptr, ws, mws);
 }
 
 }  // namespace frequency

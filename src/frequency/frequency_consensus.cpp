@@ -244,7 +244,7 @@ std::string frequencyConsensusCpp(Rcpp::List trees, int nTip) {
   FilterWorkspace ws;
   createFilterWorkspace(ws, nTip, k);
   MatchWorkspace matching;
-  createMatchWorkspace(matching, static_cast<int>(inputs.frequency.size()));
+  createMatchWorkspace(matching, inputs);
   MergeWorkspace mw;
   mw.buffers = &buffers;
   mw.positionOther.assign(nTip, 0);
@@ -258,24 +258,23 @@ std::string frequencyConsensusCpp(Rcpp::List trees, int nTip) {
   std::vector<unsigned char> treeMarks, resultMarks;
   for (int i = 1; i < k; ++i) {
     expandTree(inputs, i, folded);
+    heavyChildFirst(result, buffers);
     clearMarks(treeMarks, folded.size());
     clearMarks(resultMarks, result.size());
     // Both sides filtered against each other before either loses a node.
     const int fresh =
-        markConflicts(folded, result, treeMarks, &resultMarks, true, ws, matching);
+        markConflicts(folded, result.nodes, treeMarks, &resultMarks, ws, matching);
     // Only an insertion needs the folded tree renumbered.
     if (contractMarked(folded, treeMarks) && fresh > 0) renumber(folded, buffers);
     if (contractMarked(result, resultMarks)) renumber(result, buffers);
     mergeInto(result, folded, fresh > 0, mw);
     poll.add(static_cast<std::int64_t>(folded.size()) * 8);
   }
+  heavyChildFirst(result, buffers);
   clearMarks(resultMarks, result.size());
-  // After the first run the result is heaviest-first, so its ids, and the
-  // marks, hold across the runs; the input trees' own order no longer
-  // matters.
+  // The result keeps its ids, and so the marks, across the runs.
   for (int j = 0; j < k; ++j) {
-    expandTree(inputs, j, folded);
-    markConflicts(result, folded, resultMarks, nullptr, false, ws, matching);
+    markConflicts(result, inputs.trees[j], resultMarks, ws, matching);
     std::vector<InputNode>().swap(inputs.trees[j]);
     poll.add(static_cast<std::int64_t>(result.size()) * 4);
   }

@@ -83,8 +83,17 @@ void childrenByNode(rooted::EdgeList const& edges, int count, Reader& r) {
     r.kids[r.cursor[edges.parent[row] - 1]++] = edges.child[row] - 1;
 }
 
-// Tips below every node, from any preorder.
-void countLeaves(int root, int nTip, int count, Reader& r) {
+// Tips below every node. Rows that follow the row entering their parent
+// are a preorder already; otherwise one is made.
+void countLeaves(rooted::EdgeList const& edges, int nTip, int count, Reader& r) {
+  r.leaves.assign(count, 0);
+  for (int v = 0; v < nTip; ++v) r.leaves[v] = 1;
+  if (rooted::inPreorder(edges)) {
+    for (int row = edges.rows() - 1; row >= 0; --row)
+      r.leaves[edges.parent[row] - 1] += r.leaves[edges.child[row] - 1];
+    return;
+  }
+  const int root = edges.root - 1;
   r.order.clear();
   r.stack.assign(1, root);
   while (!r.stack.empty()) {
@@ -93,10 +102,8 @@ void countLeaves(int root, int nTip, int count, Reader& r) {
     r.order.push_back(v);
     for (int i = r.first[v]; i < r.first[v + 1]; ++i) r.stack.push_back(r.kids[i]);
   }
-  r.leaves.assign(count, 0);
   for (auto it = r.order.rbegin(); it != r.order.rend(); ++it) {
     const int v = *it;
-    if (v < nTip) r.leaves[v] = 1;
     for (int i = r.first[v]; i < r.first[v + 1]; ++i) r.leaves[v] += r.leaves[r.kids[i]];
   }
 }
@@ -104,9 +111,9 @@ void countLeaves(int root, int nTip, int count, Reader& r) {
 std::vector<InputNode> readTree(rooted::EdgeList const& edges, int nTip, Reader& r) {
   const int count = std::max(nTip, edges.nNode);
   childrenByNode(edges, count, r);
-  countLeaves(edges.root - 1, nTip, count, r);
+  countLeaves(edges, nTip, count, r);
   std::vector<InputNode> tree;
-  tree.reserve(r.order.size());
+  tree.reserve(edges.rows() + 1);
   r.treeLeaves.resize(tree.capacity());
   r.pending.assign(1, {edges.root - 1, kNone});
   while (!r.pending.empty()) {
