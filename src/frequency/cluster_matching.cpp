@@ -6,6 +6,8 @@
 // back.
 #include "frequency/cluster_matching.h"
 
+#include <cstdint>
+
 namespace frequency {
 
 namespace {
@@ -70,9 +72,45 @@ void finishReduction(LinkedTree& reduced, int tips, RenumberBuffers& buffers) {
   renumber(reduced, buffers);
 }
 
+// Reductions on at most 64 tips: every cluster is one word.
+constexpr int kWordTips = 64;
+
+// The tip set of every node of a reduction, built in preorder.
+void clusterWords(LinkedTree const& reduced, std::vector<std::uint64_t>& words) {
+  words.assign(reduced.size(), 0);
+  for (int x = reduced.size() - 1; x > 0; --x) {
+    LinkedNode const& node = reduced.nodes[x];
+    if (node.label >= 0) words[x] = std::uint64_t{1} << node.label;
+    words[node.parent] |= words[x];
+  }
+}
+
+// markReduced for small reductions: every pair of inner clusters compared.
+int markReducedWords(LinkedTree const& from, std::vector<std::uint64_t> const& fromWords,
+                     LinkedTree const& against,
+                     std::vector<std::uint64_t> const& againstWords,
+                     std::vector<unsigned char>& marks) {
+  int unmarked = 0;
+  for (int x = 1; x < from.size(); ++x) {
+    if (from.isTip(x)) continue;
+    const std::uint64_t c = fromWords[x];
+    const int f = from.nodes[x].freq;
+    bool conflict = false;
+    for (int y = 1; y < against.size() && !conflict; ++y) {
+      const std::uint64_t d = againstWords[y];
+      conflict = against.nodes[y].freq >= f && (c & d) && (c & ~d) && (d & ~c);
+    }
+    if (conflict)
+      marks[from.nodes[x].refId] = 1;
+    else
+      ++unmarked;
+  }
+  return unmarked;
+}
+
 // A's reduction: its settled subtrees become tips 0, 1, ... in preorder,
 // the clusters B lacks stay, the other shared ones go. Returns the tip count.
-int reduceA(LinkedTree const& A, MatchWorkspace& mws, RenumberBuffers& buffers) {
+int reduceA(LinkedTree const& A, MatchWorkspace& mws) {
   LinkedTree& reduced = mws.reducedA;
   clearTree(reduced);
   mws.reducedNode.resize(A.size());
@@ -92,15 +130,13 @@ int reduceA(LinkedTree const& A, MatchWorkspace& mws, RenumberBuffers& buffers) 
                              : up;
     ++v;
   }
-  finishReduction(reduced, tips, buffers);
   return tips;
 }
 
 // B's reduction on the tips A's reduction named; in preorder, a node below
 // one of them has a parent that is one or lies below one.
 template <typename Node>
-void reduceB(std::vector<Node> const& B, int tips, MatchWorkspace& mws,
-             RenumberBuffers& buffers) {
+void reduceB(std::vector<Node> const& B, MatchWorkspace& mws) {
   LinkedTree& reduced = mws.reducedB;
   clearTree(reduced);
   std::vector<int> const& frequency = *mws.frequency;
@@ -121,7 +157,6 @@ void reduceB(std::vector<Node> const& B, int tips, MatchWorkspace& mws,
               : up;
     }
   }
-  finishReduction(reduced, tips, buffers);
 }
 
 // Filters one reduced tree against the other and carries the marks back to
@@ -149,8 +184,20 @@ int markBoth(LinkedTree const& A, std::vector<Node> const& B,
   matchClusters(A, B, mws);
   markSharedBelowB(B, mws);
   if (settledInBoth(mws, 0)) return 0;  // the same clusters
-  const int tips = reduceA(A, mws, ws.renumberBuffers);
-  reduceB(B, tips, mws, ws.renumberBuffers);
+  // Both reductions are built in preorder.
+  const int tips = reduceA(A, mws);
+  reduceB(B, mws);
+  if (tips <= kWordTips) {
+    clusterWords(mws.reducedA, mws.wordsA);
+    clusterWords(mws.reducedB, mws.wordsB);
+    const int fresh =
+        markReducedWords(mws.reducedA, mws.wordsA, mws.reducedB, mws.wordsB, marksA);
+    if (marksB)
+      markReducedWords(mws.reducedB, mws.wordsB, mws.reducedA, mws.wordsA, *marksB);
+    return fresh;
+  }
+  finishReduction(mws.reducedA, tips, ws.renumberBuffers);
+  finishReduction(mws.reducedB, tips, ws.renumberBuffers);
   const int fresh = markReduced(mws.reducedA, mws.reducedB, marksA, ws, mws);
   if (marksB) markReduced(mws.reducedB, mws.reducedA, *marksB, ws, mws);
   return fresh;

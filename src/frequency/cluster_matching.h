@@ -7,6 +7,7 @@
 #include "frequency/input_trees.h"
 #include "frequency/linked_tree.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace frequency {
@@ -22,6 +23,7 @@ struct MatchWorkspace {
   std::vector<int> reducedNode;     // node -> its node in the reduction
   std::vector<int> tipOfB;          // B node -> tip label in the reduction
   LinkedTree reducedA, reducedB;
+  std::vector<std::uint64_t> wordsA, wordsB;  // small reductions: tip sets
   std::vector<unsigned char> reducedMarks;
 };
 
