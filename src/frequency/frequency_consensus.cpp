@@ -1,7 +1,9 @@
 // Frequency difference consensus: the input trees are folded one by one
 // into a growing result; before each merge both sides lose the clusters
 // that conflict with an at least as frequent cluster of the other, and at
-// the end the result is filtered once more against every input tree.
+// the end the result is filtered once more against every input tree. A
+// filter looks only at the clusters one side lacks (cluster_matching), so a
+// fold of near-identical trees costs a few passes over each tree.
 #include "frequency/frequency_consensus.h"
 
 #include "frequency/cluster_matching.h"
