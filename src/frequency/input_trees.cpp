@@ -108,21 +108,25 @@ void countLeaves(rooted::EdgeList const& edges, int nTip, int count, Reader& r) 
   }
 }
 
-std::vector<InputNode> readTree(rooted::EdgeList const& edges, int nTip, Reader& r) {
+// Appends the tree's nodes to the store.
+void readTree(rooted::EdgeList const& edges, int nTip, Reader& r,
+              std::vector<InputNode>& store) {
   const int count = std::max(nTip, edges.nNode);
   childrenByNode(edges, count, r);
   countLeaves(edges, nTip, count, r);
-  std::vector<InputNode> tree;
-  tree.reserve(edges.rows() + 1);
-  r.treeLeaves.resize(tree.capacity());
+  const std::size_t base = store.size();
+  store.resize(base + edges.rows() + 1);
+  InputNode* tree = store.data() + base;
+  int emitted = 0;
+  r.treeLeaves.resize(edges.rows() + 1);
   r.pending.assign(1, {edges.root - 1, kNone});
   while (!r.pending.empty()) {
     const int v = r.pending.back().first;
     const int parent = r.pending.back().second;
     r.pending.pop_back();
-    const int at = static_cast<int>(tree.size());
+    const int at = emitted++;
     const int from = r.first[v], to = r.first[v + 1];
-    tree.push_back({parent, v < nTip ? v : -1, -1, to - from});
+    tree[at] = {parent, v < nTip ? v : -1, -1, to - from};
     r.treeLeaves[at] = r.leaves[v];
     if (from == to) continue;
     int best = from;
@@ -132,15 +136,14 @@ std::vector<InputNode> readTree(rooted::EdgeList const& edges, int nTip, Reader&
     for (int i = to - 1; i >= from; --i) r.pending.push_back({r.kids[i], at});
   }
   // Reverse preorder completes every key before its parent takes it up.
-  r.key.assign(tree.size(), ClusterKey());
-  for (int v = static_cast<int>(tree.size()) - 1; v >= 0; --v) {
+  r.key.assign(emitted, ClusterKey());
+  for (int v = emitted - 1; v >= 0; --v) {
     InputNode& node = tree[v];
     if (node.label >= 0) r.key[v] = r.tipKey[node.label];
     if (node.parent != kNone) r.key[node.parent] += r.key[v];
     node.cluster = r.table.idOf(r.key[v], r.treeLeaves[v]);
     ++r.table.count[node.cluster];
   }
-  return tree;
 }
 
 }  // namespace
@@ -151,20 +154,24 @@ InputTrees readInputTrees(std::vector<rooted::EdgeList>& edges, int nTip) {
   Reader reader;
   reader.tipKey = rooted::tipKeys(nTip);
   entry::InterruptPoll poll;
-  inputs.trees.reserve(edges.size());
+  // A checked tree has one node more than rows.
+  inputs.start.assign(1, 0);
+  for (rooted::EdgeList const& edge : edges)
+    inputs.start.push_back(inputs.start.back() + edge.rows() + 1);
+  inputs.nodes.reserve(inputs.start.back());
   for (rooted::EdgeList& edge : edges) {
-    inputs.trees.push_back(readTree(edge, nTip, reader));
+    readTree(edge, nTip, reader, inputs.nodes);
+    poll.add(static_cast<std::int64_t>(edge.rows() + 1) * 4);
     std::vector<int>().swap(edge.parent);
     std::vector<int>().swap(edge.child);
-    poll.add(static_cast<std::int64_t>(inputs.trees.back().size()) * 4);
   }
   inputs.frequency.swap(reader.table.count);
   return inputs;
 }
 
 void expandTree(InputTrees const& inputs, int i, LinkedTree& out) {
-  std::vector<InputNode> const& tree = inputs.trees[i];
-  const int n = static_cast<int>(tree.size());
+  const InputTree tree = inputs.tree(i);
+  const int n = tree.size();
   out.nodes.assign(n, LinkedNode());
   out.slots.resize(n > 0 ? n - 1 : 0);
   int nextSlot = 0;
