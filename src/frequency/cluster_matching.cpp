@@ -14,8 +14,8 @@ namespace {
 
 // Pairs the nodes of A and B that have the same cluster, and finds in A the
 // nodes whose subtree holds only clusters of B.
-template <typename Tree>
-void matchClusters(LinkedTree const& A, Tree const& B,
+template <typename Node>
+void matchClusters(LinkedTree const& A, std::vector<Node> const& B,
                    MatchWorkspace& mws) {
   if (++mws.stamp == 0) {  // the stamps wrapped: start them afresh
     std::fill(mws.stampOfCluster.begin(), mws.stampOfCluster.end(), 0);
@@ -44,8 +44,8 @@ void matchClusters(LinkedTree const& A, Tree const& B,
 }
 
 // The same flags for B's nodes.
-template <typename Tree>
-void markSharedBelowB(Tree const& B, MatchWorkspace& mws) {
+template <typename Node>
+void markSharedBelowB(std::vector<Node> const& B, MatchWorkspace& mws) {
   const int bSize = static_cast<int>(B.size());
   mws.sharedBelowB.resize(bSize);
   for (int w = 0; w < bSize; ++w) mws.sharedBelowB[w] = mws.matchB[w] != kNone;
@@ -135,8 +135,8 @@ int reduceA(LinkedTree const& A, MatchWorkspace& mws) {
 
 // B's reduction on the tips A's reduction named; in preorder, a node below
 // one of them has a parent that is one or lies below one.
-template <typename Tree>
-void reduceB(Tree const& B, MatchWorkspace& mws) {
+template <typename Node>
+void reduceB(std::vector<Node> const& B, MatchWorkspace& mws) {
   LinkedTree& reduced = mws.reducedB;
   clearTree(reduced);
   std::vector<int> const& frequency = *mws.frequency;
@@ -177,8 +177,8 @@ int markReduced(LinkedTree& from, LinkedTree& against,
   return unmarked;
 }
 
-template <typename Tree>
-int markBoth(LinkedTree const& A, Tree const& B,
+template <typename Node>
+int markBoth(LinkedTree const& A, std::vector<Node> const& B,
              std::vector<unsigned char>& marksA, std::vector<unsigned char>* marksB,
              FilterWorkspace& ws, MatchWorkspace& mws) {
   matchClusters(A, B, mws);
@@ -220,7 +220,7 @@ int markConflicts(LinkedTree const& A, std::vector<LinkedNode> const& B,
   return markBoth(A, B, marksA, marksB, ws, mws);
 }
 
-int markConflicts(LinkedTree const& A, InputTree B,
+int markConflicts(LinkedTree const& A, std::vector<InputNode> const& B,
                   std::vector<unsigned char>& marksA, FilterWorkspace& ws,
                   MatchWorkspace& mws) {
   return markBoth(A, B, marksA, nullptr, ws, mws);

@@ -37,7 +37,7 @@ int markConflicts(LinkedTree const& A, std::vector<LinkedNode> const& B,
                   std::vector<unsigned char>& marksA,
                   std::vector<unsigned char>* marksB, FilterWorkspace& ws,
                   MatchWorkspace& mws);
-int markConflicts(LinkedTree const& A, InputTree B,
+int markConflicts(LinkedTree const& A, std::vector<InputNode> const& B,
                   std::vector<unsigned char>& marksA, FilterWorkspace& ws,
                   MatchWorkspace& mws);
 

@@ -276,7 +276,8 @@ std::string frequencyConsensusCpp(Rcpp::List trees, int nTip) {
   clearMarks(resultMarks, result.size());
   // The result keeps its ids, and so the marks, across the runs.
   for (int j = 0; j < k; ++j) {
-    markConflicts(result, inputs.tree(j), resultMarks, ws, matching);
+    markConflicts(result, inputs.trees[j], resultMarks, ws, matching);
+    std::vector<InputNode>().swap(inputs.trees[j]);
     poll.add(static_cast<std::int64_t>(result.size()) * 4);
   }
   if (contractMarked(result, resultMarks)) renumber(result, buffers);

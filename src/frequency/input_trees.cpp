@@ -108,25 +108,21 @@ void countLeaves(rooted::EdgeList const& edges, int nTip, int count, Reader& r) 
   }
 }
 
-// Appends the tree's nodes to the store.
-void readTree(rooted::EdgeList const& edges, int nTip, Reader& r,
-              std::vector<InputNode>& store) {
+std::vector<InputNode> readTree(rooted::EdgeList const& edges, int nTip, Reader& r) {
   const int count = std::max(nTip, edges.nNode);
   childrenByNode(edges, count, r);
   countLeaves(edges, nTip, count, r);
-  const std::size_t base = store.size();
-  store.resize(base + edges.rows() + 1);
-  InputNode* tree = store.data() + base;
-  int emitted = 0;
-  r.treeLeaves.resize(edges.rows() + 1);
+  std::vector<InputNode> tree;
+  tree.reserve(edges.rows() + 1);
+  r.treeLeaves.resize(tree.capacity());
   r.pending.assign(1, {edges.root - 1, kNone});
   while (!r.pending.empty()) {
     const int v = r.pending.back().first;
     const int parent = r.pending.back().second;
     r.pending.pop_back();
-    const int at = emitted++;
+    const int at = static_cast<int>(tree.size());
     const int from = r.first[v], to = r.first[v + 1];
-    tree[at] = {parent, v < nTip ? v : -1, -1, to - from};
+    tree.push_back({parent, v < nTip ? v : -1, -1, to - from});
     r.treeLeaves[at] = r.leaves[v];
     if (from == to) continue;
     int best = from;
@@ -136,14 +132,15 @@ void readTree(rooted::EdgeList const& edges, int nTip, Reader& r,
     for (int i = to - 1; i >= from; --i) r.pending.push_back({r.kids[i], at});
   }
   // Reverse preorder completes every key before its parent takes it up.
-  r.key.assign(emitted, ClusterKey());
-  for (int v = emitted - 1; v >= 0; --v) {
+  r.key.assign(tree.size(), ClusterKey());
+  for (int v = static_cast<int>(tree.size()) - 1; v >= 0; --v) {
     InputNode& node = tree[v];
     if (node.label >= 0) r.key[v] = r.tipKey[node.label];
     if (node.parent != kNone) r.key[node.parent] += r.key[v];
     node.cluster = r.table.idOf(r.key[v], r.treeLeaves[v]);
     ++r.table.count[node.cluster];
   }
+  return tree;
 }
 
 }  // namespace
@@ -154,24 +151,20 @@ InputTrees readInputTrees(std::vector<rooted::EdgeList>& edges, int nTip) {
   Reader reader;
   reader.tipKey = rooted::tipKeys(nTip);
   entry::InterruptPoll poll;
-  // A checked tree has one node more than rows.
-  inputs.start.assign(1, 0);
-  for (rooted::EdgeList const& edge : edges)
-    inputs.start.push_back(inputs.start.back() + edge.rows() + 1);
-  inputs.nodes.reserve(inputs.start.back());
+  inputs.trees.reserve(edges.size());
   for (rooted::EdgeList& edge : edges) {
-    readTree(edge, nTip, reader, inputs.nodes);
-    poll.add(static_cast<std::int64_t>(edge.rows() + 1) * 4);
+    inputs.trees.push_back(readTree(edge, nTip, reader));
     std::vector<int>().swap(edge.parent);
     std::vector<int>().swap(edge.child);
+    poll.add(static_cast<std::int64_t>(inputs.trees.back().size()) * 4);
   }
   inputs.frequency.swap(reader.table.count);
   return inputs;
 }
 
 void expandTree(InputTrees const& inputs, int i, LinkedTree& out) {
-  const InputTree tree = inputs.tree(i);
-  const int n = tree.size();
+  std::vector<InputNode> const& tree = inputs.trees[i];
+  const int n = static_cast<int>(tree.size());
   out.nodes.assign(n, LinkedNode());
   out.slots.resize(n > 0 ? n - 1 : 0);
   int nextSlot = 0;

@@ -21,27 +21,10 @@ struct InputNode {
   int degree;   // children
 };
 
-// One tree's nodes within the shared store.
-struct InputTree {
-  InputNode const* node = nullptr;
-  int count = 0;
-
-  int size() const { return count; }
-  InputNode const& operator[](int v) const { return node[v]; }
-};
-
-// Every tree's nodes back to back in one store: tree i holds
-// nodes[start[i] .. start[i + 1]).
 struct InputTrees {
-  std::vector<InputNode> nodes;
-  std::vector<std::size_t> start;
+  std::vector<std::vector<InputNode>> trees;
   std::vector<int> frequency;  // by cluster id: nodes over all trees with it
   int nTip = 0;
-
-  int count() const { return static_cast<int>(start.size()) - 1; }
-  InputTree tree(int i) const {
-    return {nodes.data() + start[i], static_cast<int>(start[i + 1] - start[i])};
-  }
 };
 
 // Reads every checked edge list (freeing its rows), names the clusters and
