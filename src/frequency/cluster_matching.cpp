@@ -14,9 +14,8 @@ namespace {
 
 // Pairs the nodes of A and B that have the same cluster, and finds in A the
 // nodes whose subtree holds only clusters of B.
-template <typename Node>
-void matchClusters(LinkedTree const& A, std::vector<Node> const& B,
-                   MatchWorkspace& mws) {
+template <typename TreeA, typename TreeB>
+void matchClusters(TreeA const& A, TreeB const& B, MatchWorkspace& mws) {
   if (++mws.stamp == 0) {  // the stamps wrapped: start them afresh
     std::fill(mws.stampOfCluster.begin(), mws.stampOfCluster.end(), 0);
     mws.stamp = 1;
@@ -27,25 +26,26 @@ void matchClusters(LinkedTree const& A, std::vector<Node> const& B,
     mws.stampOfCluster[c] = mws.stamp;
     mws.nodeInB[c] = w;
   }
-  mws.matchA.resize(A.size());
+  const int aSize = static_cast<int>(A.size());
+  mws.matchA.resize(aSize);
   mws.matchB.assign(bSize, kNone);
-  mws.sharedBelowA.assign(A.size(), 1);
+  mws.sharedBelowA.assign(aSize, 1);
   // Children before parents: a node's flag is complete when it is reached.
-  for (int v = A.size() - 1; v >= 0; --v) {
-    const int c = A.nodes[v].cluster;
+  for (int v = aSize - 1; v >= 0; --v) {
+    const int c = A[v].cluster;
     const bool shared = mws.stampOfCluster[c] == mws.stamp;
     mws.matchA[v] = shared ? mws.nodeInB[c] : kNone;
     if (shared) mws.matchB[mws.nodeInB[c]] = v;
     if (!(shared && mws.sharedBelowA[v])) {
       mws.sharedBelowA[v] = 0;
-      if (v > 0) mws.sharedBelowA[A.nodes[v].parent] = 0;
+      if (v > 0) mws.sharedBelowA[A[v].parent] = 0;
     }
   }
 }
 
 // The same flags for B's nodes.
-template <typename Node>
-void markSharedBelowB(std::vector<Node> const& B, MatchWorkspace& mws) {
+template <typename Tree>
+void markSharedBelowB(Tree const& B, MatchWorkspace& mws) {
   const int bSize = static_cast<int>(B.size());
   mws.sharedBelowB.resize(bSize);
   for (int w = 0; w < bSize; ++w) mws.sharedBelowB[w] = mws.matchB[w] != kNone;
@@ -109,34 +109,41 @@ int markReducedWords(LinkedTree const& from, std::vector<std::uint64_t> const& f
 }
 
 // A's reduction: its settled subtrees become tips 0, 1, ... in preorder,
-// the clusters B lacks stay, the other shared ones go. Returns the tip count.
-int reduceA(LinkedTree const& A, MatchWorkspace& mws) {
+// the clusters B lacks stay, the other shared ones go; in preorder, a node
+// below a new tip has a parent that is one or lies below one. Returns the
+// tip count.
+template <typename Tree>
+int reduceA(Tree const& A, MatchWorkspace& mws) {
   LinkedTree& reduced = mws.reducedA;
   clearTree(reduced);
-  mws.reducedNode.resize(A.size());
+  std::vector<int> const& frequency = *mws.frequency;
+  const int aSize = static_cast<int>(A.size());
+  mws.reducedNode.resize(aSize);
   mws.tipOfB.assign(mws.matchB.size(), kNone);
-  mws.reducedNode[0] = addReducedNode(reduced, 0, A.nodes[0].freq, kNone, -1);
+  mws.reducedNode[0] = addReducedNode(reduced, 0, frequency[A[0].cluster], kNone, -1);
   int tips = 0;
-  for (int v = 1; v < A.size();) {
-    const int up = mws.reducedNode[A.nodes[v].parent];
-    if (settledInBoth(mws, v)) {
+  for (int v = 1; v < aSize; ++v) {
+    const int up = mws.reducedNode[A[v].parent];
+    if (up == kNone) {
+      mws.reducedNode[v] = kNone;
+    } else if (settledInBoth(mws, v)) {
       mws.tipOfB[mws.matchA[v]] = tips;
-      addReducedNode(reduced, v, A.nodes[v].freq, up, tips++);
-      v += A.nodes[v].size;
-      continue;
+      addReducedNode(reduced, v, frequency[A[v].cluster], up, tips++);
+      mws.reducedNode[v] = kNone;
+    } else {
+      mws.reducedNode[v] =
+          mws.matchA[v] == kNone
+              ? addReducedNode(reduced, v, frequency[A[v].cluster], up, -1)
+              : up;
     }
-    mws.reducedNode[v] = mws.matchA[v] == kNone
-                             ? addReducedNode(reduced, v, A.nodes[v].freq, up, -1)
-                             : up;
-    ++v;
   }
   return tips;
 }
 
 // B's reduction on the tips A's reduction named; in preorder, a node below
 // one of them has a parent that is one or lies below one.
-template <typename Node>
-void reduceB(std::vector<Node> const& B, MatchWorkspace& mws) {
+template <typename Tree>
+void reduceB(Tree const& B, MatchWorkspace& mws) {
   LinkedTree& reduced = mws.reducedB;
   clearTree(reduced);
   std::vector<int> const& frequency = *mws.frequency;
@@ -177,8 +184,8 @@ int markReduced(LinkedTree& from, LinkedTree& against,
   return unmarked;
 }
 
-template <typename Node>
-int markBoth(LinkedTree const& A, std::vector<Node> const& B,
+template <typename TreeA, typename TreeB>
+int markBoth(TreeA const& A, TreeB const& B,
              std::vector<unsigned char>& marksA, std::vector<unsigned char>* marksB,
              FilterWorkspace& ws, MatchWorkspace& mws) {
   matchClusters(A, B, mws);
@@ -213,14 +220,14 @@ void createMatchWorkspace(MatchWorkspace& mws, InputTrees const& inputs) {
   mws.stamp = 0;
 }
 
-int markConflicts(LinkedTree const& A, std::vector<LinkedNode> const& B,
+int markConflicts(std::vector<InputNode> const& A, std::vector<LinkedNode> const& B,
                   std::vector<unsigned char>& marksA,
                   std::vector<unsigned char>* marksB, FilterWorkspace& ws,
                   MatchWorkspace& mws) {
   return markBoth(A, B, marksA, marksB, ws, mws);
 }
 
-int markConflicts(LinkedTree const& A, std::vector<InputNode> const& B,
+int markConflicts(std::vector<LinkedNode> const& A, std::vector<InputNode> const& B,
                   std::vector<unsigned char>& marksA, FilterWorkspace& ws,
                   MatchWorkspace& mws) {
   return markBoth(A, B, marksA, nullptr, ws, mws);

@@ -31,13 +31,14 @@ void createMatchWorkspace(MatchWorkspace& mws, InputTrees const& inputs);
 
 // What markIncompatible(A, B) marks in A, and with marksB also what
 // markIncompatible(B, A) marks in B, for trees already heaviest child first
-// (so that no id changes). B is a renumbered linked tree or an input tree.
-// Returns the number of A's clusters that B lacks and that stay unmarked.
-int markConflicts(LinkedTree const& A, std::vector<LinkedNode> const& B,
+// (so that no id changes): the nodes of an input tree, or of a renumbered
+// linked tree. Returns the number of A's clusters that B lacks and that
+// stay unmarked.
+int markConflicts(std::vector<InputNode> const& A, std::vector<LinkedNode> const& B,
                   std::vector<unsigned char>& marksA,
                   std::vector<unsigned char>* marksB, FilterWorkspace& ws,
                   MatchWorkspace& mws);
-int markConflicts(LinkedTree const& A, std::vector<InputNode> const& B,
+int markConflicts(std::vector<LinkedNode> const& A, std::vector<InputNode> const& B,
                   std::vector<unsigned char>& marksA, FilterWorkspace& ws,
                   MatchWorkspace& mws);
 

@@ -44,7 +44,9 @@ struct MergeWorkspace {
   std::vector<int> tipStack;
   LcaIndex lca;
   std::vector<int> positionOther, positionResult;  // by tip label
-  std::vector<int> lowest, bucketStart, bucketed;
+  std::vector<int> lowest;
+  // An input tree's children after a contraction.
+  std::vector<int> host, childStart, childList, firstKid, lastKid, nextKid;
   std::vector<int> lo, hi;
   std::vector<int> leftmostTop, rightmostTop;  // by tip label
   std::vector<int> capturedIndex, capturedDepth, capturedParent;
@@ -69,48 +71,103 @@ void tipPositions(LinkedTree const& tree, MergeWorkspace& mw) {
   }
 }
 
-// Inserts every cluster of `other` that the result lacks; the two trees'
-// clusters are compatible. With nothing to insert (`other` may then still
-// hold the empty slots of a contraction) the result's children are
-// reordered and, as the next filter would, put heaviest first.
-void mergeInto(LinkedTree& result, LinkedTree const& other, bool insert,
-               MergeWorkspace& mw) {
-  const int n = static_cast<int>(result.nLeaves);
-  tipPositions(other, mw);
-
-  // Children ordered by their first tip in other's order: then every
-  // cluster of other is a run of consecutive children of one node.
+// The result's children ordered by their first tip in the folded tree's
+// order (positionOther): then every cluster of that tree is a run of
+// consecutive children of one node. Siblings have different first tips.
+// Tells whether any child moved.
+bool orderChildrenByPosition(LinkedTree& result, MergeWorkspace& mw) {
   const int size = result.size();
   mw.lowest.resize(size);
+  bool moved = false;
   for (int v = size - 1; v >= 0; --v) {
     LinkedNode const& node = result.nodes[v];
     if (node.label >= 0) {
       mw.lowest[v] = mw.positionOther[node.label];
-    } else {
-      int best = n;
-      for (int i = 0; i < node.slotCount; ++i)
-        best = std::min(best, mw.lowest[result.child(v, i)]);
-      mw.lowest[v] = best;
+      continue;
+    }
+    int* slot = result.slots.data() + node.firstSlot;
+    for (int i = 1; i < node.slotCount; ++i) {
+      const int c = slot[i];
+      int j = i;
+      for (; j > 0 && mw.lowest[slot[j - 1]] > mw.lowest[c]; --j) slot[j] = slot[j - 1];
+      if (j == i) continue;
+      slot[j] = c;
+      moved = true;
+    }
+    if (node.slotCount > 0) mw.lowest[v] = mw.lowest[slot[0]];
+    for (int i = 0; i < node.slotCount; ++i) result.nodes[slot[i]].childIndex = i;
+  }
+  return moved;
+}
+
+// The children of a contracted input tree: a removed node's children move,
+// in order, to the end of its nearest surviving ancestor's, and removed
+// nodes are visited in preorder. So a surviving node's children are its own
+// unremoved ones, then those of each removed node it takes in, in preorder.
+// Writes each tip's position in the contracted tree's depth-first order.
+void contractedTipPositions(std::vector<InputNode> const& tree,
+                            std::vector<unsigned char> const& marks,
+                            MergeWorkspace& mw) {
+  const int n = static_cast<int>(tree.size());
+  mw.host.resize(n);
+  mw.firstKid.assign(n, kNone);
+  mw.lastKid.resize(n);
+  mw.nextKid.resize(n);
+  std::vector<int>& cursor = mw.tipStack;
+  cursor.resize(n);
+  mw.childStart.resize(n + 1);
+  mw.childStart[0] = 0;
+  for (int v = 0; v < n; ++v) {
+    mw.childStart[v + 1] = mw.childStart[v] + tree[v].degree;
+    cursor[v] = mw.childStart[v];
+    mw.host[v] = (v == 0 || !marks[v]) ? v : mw.host[tree[v].parent];
+  }
+  mw.childList.resize(n);
+  for (int v = 1; v < n; ++v) mw.childList[cursor[tree[v].parent]++] = v;
+  for (int p = 0; p < n; ++p) {
+    const int h = mw.host[p];
+    for (int i = mw.childStart[p]; i < mw.childStart[p + 1]; ++i) {
+      const int c = mw.childList[i];
+      if (marks[c]) continue;
+      mw.nextKid[c] = kNone;
+      if (mw.firstKid[h] == kNone)
+        mw.firstKid[h] = c;
+      else
+        mw.nextKid[mw.lastKid[h]] = c;
+      mw.lastKid[h] = c;
     }
   }
-  mw.bucketStart.assign(n + 1, 0);
-  for (int v = 1; v < size; ++v) ++mw.bucketStart[mw.lowest[v] + 1];
-  for (int p = 0; p < n; ++p) mw.bucketStart[p + 1] += mw.bucketStart[p];
-  mw.bucketed.resize(size);
-  for (int v = 1; v < size; ++v) mw.bucketed[mw.bucketStart[mw.lowest[v]]++] = v;
-  for (LinkedNode& node : result.nodes) node.slotCount = 0;
-  bool reordered = false;
-  for (int i = 0; i + 1 < size; ++i) {
-    int v = mw.bucketed[i];
-    int before = result.nodes[v].childIndex;
-    appendChild(result, result.nodes[v].parent, v);
-    reordered = reordered || result.nodes[v].childIndex != before;
+  // Depth first: the stack holds, per open node, its next child.
+  cursor.assign(1, mw.firstKid[0]);
+  int position = 0;
+  while (!cursor.empty()) {
+    const int c = cursor.back();
+    if (c == kNone) {
+      cursor.pop_back();
+      continue;
+    }
+    cursor.back() = mw.nextKid[c];
+    if (tree[c].label >= 0)
+      mw.positionOther[tree[c].label] = position++;
+    else
+      cursor.push_back(mw.firstKid[c]);
   }
-  if (!insert) {
-    if (moveHeavyChildFirst(result) || reordered) renumber(result, *mw.buffers);
-    return;
-  }
-  if (reordered) renumber(result, *mw.buffers);
+}
+
+// A fold that inserts nothing only reorders the result's children, and
+// puts them heaviest first as the next filter would.
+void reorderResult(LinkedTree& result, MergeWorkspace& mw) {
+  const bool reordered = orderChildrenByPosition(result, mw);
+  if (moveHeavyChildFirst(result) || reordered) renumber(result, *mw.buffers);
+}
+
+// Inserts every cluster of `other` that the result lacks; the two trees'
+// clusters are compatible.
+void mergeInto(LinkedTree& result, LinkedTree const& other, MergeWorkspace& mw) {
+  const int n = static_cast<int>(result.nLeaves);
+  tipPositions(other, mw);
+  if (orderChildrenByPosition(result, mw)) renumber(result, *mw.buffers);
+  const int size = result.size();
 
   leafOrder(result, mw.orderResult);
   for (int p = 0; p < mw.orderResult.count; ++p)
@@ -259,24 +316,30 @@ std::string frequencyConsensusCpp(Rcpp::List trees, int nTip) {
   expandTree(inputs, 0, result);
   std::vector<unsigned char> treeMarks, resultMarks;
   for (int i = 1; i < k; ++i) {
-    expandTree(inputs, i, folded);
+    std::vector<InputNode> const& tree = inputs.trees[i];
     heavyChildFirst(result, buffers);
-    clearMarks(treeMarks, folded.size());
+    clearMarks(treeMarks, static_cast<int>(tree.size()));
     clearMarks(resultMarks, result.size());
     // Both sides filtered against each other before either loses a node.
     const int fresh =
-        markConflicts(folded, result.nodes, treeMarks, &resultMarks, ws, matching);
-    // Only an insertion needs the folded tree renumbered.
-    if (contractMarked(folded, treeMarks) && fresh > 0) renumber(folded, buffers);
+        markConflicts(tree, result.nodes, treeMarks, &resultMarks, ws, matching);
     if (contractMarked(result, resultMarks)) renumber(result, buffers);
-    mergeInto(result, folded, fresh > 0, mw);
-    poll.add(static_cast<std::int64_t>(folded.size()) * 8);
+    // Only an insertion needs the folded tree as a linked tree.
+    if (fresh > 0) {
+      expandTree(inputs, i, folded);
+      if (contractMarked(folded, treeMarks)) renumber(folded, buffers);
+      mergeInto(result, folded, mw);
+    } else {
+      contractedTipPositions(tree, treeMarks, mw);
+      reorderResult(result, mw);
+    }
+    poll.add(static_cast<std::int64_t>(tree.size()) * 8);
   }
   heavyChildFirst(result, buffers);
   clearMarks(resultMarks, result.size());
   // The result keeps its ids, and so the marks, across the runs.
   for (int j = 0; j < k; ++j) {
-    markConflicts(result, inputs.trees[j], resultMarks, ws, matching);
+    markConflicts(result.nodes, inputs.trees[j], resultMarks, ws, matching);
     std::vector<InputNode>().swap(inputs.trees[j]);
     poll.add(static_cast<std::int64_t>(result.size()) * 4);
   }
