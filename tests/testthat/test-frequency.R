@@ -53,6 +53,26 @@ test_that("the frequency difference consensus matches the definition on random s
   }
 })
 
+test_that("the children follow the fold: texts of the merge-by-merge procedure", {
+  # written by a run that filtered and merged whole trees at every step;
+  # they pin the child order that contractions and merges leave
+  expected <- c(
+    "(((5,6),8),4,(2,9),(1,3),7)",
+    "((((((1,2),12),((4,14),9)),(((3,7),11),5)),((10,13),8)),6)",
+    "(16,3,9,(11,4),(7,10),((14,8),2),((19,12),20),(17,6),((15,18),5),(1,13))",
+    paste0("((((7,30),((15,31),(25,27),19),2,3,20,22),1,(28,29),14,12,(5,6),21,",
+           "((10,23),13),26,4,24),(((8,32),(18,33)),11,9),17,16)"),
+    paste0("((23,((((8,12),(48,28)),(49,31)),26),(53,54)),58,((57,15),29),6,36,44,",
+           "41,((52,20),34),62,5,32,((68,18),45,39),40,(43,61),(38,37),42,(2,69,10),",
+           "11,9,(3,55),22,16,4,51,47,14,(7,60),33,1,30,24,(67,66),35,((63,59),46),",
+           "64,65,27,(13,19),70,25,56,21,50,17)"))
+  set.seed(20261223)
+  for (i in seq_along(expected)) {
+    nTip <- c(9L, 14L, 20L, 33L, 70L)[i]
+    expect_identical(frequency(random_frequency_set(nTip), nTip), expected[i])
+  }
+})
+
 test_that("trees that differ on more than 64 of their subtrees match the definition", {
   # independent base trees leave most clusters unshared, so the filter runs
   # on the whole trees rather than on one word of shared subtrees
