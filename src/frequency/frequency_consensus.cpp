@@ -44,7 +44,9 @@ struct MergeWorkspace {
   std::vector<int> tipStack;
   LcaIndex lca;
   std::vector<int> positionOther, positionResult;  // by tip label
-  std::vector<int> lowest;
+  std::vector<int> lowest, reordered;
+  std::vector<int> newId, subtreeOrder;  // renumbering one subtree
+  std::vector<LinkedNode> subtreeNodes;
   // An input tree's children after a contraction.
   std::vector<int> host, childStart, childList, firstKid, lastKid, nextKid;
   std::vector<int> lo, hi;
@@ -74,11 +76,13 @@ void tipPositions(LinkedTree const& tree, MergeWorkspace& mw) {
 // The result's children ordered by their first tip in the folded tree's
 // order (positionOther): then every cluster of that tree is a run of
 // consecutive children of one node. Siblings have different first tips.
-// Tells whether any child moved.
-bool orderChildrenByPosition(LinkedTree& result, MergeWorkspace& mw) {
+// With heavyFirst the child with the most tips (the first of equals) then
+// swaps into slot 0, as the next filter would put it. Lists the nodes whose
+// children moved, children before parents.
+void orderChildrenByPosition(LinkedTree& result, bool heavyFirst, MergeWorkspace& mw) {
   const int size = result.size();
   mw.lowest.resize(size);
-  bool moved = false;
+  mw.reordered.clear();
   for (int v = size - 1; v >= 0; --v) {
     LinkedNode const& node = result.nodes[v];
     if (node.label >= 0) {
@@ -86,6 +90,7 @@ bool orderChildrenByPosition(LinkedTree& result, MergeWorkspace& mw) {
       continue;
     }
     int* slot = result.slots.data() + node.firstSlot;
+    bool moved = false;
     for (int i = 1; i < node.slotCount; ++i) {
       const int c = slot[i];
       int j = i;
@@ -95,9 +100,46 @@ bool orderChildrenByPosition(LinkedTree& result, MergeWorkspace& mw) {
       moved = true;
     }
     if (node.slotCount > 0) mw.lowest[v] = mw.lowest[slot[0]];
+    if (heavyFirst && node.slotCount > 1) {
+      int best = 0;
+      for (int i = 1; i < node.slotCount; ++i)
+        if (result.nodes[slot[i]].leafCount > result.nodes[slot[best]].leafCount) best = i;
+      if (best > 0) {
+        std::swap(slot[0], slot[best]);
+        moved = true;
+      }
+    }
+    if (!moved) continue;
+    mw.reordered.push_back(v);
     for (int i = 0; i < node.slotCount; ++i) result.nodes[slot[i]].childIndex = i;
   }
-  return moved;
+}
+
+// Renumbers the subtree of top after its children moved: its nodes keep
+// the run of ids top .. top + size - 1, in the new preorder, and nothing
+// outside it changes.
+void renumberSubtree(LinkedTree& tree, int top, MergeWorkspace& mw) {
+  const int size = tree.nodes[top].size;
+  std::vector<int>& order = mw.subtreeOrder;
+  order.clear();
+  mw.tipStack.assign(1, top);
+  while (!mw.tipStack.empty()) {
+    const int v = mw.tipStack.back();
+    mw.tipStack.pop_back();
+    mw.newId[v] = top + static_cast<int>(order.size());
+    order.push_back(v);
+    LinkedNode const& node = tree.nodes[v];
+    for (int i = node.slotCount - 1; i >= 0; --i) mw.tipStack.push_back(tree.child(v, i));
+  }
+  mw.subtreeNodes.assign(tree.nodes.begin() + top, tree.nodes.begin() + top + size);
+  for (int k = 0; k < size; ++k) {
+    LinkedNode& node = tree.nodes[top + k];
+    node = mw.subtreeNodes[order[k] - top];
+    if (k > 0) node.parent = mw.newId[node.parent];
+    int* slot = tree.slots.data() + node.firstSlot;
+    for (int i = 0; i < node.slotCount; ++i) slot[i] = mw.newId[slot[i]];
+    if (node.label >= 0) tree.byLabel[node.label] = top + k;
+  }
 }
 
 // The children of a contracted input tree: a removed node's children move,
@@ -155,10 +197,17 @@ void contractedTipPositions(std::vector<InputNode> const& tree,
 }
 
 // A fold that inserts nothing only reorders the result's children, and
-// puts them heaviest first as the next filter would.
+// puts them heaviest first as the next filter would; only the subtrees
+// whose order changed are renumbered.
 void reorderResult(LinkedTree& result, MergeWorkspace& mw) {
-  const bool reordered = orderChildrenByPosition(result, mw);
-  if (moveHeavyChildFirst(result) || reordered) renumber(result, *mw.buffers);
+  orderChildrenByPosition(result, true, mw);
+  mw.newId.resize(result.size());
+  int end = -1;  // the last subtree renumbered ends before this id
+  for (auto it = mw.reordered.rbegin(); it != mw.reordered.rend(); ++it) {
+    if (*it < end) continue;
+    renumberSubtree(result, *it, mw);
+    end = *it + result.nodes[*it].size;
+  }
 }
 
 // Inserts every cluster of `other` that the result lacks; the two trees'
@@ -166,7 +215,8 @@ void reorderResult(LinkedTree& result, MergeWorkspace& mw) {
 void mergeInto(LinkedTree& result, LinkedTree const& other, MergeWorkspace& mw) {
   const int n = static_cast<int>(result.nLeaves);
   tipPositions(other, mw);
-  if (orderChildrenByPosition(result, mw)) renumber(result, *mw.buffers);
+  orderChildrenByPosition(result, false, mw);
+  if (!mw.reordered.empty()) renumber(result, *mw.buffers);
   const int size = result.size();
 
   leafOrder(result, mw.orderResult);
