@@ -112,17 +112,22 @@ std::vector<InputNode> readTree(rooted::EdgeList const& edges, int nTip, Reader&
   const int count = std::max(nTip, edges.nNode);
   childrenByNode(edges, count, r);
   countLeaves(edges, nTip, count, r);
-  std::vector<InputNode> tree;
-  tree.reserve(edges.rows() + 1);
-  r.treeLeaves.resize(tree.capacity());
+  // A checked tree has one node more than rows.
+  std::vector<InputNode> tree(edges.rows() + 1);
+  r.treeLeaves.resize(tree.size());
   r.pending.assign(1, {edges.root - 1, kNone});
-  while (!r.pending.empty()) {
+  int at = 0;
+  for (; !r.pending.empty(); ++at) {
     const int v = r.pending.back().first;
     const int parent = r.pending.back().second;
     r.pending.pop_back();
-    const int at = static_cast<int>(tree.size());
     const int from = r.first[v], to = r.first[v + 1];
-    tree.push_back({parent, v < nTip ? v : -1, -1, to - from});
+    // Field by field: a whole-struct copy from the stack stalls on the
+    // narrower stores that built it.
+    InputNode& node = tree[at];
+    node.parent = parent;
+    node.label = v < nTip ? v : -1;
+    node.degree = to - from;
     r.treeLeaves[at] = r.leaves[v];
     if (from == to) continue;
     int best = from;
@@ -131,6 +136,7 @@ std::vector<InputNode> readTree(rooted::EdgeList const& edges, int nTip, Reader&
     std::swap(r.kids[from], r.kids[best]);
     for (int i = to - 1; i >= from; --i) r.pending.push_back({r.kids[i], at});
   }
+  tree.resize(at);
   // Reverse preorder completes every key before its parent takes it up.
   r.key.assign(tree.size(), ClusterKey());
   for (int v = static_cast<int>(tree.size()) - 1; v >= 0; --v) {
