@@ -58,15 +58,22 @@ bool settledInBoth(MatchWorkspace const& mws, int v) {
   return mws.sharedBelowA[v] && mws.sharedBelowB[mws.matchA[v]];
 }
 
-int addReducedNode(LinkedTree& reduced, int v, int frequency, int parent, int label) {
-  const int x = addNode(reduced, label);
-  reduced.nodes[x].refId = v;
-  reduced.nodes[x].freq = frequency;
-  if (parent != kNone) appendChild(reduced, parent, x);
-  return x;
+int addReducedNode(std::vector<ReducedNode>& reduced, int v, int frequency, int parent,
+                   int label) {
+  reduced.push_back({parent, v, frequency, label});
+  return static_cast<int>(reduced.size()) - 1;
 }
 
-void finishReduction(LinkedTree& reduced, int tips, RenumberBuffers& buffers) {
+// A reduction as a renumbered linked tree, for the filter.
+void linkReduction(std::vector<ReducedNode> const& from, int tips, LinkedTree& reduced,
+                   RenumberBuffers& buffers) {
+  clearTree(reduced);
+  for (ReducedNode const& node : from) {
+    const int x = addNode(reduced, node.label);
+    reduced.nodes[x].refId = node.ref;
+    reduced.nodes[x].freq = node.freq;
+    if (node.parent != kNone) appendChild(reduced, node.parent, x);
+  }
   reduced.nLeaves = tips;
   reduced.byLabel.assign(tips, kNone);
   renumber(reduced, buffers);
@@ -75,33 +82,35 @@ void finishReduction(LinkedTree& reduced, int tips, RenumberBuffers& buffers) {
 // Reductions on at most 64 tips: every cluster is one word.
 constexpr int kWordTips = 64;
 
-// The tip set of every node of a reduction, built in preorder.
-void clusterWords(LinkedTree const& reduced, std::vector<std::uint64_t>& words) {
+// The tip set of every node of a reduction, from its preorder.
+void clusterWords(std::vector<ReducedNode> const& reduced,
+                  std::vector<std::uint64_t>& words) {
   words.assign(reduced.size(), 0);
-  for (int x = reduced.size() - 1; x > 0; --x) {
-    LinkedNode const& node = reduced.nodes[x];
+  for (int x = static_cast<int>(reduced.size()) - 1; x > 0; --x) {
+    ReducedNode const& node = reduced[x];
     if (node.label >= 0) words[x] = std::uint64_t{1} << node.label;
     words[node.parent] |= words[x];
   }
 }
 
-// markReduced for small reductions: every pair of inner clusters compared.
-int markReducedWords(LinkedTree const& from, std::vector<std::uint64_t> const& fromWords,
-                     LinkedTree const& against,
+// The filter for small reductions: every pair of inner clusters compared.
+int markReducedWords(std::vector<ReducedNode> const& from,
+                     std::vector<std::uint64_t> const& fromWords,
+                     std::vector<ReducedNode> const& against,
                      std::vector<std::uint64_t> const& againstWords,
                      std::vector<unsigned char>& marks) {
   int unmarked = 0;
-  for (int x = 1; x < from.size(); ++x) {
-    if (from.isTip(x)) continue;
+  for (std::size_t x = 1; x < from.size(); ++x) {
+    if (from[x].label >= 0) continue;
     const std::uint64_t c = fromWords[x];
-    const int f = from.nodes[x].freq;
+    const int f = from[x].freq;
     bool conflict = false;
-    for (int y = 1; y < against.size() && !conflict; ++y) {
+    for (std::size_t y = 1; y < against.size() && !conflict; ++y) {
       const std::uint64_t d = againstWords[y];
-      conflict = against.nodes[y].freq >= f && (c & d) && (c & ~d) && (d & ~c);
+      conflict = against[y].freq >= f && (c & d) && (c & ~d) && (d & ~c);
     }
     if (conflict)
-      marks[from.nodes[x].refId] = 1;
+      marks[from[x].ref] = 1;
     else
       ++unmarked;
   }
@@ -114,8 +123,8 @@ int markReducedWords(LinkedTree const& from, std::vector<std::uint64_t> const& f
 // tip count.
 template <typename Tree>
 int reduceA(Tree const& A, MatchWorkspace& mws) {
-  LinkedTree& reduced = mws.reducedA;
-  clearTree(reduced);
+  std::vector<ReducedNode>& reduced = mws.reductionA;
+  reduced.clear();
   std::vector<int> const& frequency = *mws.frequency;
   const int aSize = static_cast<int>(A.size());
   mws.reducedNode.resize(aSize);
@@ -144,8 +153,8 @@ int reduceA(Tree const& A, MatchWorkspace& mws) {
 // one of them has a parent that is one or lies below one.
 template <typename Tree>
 void reduceB(Tree const& B, MatchWorkspace& mws) {
-  LinkedTree& reduced = mws.reducedB;
-  clearTree(reduced);
+  std::vector<ReducedNode>& reduced = mws.reductionB;
+  reduced.clear();
   std::vector<int> const& frequency = *mws.frequency;
   const int bSize = static_cast<int>(B.size());
   mws.reducedNode.resize(bSize);
@@ -195,16 +204,16 @@ int markBoth(TreeA const& A, TreeB const& B,
   const int tips = reduceA(A, mws);
   reduceB(B, mws);
   if (tips <= kWordTips) {
-    clusterWords(mws.reducedA, mws.wordsA);
-    clusterWords(mws.reducedB, mws.wordsB);
-    const int fresh =
-        markReducedWords(mws.reducedA, mws.wordsA, mws.reducedB, mws.wordsB, marksA);
+    clusterWords(mws.reductionA, mws.wordsA);
+    clusterWords(mws.reductionB, mws.wordsB);
+    const int fresh = markReducedWords(mws.reductionA, mws.wordsA, mws.reductionB,
+                                       mws.wordsB, marksA);
     if (marksB)
-      markReducedWords(mws.reducedB, mws.wordsB, mws.reducedA, mws.wordsA, *marksB);
+      markReducedWords(mws.reductionB, mws.wordsB, mws.reductionA, mws.wordsA, *marksB);
     return fresh;
   }
-  finishReduction(mws.reducedA, tips, ws.renumberBuffers);
-  finishReduction(mws.reducedB, tips, ws.renumberBuffers);
+  linkReduction(mws.reductionA, tips, mws.reducedA, ws.renumberBuffers);
+  linkReduction(mws.reductionB, tips, mws.reducedB, ws.renumberBuffers);
   const int fresh = markReduced(mws.reducedA, mws.reducedB, marksA, ws, mws);
   if (marksB) markReduced(mws.reducedB, mws.reducedA, *marksB, ws, mws);
   return fresh;

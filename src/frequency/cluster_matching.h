@@ -12,6 +12,14 @@
 
 namespace frequency {
 
+// One node of a reduction, in preorder: refers to the node it stands for.
+struct ReducedNode {
+  int parent;  // kNone at the root
+  int ref;
+  int freq;
+  int label;   // tip number in the reduction, -1 for an inner node
+};
+
 // Scratch of the matching, sized once per call from the input clusters.
 struct MatchWorkspace {
   std::vector<int> const* frequency = nullptr;  // by cluster id
@@ -22,7 +30,8 @@ struct MatchWorkspace {
   std::vector<unsigned char> sharedBelowA, sharedBelowB;
   std::vector<int> reducedNode;     // node -> its node in the reduction
   std::vector<int> tipOfB;          // B node -> tip label in the reduction
-  LinkedTree reducedA, reducedB;
+  std::vector<ReducedNode> reductionA, reductionB;
+  LinkedTree reducedA, reducedB;  // large reductions, linked for the filter
   std::vector<std::uint64_t> wordsA, wordsB;  // small reductions: tip sets
   std::vector<unsigned char> reducedMarks;
 };
