@@ -65,18 +65,13 @@ int addReducedNode(std::vector<ReducedNode>& reduced, int v, int frequency, int 
 }
 
 // A reduction as a renumbered linked tree, for the filter.
-void linkReduction(std::vector<ReducedNode> const& from, int tips, LinkedTree& reduced,
-                   RenumberBuffers& buffers) {
-  clearTree(reduced);
-  for (ReducedNode const& node : from) {
-    const int x = addNode(reduced, node.label);
-    reduced.nodes[x].refId = node.ref;
-    reduced.nodes[x].freq = node.freq;
-    if (node.parent != kNone) appendChild(reduced, node.parent, x);
+void linkReduction(std::vector<ReducedNode> const& from, int tips, LinkedTree& reduced) {
+  linkPreorder(reduced, static_cast<int>(from.size()), tips,
+               [&](int x) { return from[x].parent; }, [&](int x) { return from[x].label; });
+  for (int x = 0; x < reduced.size(); ++x) {
+    reduced.nodes[x].refId = from[x].ref;
+    reduced.nodes[x].freq = from[x].freq;
   }
-  reduced.nLeaves = tips;
-  reduced.byLabel.assign(tips, kNone);
-  renumber(reduced, buffers);
 }
 
 // Reductions on at most 64 tips: every cluster is one word.
@@ -212,8 +207,8 @@ int markBoth(TreeA const& A, TreeB const& B,
       markReducedWords(mws.reductionB, mws.wordsB, mws.reductionA, mws.wordsA, *marksB);
     return fresh;
   }
-  linkReduction(mws.reductionA, tips, mws.reducedA, ws.renumberBuffers);
-  linkReduction(mws.reductionB, tips, mws.reducedB, ws.renumberBuffers);
+  linkReduction(mws.reductionA, tips, mws.reducedA);
+  linkReduction(mws.reductionB, tips, mws.reducedB);
   const int fresh = markReduced(mws.reducedA, mws.reducedB, marksA, ws, mws);
   if (marksB) markReduced(mws.reducedB, mws.reducedA, *marksB, ws, mws);
   return fresh;

@@ -170,39 +170,12 @@ InputTrees readInputTrees(std::vector<rooted::EdgeList>& edges, int nTip) {
 
 void expandTree(InputTrees const& inputs, int i, LinkedTree& out) {
   std::vector<InputNode> const& tree = inputs.trees[i];
-  const int n = static_cast<int>(tree.size());
-  out.nodes.assign(n, LinkedNode());
-  out.slots.resize(n > 0 ? n - 1 : 0);
-  int nextSlot = 0;
-  for (int v = 0; v < n; ++v) {
-    InputNode const& from = tree[v];
-    LinkedNode& node = out.nodes[v];
-    node.label = from.label;
-    node.cluster = from.cluster;
-    node.freq = inputs.frequency[from.cluster];
-    node.refId = v;
-    node.firstSlot = nextSlot;
-    node.slotCapacity = from.degree;
-    nextSlot += from.degree;
-    if (from.parent == kNone) continue;
-    LinkedNode& parent = out.nodes[from.parent];
-    node.parent = from.parent;
-    node.childIndex = parent.slotCount;
-    node.depth = parent.depth + 1;
-    out.slots[parent.firstSlot + parent.slotCount++] = v;
+  linkPreorder(out, static_cast<int>(tree.size()), inputs.nTip,
+               [&](int v) { return tree[v].parent; }, [&](int v) { return tree[v].label; });
+  for (int v = 0; v < out.size(); ++v) {
+    out.nodes[v].cluster = tree[v].cluster;
+    out.nodes[v].freq = inputs.frequency[tree[v].cluster];
   }
-  for (int v = n - 1; v >= 0; --v) {
-    LinkedNode& node = out.nodes[v];
-    node.size += 1;
-    if (node.label >= 0) node.leafCount = 1;
-    if (node.parent == kNone) continue;
-    out.nodes[node.parent].size += node.size;
-    out.nodes[node.parent].leafCount += node.leafCount;
-  }
-  out.nLeaves = inputs.nTip;
-  out.byLabel.assign(inputs.nTip, kNone);
-  for (int v = 0; v < n; ++v)
-    if (out.nodes[v].label >= 0) out.byLabel[out.nodes[v].label] = v;
 }
 
 }  // namespace frequency

@@ -83,6 +83,46 @@ void appendChild(LinkedTree& tree, int p, int c);
 // recomputed. Children keep their order.
 void renumber(LinkedTree& tree, RenumberBuffers& buffers, int root = 0);
 
+// Builds a renumbered tree from n nodes listed in preorder, node v with
+// parent parentOf(v) (the root, 0, has none) and label labelOf(v); children
+// keep their order in the list. refId is the id; freq and cluster are left
+// to the caller.
+template <typename ParentOf, typename LabelOf>
+void linkPreorder(LinkedTree& tree, int n, std::int64_t nLeaves, ParentOf parentOf,
+                  LabelOf labelOf) {
+  tree.nodes.assign(n, LinkedNode());
+  for (int v = 1; v < n; ++v) ++tree.nodes[parentOf(v)].slotCapacity;
+  int nextSlot = 0;
+  for (int v = 0; v < n; ++v) {
+    LinkedNode& node = tree.nodes[v];
+    node.firstSlot = nextSlot;
+    nextSlot += node.slotCapacity;
+    node.label = labelOf(v);
+    node.refId = v;
+  }
+  tree.slots.resize(nextSlot);
+  for (int v = 1; v < n; ++v) {
+    LinkedNode& node = tree.nodes[v];
+    node.parent = parentOf(v);
+    LinkedNode& parent = tree.nodes[node.parent];
+    node.childIndex = parent.slotCount;
+    node.depth = parent.depth + 1;
+    tree.slots[parent.firstSlot + parent.slotCount++] = v;
+  }
+  for (int v = n - 1; v >= 0; --v) {
+    LinkedNode& node = tree.nodes[v];
+    node.size += 1;
+    if (node.label >= 0) node.leafCount = 1;
+    if (v == 0) continue;
+    tree.nodes[node.parent].size += node.size;
+    tree.nodes[node.parent].leafCount += node.leafCount;
+  }
+  tree.nLeaves = nLeaves;
+  tree.byLabel.assign(static_cast<std::size_t>(nLeaves), kNone);
+  for (int v = 0; v < n; ++v)
+    if (tree.nodes[v].label >= 0) tree.byLabel[tree.nodes[v].label] = v;
+}
+
 // Deep copy of a renumbered tree into `copy`, reusing its storage; every
 // field but savedFreq, side and partial is kept, refId is the id.
 void copyTree(LinkedTree const& source, LinkedTree& copy);
