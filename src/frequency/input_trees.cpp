@@ -17,28 +17,27 @@ namespace {
 
 using rooted::ClusterKey;
 
-// Open-addressing table of the distinct clusters. A slot keeps the key's
-// first word beside the id, so that a probe touches one cache line.
+// Open-addressing table of the distinct clusters. A slot holds the whole
+// key, the size and the id, so that a probe touches one cache line.
 struct ClusterTable {
   struct Slot {
-    std::uint64_t a;
+    ClusterKey key;
+    int leafCount;
     int id;  // -1 when free
   };
   std::vector<Slot> slot;
-  std::vector<ClusterKey> key;  // per id
-  std::vector<int> leafCount;   // per id
-  std::vector<int> count;       // per id: nodes with this cluster
+  std::vector<int> count;  // per id: nodes with this cluster
   std::size_t mask = 0;
 
-  ClusterTable() : slot(1024, Slot{0, -1}), mask(1023) {}
+  ClusterTable() : slot(1024, Slot{ClusterKey(), 0, -1}), mask(1023) {}
 
   void grow() {
-    std::vector<Slot> old(2 * slot.size(), Slot{0, -1});
+    std::vector<Slot> old(2 * slot.size(), Slot{ClusterKey(), 0, -1});
     old.swap(slot);
     mask = slot.size() - 1;
     for (Slot const& s : old) {
       if (s.id < 0) continue;
-      std::size_t i = s.a & mask;
+      std::size_t i = s.key.a & mask;
       while (slot[i].id >= 0) i = (i + 1) & mask;
       slot[i] = s;
     }
@@ -47,17 +46,15 @@ struct ClusterTable {
   int idOf(ClusterKey const& k, int leaves) {
     std::size_t i = k.a & mask;
     for (; slot[i].id >= 0; i = (i + 1) & mask) {
-      const int c = slot[i].id;
-      if (slot[i].a == k.a && key[c].b == k.b && leafCount[c] == leaves) return c;
+      Slot const& s = slot[i];
+      if (s.key.a == k.a && s.key.b == k.b && s.leafCount == leaves) return s.id;
     }
-    if (key.size() == static_cast<std::size_t>(INT_MAX))
+    if (count.size() == static_cast<std::size_t>(INT_MAX))
       Rcpp::stop("frequencyConsensusCpp: more distinct clusters than can be counted.");
-    const int c = static_cast<int>(key.size());
-    slot[i] = Slot{k.a, c};
-    key.push_back(k);
-    leafCount.push_back(leaves);
+    const int c = static_cast<int>(count.size());
+    slot[i] = Slot{k, leaves, c};
     count.push_back(0);
-    if (2 * key.size() > slot.size()) grow();
+    if (2 * count.size() > slot.size()) grow();
     return c;
   }
 };
