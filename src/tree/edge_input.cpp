@@ -50,17 +50,24 @@ EdgeList starTree(int nTip) {
 struct ChildRows {
   std::vector<int> first;
   std::vector<int> row;
+  std::vector<int> cursor;
 };
 
-ChildRows childRows(int const* cell, int m, int nNode) {
-  ChildRows out;
+// The check's arrays, reused from one tree of a list to the next.
+struct CheckScratch {
+  std::vector<int> childRow;
+  ChildRows kids;
+  std::vector<unsigned char> reached;
+  std::vector<int> stack;
+};
+
+void childRows(int const* cell, int m, int nNode, ChildRows& out) {
   out.first.assign(static_cast<std::size_t>(nNode) + 2, 0);
   for (int r = 0; r < m; ++r) ++out.first[cell[r] + 1];
   for (int v = 0; v <= nNode; ++v) out.first[v + 1] += out.first[v];
   out.row.resize(m);
-  std::vector<int> cursor(out.first.begin(), out.first.end() - 1);
-  for (int r = 0; r < m; ++r) out.row[cursor[cell[r]]++] = r;
-  return out;
+  out.cursor.assign(out.first.begin(), out.first.end() - 1);
+  for (int r = 0; r < m; ++r) out.row[out.cursor[cell[r]]++] = r;
 }
 
 // Follows a chain of single-child nodes down to its end.
@@ -70,10 +77,8 @@ int chainEnd(int node, ChildRows const& kids, int const* cell, int m) {
   return node;
 }
 
-}  // namespace
-
-EdgeList checkEdgeMatrix(Rcpp::IntegerMatrix const& edge, int nTip,
-                         char const* routine, int treeNumber) {
+EdgeList checkEdge(Rcpp::IntegerMatrix const& edge, int nTip, char const* routine,
+                   int treeNumber, CheckScratch& scratch) {
   const int m = edge.nrow();
   if (m == 0) {
     if (nTip > 5)
@@ -99,7 +104,8 @@ EdgeList checkEdgeMatrix(Rcpp::IntegerMatrix const& edge, int nTip,
            "node number " + std::to_string(largest) +
                " is too large for a matrix of " + std::to_string(m) + " rows");
 
-  std::vector<int> childRow(static_cast<std::size_t>(largest) + 1, -1);
+  std::vector<int>& childRow = scratch.childRow;
+  childRow.assign(static_cast<std::size_t>(largest) + 1, -1);
   for (int r = 0; r < m; ++r) {
     int parent = cell[r];
     int child = cell[r + m];
@@ -124,7 +130,8 @@ EdgeList checkEdgeMatrix(Rcpp::IntegerMatrix const& edge, int nTip,
       reject(routine, treeNumber,
              "tip " + std::to_string(tip) + " is not the child of any row");
 
-  ChildRows kids = childRows(cell, m, largest);
+  ChildRows& kids = scratch.kids;
+  childRows(cell, m, largest, kids);
   for (int r = 0; r < m; ++r) {
     int child = cell[r + m];
     if (child > nTip && kids.first[child + 1] == kids.first[child])
@@ -136,8 +143,10 @@ EdgeList checkEdgeMatrix(Rcpp::IntegerMatrix const& edge, int nTip,
 
   // Every row must hang below the root: a walk from it reaches each row
   // once, since every node has at most one parent.
-  std::vector<unsigned char> reached(static_cast<std::size_t>(largest) + 1, 0);
-  std::vector<int> stack{root};
+  std::vector<unsigned char>& reached = scratch.reached;
+  reached.assign(static_cast<std::size_t>(largest) + 1, 0);
+  std::vector<int>& stack = scratch.stack;
+  stack.assign(1, root);
   reached[root] = 1;
   int reachedRows = 0;
   while (!stack.empty()) {
@@ -187,6 +196,14 @@ EdgeList checkEdgeMatrix(Rcpp::IntegerMatrix const& edge, int nTip,
   return tree;
 }
 
+}  // namespace
+
+EdgeList checkEdgeMatrix(Rcpp::IntegerMatrix const& edge, int nTip,
+                         char const* routine, int treeNumber) {
+  CheckScratch scratch;
+  return checkEdge(edge, nTip, routine, treeNumber, scratch);
+}
+
 std::vector<EdgeList> readEdgeMatrices(Rcpp::List const& trees, int nTip,
                                        char const* routine) {
   if (nTip < 1) Rcpp::stop("%s: nTip must be at least 1, not %d", routine, nTip);
@@ -202,9 +219,10 @@ std::vector<EdgeList> readEdgeMatrices(Rcpp::List const& trees, int nTip,
                routine, nTip, nTip, INT_MAX);
   std::vector<EdgeList> edges;
   edges.reserve(trees.size());
+  CheckScratch scratch;
   for (R_xlen_t i = 0; i < trees.size(); ++i) {
     Rcpp::IntegerMatrix edge = trees[i];
-    edges.push_back(checkEdgeMatrix(edge, nTip, routine, static_cast<int>(i + 1)));
+    edges.push_back(checkEdge(edge, nTip, routine, static_cast<int>(i + 1), scratch));
   }
   return edges;
 }
