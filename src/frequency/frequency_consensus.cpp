@@ -13,6 +13,7 @@
 #include "entry/interrupt_poll.h"
 #include "tree/edge_input.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -332,6 +333,10 @@ std::string starNewick(int nTip) {
   return out + ")";
 }
 
+bool anyMarked(std::vector<unsigned char> const& marks, int size) {
+  return std::find(marks.begin(), marks.begin() + size, 1) != marks.begin() + size;
+}
+
 void clearMarks(std::vector<unsigned char>& marks, int size) {
   if (static_cast<int>(marks.size()) < size) marks.resize(size);
   std::fill(marks.begin(), marks.begin() + size, 0);
@@ -365,16 +370,19 @@ std::string frequencyConsensusCpp(Rcpp::List trees, int nTip) {
   LinkedTree result, folded;
   expandTree(inputs, 0, result);
   std::vector<unsigned char> treeMarks, resultMarks;
+  bool heavyFirst = true;  // as the filter orders trees
   for (int i = 1; i < k; ++i) {
     std::vector<InputNode> const& tree = inputs.trees[i];
-    heavyChildFirst(result, buffers);
+    if (!heavyFirst) heavyChildFirst(result, buffers);
     clearMarks(treeMarks, static_cast<int>(tree.size()));
     clearMarks(resultMarks, result.size());
     // Both sides filtered against each other before either loses a node.
     const int fresh =
         markConflicts(tree, result.nodes, treeMarks, &resultMarks, ws, matching);
-    if (contractMarked(result, resultMarks)) renumber(result, buffers);
+    if (anyMarked(resultMarks, result.size()) && contractMarked(result, resultMarks))
+      renumber(result, buffers);
     // Only an insertion needs the folded tree as a linked tree.
+    heavyFirst = fresh == 0;
     if (fresh > 0) {
       expandTree(inputs, i, folded);
       if (contractMarked(folded, treeMarks)) renumber(folded, buffers);
@@ -385,7 +393,7 @@ std::string frequencyConsensusCpp(Rcpp::List trees, int nTip) {
     }
     poll.add(static_cast<std::int64_t>(tree.size()) * 8);
   }
-  heavyChildFirst(result, buffers);
+  if (!heavyFirst) heavyChildFirst(result, buffers);
   clearMarks(resultMarks, result.size());
   // The result keeps its ids, and so the marks, across the runs.
   for (int j = 0; j < k; ++j) {
