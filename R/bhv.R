@@ -11,8 +11,17 @@
 # same split (the two edges at a bifurcating root of an unrooted tree, or a
 # chain of single-child nodes) into one edge with the sum of the lengths.
 
-# Stops unless every tree has one finite, non-negative length per edge.
+# Stops unless every tree has one finite, non-negative length per edge. All
+# trees are looked at at once; only a set with a fault is gone through tree
+# by tree, to name the first.
 bhv_check_lengths <- function(trees, caller) {
+  len <- lapply(trees, `[[`, "edge.length")
+  flat <- unlist(len, use.names = FALSE)
+  if (is.numeric(flat) && all(is.finite(flat)) && all(flat >= 0) &&
+      all(vapply(len, is.numeric, NA, USE.NAMES = FALSE)) &&
+      identical(lengths(len, use.names = FALSE),
+                vapply(lapply(trees, `[[`, "edge"), NROW, 0L, USE.NAMES = FALSE)))
+    return(invisible(trees))
   for (i in seq_along(trees)) {
     len <- trees[[i]]$edge.length
     if (is.null(len))
@@ -36,7 +45,12 @@ bhv_check_lengths <- function(trees, caller) {
 # whatever the other trees, so a pair's distance is the same bits alone or
 # in a whole set.
 bhv_input <- function(trees, caller) {
-  matched <- match_tip_labels(as_phylo_list(trees, caller), caller)
+  trees <- as_phylo_list(trees, caller)
+  labels <- trees[[1L]]$tip.label
+  # trees that all carry tree 1's labels in its order need no renumbering
+  same <- !anyDuplicated(labels) &&
+    all(vapply(trees, function(tr) identical(tr$tip.label, labels), NA, USE.NAMES = FALSE))
+  matched <- if (same) list(trees = trees, labels = labels) else match_tip_labels(trees, caller)
   bhv_check_lengths(matched$trees, caller)
   n <- length(matched$labels)
   if (n < 2L) stop(caller, ": trees need at least two tips", call. = FALSE)
