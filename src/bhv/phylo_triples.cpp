@@ -20,6 +20,8 @@
 
 #include "entry/interrupt_poll.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
@@ -60,7 +62,8 @@ void readEdgeRows(SEXP edge, int treeNumber, EdgeRows& rows) {
   if (nCol != 2)
     reject(treeNumber, "the edge matrix has " + std::to_string(nCol) +
                            " column(s), expected 2 (parent, child)");
-  const std::int64_t bound = 2 * (static_cast<std::int64_t>(nRow) + 1);
+  const std::int64_t bound =
+      std::min<std::int64_t>(2 * (static_cast<std::int64_t>(nRow) + 1), INT_MAX - 1);
   rows.parent.resize(nRow);
   rows.child.resize(nRow);
   rows.largest = 0;
