@@ -1,11 +1,14 @@
 // Frequency difference consensus: the input trees are folded one by one
 // into a growing result; before each merge both sides lose the clusters
 // that conflict with an at least as frequent cluster of the other, and at
-// the end the result is filtered once more against every input tree.
+// the end the result is filtered once more against every input tree. A
+// filter looks only at the clusters one side lacks (cluster_matching), so a
+// fold of near-identical trees costs a few passes over each tree.
 #include "frequency/frequency_consensus.h"
 
-#include "frequency/cluster_frequencies.h"
+#include "frequency/cluster_matching.h"
 #include "frequency/incompatibility_filter.h"
+#include "frequency/input_trees.h"
 #include "frequency/linked_tree.h"
 #include "entry/interrupt_poll.h"
 #include "tree/edge_input.h"
@@ -16,31 +19,6 @@
 namespace {
 
 using namespace frequency;
-
-// Node number t of the edge list is pool entry t - 1; children follow the
-// row order.
-void readTree(rooted::EdgeList const& edges, int nTip, LinkedTree& tree,
-              RenumberBuffers& buffers) {
-  clearTree(tree);
-  const int top = std::max(nTip, edges.nNode);
-  tree.nodes.reserve(top);
-  for (int t = 0; t < top; ++t) addNode(tree, t < nTip ? t : -1);
-  std::vector<int>& childCount = buffers.order;  // scratch until renumber
-  childCount.assign(top, 0);
-  for (int r = 0; r < edges.rows(); ++r) ++childCount[edges.parent[r] - 1];
-  int next = 0;
-  for (int v = 0; v < top; ++v) {
-    tree.nodes[v].firstSlot = next;
-    tree.nodes[v].slotCapacity = childCount[v];
-    next += childCount[v];
-  }
-  tree.slots.assign(next, kNone);
-  for (int r = 0; r < edges.rows(); ++r)
-    appendChild(tree, edges.parent[r] - 1, edges.child[r] - 1);
-  tree.nLeaves = nTip;
-  tree.byLabel.assign(nTip, kNone);
-  renumber(tree, buffers, edges.root - 1);
-}
 
 // Removes the marked nodes of a renumbered tree; their children move, in
 // order, to the end of the nearest surviving ancestor's children. Tells
@@ -62,7 +40,8 @@ bool contractMarked(LinkedTree& tree, std::vector<unsigned char> const& marks) {
 
 // Scratch of mergeInto, sized once per call.
 struct MergeWorkspace {
-  LeafOrder orderOther, orderResult;
+  LeafOrder orderResult;
+  std::vector<int> tipStack;
   LcaIndex lca;
   std::vector<int> positionOther, positionResult;  // by tip label
   std::vector<int> lowest, bucketStart, bucketed;
@@ -72,13 +51,32 @@ struct MergeWorkspace {
   RenumberBuffers* buffers = nullptr;
 };
 
+// Each tip's position in the depth-first order of a tree that may hold
+// empty slots.
+void tipPositions(LinkedTree const& tree, MergeWorkspace& mw) {
+  std::vector<int>& stack = mw.tipStack;
+  stack.assign(1, 0);
+  int position = 0;
+  while (!stack.empty()) {
+    const int v = stack.back();
+    stack.pop_back();
+    LinkedNode const& node = tree.nodes[v];
+    if (node.label >= 0) mw.positionOther[node.label] = position++;
+    for (int i = node.slotCount - 1; i >= 0; --i) {
+      const int c = tree.child(v, i);
+      if (c != kNone) stack.push_back(c);
+    }
+  }
+}
+
 // Inserts every cluster of `other` that the result lacks; the two trees'
-// clusters are compatible.
-void mergeInto(LinkedTree& result, LinkedTree const& other, MergeWorkspace& mw) {
+// clusters are compatible. With nothing to insert (`other` may then still
+// hold the empty slots of a contraction) the result's children are
+// reordered and, as the next filter would, put heaviest first.
+void mergeInto(LinkedTree& result, LinkedTree const& other, bool insert,
+               MergeWorkspace& mw) {
   const int n = static_cast<int>(result.nLeaves);
-  leafOrder(other, mw.orderOther);
-  for (int p = 0; p < mw.orderOther.count; ++p)
-    mw.positionOther[mw.orderOther.order[p]] = p;
+  tipPositions(other, mw);
 
   // Children ordered by their first tip in other's order: then every
   // cluster of other is a run of consecutive children of one node.
@@ -107,6 +105,10 @@ void mergeInto(LinkedTree& result, LinkedTree const& other, MergeWorkspace& mw) 
     int before = result.nodes[v].childIndex;
     appendChild(result, result.nodes[v].parent, v);
     reordered = reordered || result.nodes[v].childIndex != before;
+  }
+  if (!insert) {
+    if (moveHeavyChildFirst(result) || reordered) renumber(result, *mw.buffers);
+    return;
   }
   if (reordered) renumber(result, *mw.buffers);
 
@@ -171,6 +173,7 @@ void mergeInto(LinkedTree& result, LinkedTree const& other, MergeWorkspace& mw) 
     if (s == 0 && e == last) continue;
     int w = addNode(result, -1);
     result.nodes[w].freq = other.nodes[u].freq;
+    result.nodes[w].cluster = other.nodes[u].cluster;
     reserveChildren(result, w, e - s + 1);
     for (int i = s; i <= e; ++i) {
       int c = result.child(a, i);
@@ -235,19 +238,15 @@ std::string frequencyConsensusCpp(Rcpp::List trees, int nTip) {
   // One tip, or no trees: only the trivial clusters.
   if (edges.empty() || nTip == 1) return starNewick(nTip);
   const int k = static_cast<int>(edges.size());
+  InputTrees inputs = readInputTrees(edges, nTip);
+  std::vector<rooted::EdgeList>().swap(edges);
+
   entry::InterruptPoll poll;
   RenumberBuffers buffers;
-  std::vector<LinkedTree> inputs(k);
-  for (int i = 0; i < k; ++i) {
-    readTree(edges[i], nTip, inputs[i], buffers);
-    std::vector<int>().swap(edges[i].parent);
-    std::vector<int>().swap(edges[i].child);
-    poll.add(inputs[i].size());
-  }
-  countFrequencies(inputs, nTip);
-
   FilterWorkspace ws;
   createFilterWorkspace(ws, nTip, k);
+  MatchWorkspace matching;
+  createMatchWorkspace(matching, inputs);
   MergeWorkspace mw;
   mw.buffers = &buffers;
   mw.positionOther.assign(nTip, 0);
@@ -255,27 +254,30 @@ std::string frequencyConsensusCpp(Rcpp::List trees, int nTip) {
   mw.leftmostTop.assign(nTip, 0);
   mw.rightmostTop.assign(nTip, 0);
 
+  // Input trees come heaviest child first, as a filter would leave them.
   LinkedTree result, folded;
-  copyTree(inputs[0], result);
+  expandTree(inputs, 0, result);
   std::vector<unsigned char> treeMarks, resultMarks;
   for (int i = 1; i < k; ++i) {
-    copyTree(inputs[i], folded);
+    expandTree(inputs, i, folded);
+    heavyChildFirst(result, buffers);
     clearMarks(treeMarks, folded.size());
-    markIncompatible(folded, result, treeMarks, ws);
     clearMarks(resultMarks, result.size());
-    // folded is already heaviest-first, so its ids and treeMarks hold.
-    markIncompatible(result, folded, resultMarks, ws);
-    if (contractMarked(folded, treeMarks)) renumber(folded, buffers);
+    // Both sides filtered against each other before either loses a node.
+    const int fresh =
+        markConflicts(folded, result.nodes, treeMarks, &resultMarks, ws, matching);
+    // Only an insertion needs the folded tree renumbered.
+    if (contractMarked(folded, treeMarks) && fresh > 0) renumber(folded, buffers);
     if (contractMarked(result, resultMarks)) renumber(result, buffers);
-    mergeInto(result, folded, mw);
+    mergeInto(result, folded, fresh > 0, mw);
     poll.add(static_cast<std::int64_t>(folded.size()) * 8);
   }
+  heavyChildFirst(result, buffers);
   clearMarks(resultMarks, result.size());
-  // After the first run the result is heaviest-first, so its ids, and the
-  // marks, hold across the runs.
+  // The result keeps its ids, and so the marks, across the runs.
   for (int j = 0; j < k; ++j) {
-    markIncompatible(result, inputs[j], resultMarks, ws);
-    inputs[j] = LinkedTree();
+    markConflicts(result, inputs.trees[j], resultMarks, ws, matching);
+    std::vector<InputNode>().swap(inputs.trees[j]);
     poll.add(static_cast<std::int64_t>(result.size()) * 4);
   }
   if (contractMarked(result, resultMarks)) renumber(result, buffers);

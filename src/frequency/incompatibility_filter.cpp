@@ -17,29 +17,6 @@ namespace {
 
 int floorLog2(int x) { return 31 - __builtin_clz(static_cast<unsigned>(x)); }
 
-// The heaviest child of every inner node goes to slot 0, so that a heavy
-// path is a run of consecutive preorder ids after renumbering.
-void heavyChildFirst(LinkedTree& tree, RenumberBuffers& buffers) {
-  bool moved = false;
-  for (int v = 0; v < tree.size(); ++v) {
-    LinkedNode const& node = tree.nodes[v];
-    if (node.slotCount < 2) continue;
-    int best = 0;
-    for (int i = 1; i < node.slotCount; ++i)
-      if (tree.nodes[tree.child(v, i)].leafCount >
-          tree.nodes[tree.child(v, best)].leafCount)
-        best = i;
-    if (best == 0) continue;
-    int* slot = tree.slots.data() + node.firstSlot;
-    std::swap(slot[0], slot[best]);
-    tree.nodes[slot[0]].childIndex = 0;
-    tree.nodes[slot[best]].childIndex = best;
-    moved = true;
-  }
-  // A tree already in this order keeps its ids.
-  if (moved) renumber(tree, buffers);
-}
-
 // Largest frequency of the B nodes strictly between u and its proper
 // ancestor w, or 0.
 int chainMax(FilterWorkspace const& ws, LinkedTree const& B, int u, int w) {
@@ -393,6 +370,31 @@ void markSubtree(Run& run, int top, LinkedTree const& rTree, LeafOrder const& rO
 }
 
 }  // namespace
+
+bool moveHeavyChildFirst(LinkedTree& tree) {
+  bool moved = false;
+  for (int v = 0; v < tree.size(); ++v) {
+    LinkedNode const& node = tree.nodes[v];
+    if (node.slotCount < 2) continue;
+    int best = 0;
+    for (int i = 1; i < node.slotCount; ++i)
+      if (tree.nodes[tree.child(v, i)].leafCount >
+          tree.nodes[tree.child(v, best)].leafCount)
+        best = i;
+    if (best == 0) continue;
+    int* slot = tree.slots.data() + node.firstSlot;
+    std::swap(slot[0], slot[best]);
+    tree.nodes[slot[0]].childIndex = 0;
+    tree.nodes[slot[best]].childIndex = best;
+    moved = true;
+  }
+  return moved;
+}
+
+void heavyChildFirst(LinkedTree& tree, RenumberBuffers& buffers) {
+  // A tree already in this order keeps its ids.
+  if (moveHeavyChildFirst(tree)) renumber(tree, buffers);
+}
 
 void createFilterWorkspace(FilterWorkspace& ws, int nTip, int nTrees) {
   ws.nTip = nTip;

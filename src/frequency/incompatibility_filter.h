@@ -53,6 +53,15 @@ struct FilterWorkspace {
   std::vector<std::pair<int, int>> ranking;
 };
 
+// Swaps the child with the most tips (the first of equals) of every inner
+// node into slot 0, so that a heavy path is a run of consecutive preorder
+// ids once renumbered. Tells whether anything moved; the tree needs no
+// empty slots and valid tip counts, not preorder ids.
+bool moveHeavyChildFirst(LinkedTree& tree);
+
+// The same, renumbering when anything moved.
+void heavyChildFirst(LinkedTree& tree, RenumberBuffers& buffers);
+
 void createFilterWorkspace(FilterWorkspace& ws, int nTip, int nTrees);
 
 // Sets marks[v] = 1 for every node v of A (by id after the call) whose

@@ -37,6 +37,7 @@ struct LinkedNode {
   int leafCount = 0;
   int size = 0;         // nodes in the subtree, itself included
   int depth = 0;
+  int cluster = -1;     // id of the node's tip set among the input clusters
 };
 
 // Node references are pool indices; a node's id is its index. After

@@ -53,6 +53,19 @@ test_that("the frequency difference consensus matches the definition on random s
   }
 })
 
+test_that("trees that differ on more than 64 of their subtrees match the definition", {
+  # independent base trees leave most clusters unshared, so the filter runs
+  # on the whole trees rather than on one word of shared subtrees
+  set.seed(20261220)
+  for (i in 1:6) {
+    nTip <- sample(100:130, 1)
+    trees <- random_frequency_set(nTip)
+    expect_identical(newick_clusters(frequency(trees, nTip)),
+                     reference_frequency_difference(trees, nTip),
+                     label = paste("set", i, "on", nTip, "tips"))
+  }
+})
+
 test_that("one tree returns its own clusters, whatever its rows", {
   set.seed(7)
   for (nTip in c(3, 9, 64, 65)) {

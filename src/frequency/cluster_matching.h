@@ -1,0 +1,46 @@
+// The filter between two trees that share most of their clusters (bootstrap
+// replicates, posterior samples): it runs only on what one tree lacks.
+#ifndef PALVETRA_FREQUENCY_CLUSTER_MATCHING_H
+#define PALVETRA_FREQUENCY_CLUSTER_MATCHING_H
+
+#include "frequency/incompatibility_filter.h"
+#include "frequency/input_trees.h"
+#include "frequency/linked_tree.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace frequency {
+
+// Scratch of the matching, sized once per call from the input clusters.
+struct MatchWorkspace {
+  std::vector<int> const* frequency = nullptr;  // by cluster id
+  std::vector<int> nodeInB, stampOfCluster;     // by cluster id
+  int stamp = 0;
+  std::vector<int> matchA, matchB;  // node -> node of the other tree with its
+                                    // cluster, or kNone
+  std::vector<unsigned char> sharedBelowA, sharedBelowB;
+  std::vector<int> reducedNode;     // node -> its node in the reduction
+  std::vector<int> tipOfB;          // B node -> tip label in the reduction
+  LinkedTree reducedA, reducedB;
+  std::vector<std::uint64_t> wordsA, wordsB;  // small reductions: tip sets
+  std::vector<unsigned char> reducedMarks;
+};
+
+void createMatchWorkspace(MatchWorkspace& mws, InputTrees const& inputs);
+
+// What markIncompatible(A, B) marks in A, and with marksB also what
+// markIncompatible(B, A) marks in B, for trees already heaviest child first
+// (so that no id changes). B is a renumbered linked tree or an input tree.
+// Returns the number of A's clusters that B lacks and that stay unmarked.
+int markConflicts(LinkedTree const& A, std::vector<LinkedNode> const& B,
+                  std::vector<unsigned char>& marksA,
+                  std::vector<unsigned char>* marksB, FilterWorkspace& ws,
+                  MatchWorkspace& mws);
+int markConflicts(LinkedTree const& A, std::vector<InputNode> const& B,
+                  std::vector<unsigned char>& marksA, FilterWorkspace& ws,
+                  MatchWorkspace& mws);
+
+}  // namespace frequency
+
+#endif

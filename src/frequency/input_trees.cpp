@@ -1,0 +1,202 @@
+// Clusters are named without building tip sets: a node's key adds up its
+// children's, and equal keys of equal size meet in one table over all the
+// trees.
+#include "frequency/input_trees.h"
+
+#include "entry/interrupt_poll.h"
+#include "tree/cluster_key.h"
+
+#include <Rcpp.h>
+
+#include <climits>
+#include <cstdint>
+
+namespace frequency {
+
+namespace {
+
+using rooted::ClusterKey;
+
+// Open-addressing table of the distinct clusters. A slot keeps the key's
+// first word beside the id, so that a probe touches one cache line.
+struct ClusterTable {
+  struct Slot {
+    std::uint64_t a;
+    int id;  // -1 when free
+  };
+  std::vector<Slot> slot;
+  std::vector<ClusterKey> key;  // per id
+  std::vector<int> leafCount;   // per id
+  std::vector<int> count;       // per id: nodes with this cluster
+  std::size_t mask = 0;
+
+  ClusterTable() : slot(1024, Slot{0, -1}), mask(1023) {}
+
+  void grow() {
+    std::vector<Slot> old(2 * slot.size(), Slot{0, -1});
+    old.swap(slot);
+    mask = slot.size() - 1;
+    for (Slot const& s : old) {
+      if (s.id < 0) continue;
+      std::size_t i = s.a & mask;
+      while (slot[i].id >= 0) i = (i + 1) & mask;
+      slot[i] = s;
+    }
+  }
+
+  int idOf(ClusterKey const& k, int leaves) {
+    std::size_t i = k.a & mask;
+    for (; slot[i].id >= 0; i = (i + 1) & mask) {
+      const int c = slot[i].id;
+      if (slot[i].a == k.a && key[c].b == k.b && leafCount[c] == leaves) return c;
+    }
+    if (key.size() == static_cast<std::size_t>(INT_MAX))
+      Rcpp::stop("frequencyConsensusCpp: more distinct clusters than can be counted.");
+    const int c = static_cast<int>(key.size());
+    slot[i] = Slot{k.a, c};
+    key.push_back(k);
+    leafCount.push_back(leaves);
+    count.push_back(0);
+    if (2 * key.size() > slot.size()) grow();
+    return c;
+  }
+};
+
+// Scratch of the reader, reused tree after tree.
+struct Reader {
+  std::vector<int> first, kids, cursor;  // children by node number, row order
+  std::vector<int> order, leaves, stack;
+  std::vector<std::pair<int, int>> pending;  // node number, parent's new index
+  std::vector<int> treeLeaves;  // by preorder index
+  std::vector<ClusterKey> key;
+  std::vector<ClusterKey> tipKey;
+  ClusterTable table;
+};
+
+void childrenByNode(rooted::EdgeList const& edges, int count, Reader& r) {
+  r.first.assign(count + 1, 0);
+  for (int p : edges.parent) ++r.first[p];  // node p (1-based) counts at p
+  for (int v = 0; v < count; ++v) r.first[v + 1] += r.first[v];
+  r.kids.resize(edges.rows());
+  r.cursor.assign(r.first.begin(), r.first.end() - 1);
+  for (int row = 0; row < edges.rows(); ++row)
+    r.kids[r.cursor[edges.parent[row] - 1]++] = edges.child[row] - 1;
+}
+
+// Tips below every node. Rows that follow the row entering their parent
+// are a preorder already; otherwise one is made.
+void countLeaves(rooted::EdgeList const& edges, int nTip, int count, Reader& r) {
+  r.leaves.assign(count, 0);
+  for (int v = 0; v < nTip; ++v) r.leaves[v] = 1;
+  if (rooted::inPreorder(edges)) {
+    for (int row = edges.rows() - 1; row >= 0; --row)
+      r.leaves[edges.parent[row] - 1] += r.leaves[edges.child[row] - 1];
+    return;
+  }
+  const int root = edges.root - 1;
+  r.order.clear();
+  r.stack.assign(1, root);
+  while (!r.stack.empty()) {
+    const int v = r.stack.back();
+    r.stack.pop_back();
+    r.order.push_back(v);
+    for (int i = r.first[v]; i < r.first[v + 1]; ++i) r.stack.push_back(r.kids[i]);
+  }
+  for (auto it = r.order.rbegin(); it != r.order.rend(); ++it) {
+    const int v = *it;
+    for (int i = r.first[v]; i < r.first[v + 1]; ++i) r.leaves[v] += r.leaves[r.kids[i]];
+  }
+}
+
+std::vector<InputNode> readTree(rooted::EdgeList const& edges, int nTip, Reader& r) {
+  const int count = std::max(nTip, edges.nNode);
+  childrenByNode(edges, count, r);
+  countLeaves(edges, nTip, count, r);
+  std::vector<InputNode> tree;
+  tree.reserve(edges.rows() + 1);
+  r.treeLeaves.resize(tree.capacity());
+  r.pending.assign(1, {edges.root - 1, kNone});
+  while (!r.pending.empty()) {
+    const int v = r.pending.back().first;
+    const int parent = r.pending.back().second;
+    r.pending.pop_back();
+    const int at = static_cast<int>(tree.size());
+    const int from = r.first[v], to = r.first[v + 1];
+    tree.push_back({parent, v < nTip ? v : -1, -1, to - from});
+    r.treeLeaves[at] = r.leaves[v];
+    if (from == to) continue;
+    int best = from;
+    for (int i = from + 1; i < to; ++i)
+      if (r.leaves[r.kids[i]] > r.leaves[r.kids[best]]) best = i;
+    std::swap(r.kids[from], r.kids[best]);
+    for (int i = to - 1; i >= from; --i) r.pending.push_back({r.kids[i], at});
+  }
+  // Reverse preorder completes every key before its parent takes it up.
+  r.key.assign(tree.size(), ClusterKey());
+  for (int v = static_cast<int>(tree.size()) - 1; v >= 0; --v) {
+    InputNode& node = tree[v];
+    if (node.label >= 0) r.key[v] = r.tipKey[node.label];
+    if (node.parent != kNone) r.key[node.parent] += r.key[v];
+    node.cluster = r.table.idOf(r.key[v], r.treeLeaves[v]);
+    ++r.table.count[node.cluster];
+  }
+  return tree;
+}
+
+}  // namespace
+
+InputTrees readInputTrees(std::vector<rooted::EdgeList>& edges, int nTip) {
+  InputTrees inputs;
+  inputs.nTip = nTip;
+  Reader reader;
+  reader.tipKey = rooted::tipKeys(nTip);
+  entry::InterruptPoll poll;
+  inputs.trees.reserve(edges.size());
+  for (rooted::EdgeList& edge : edges) {
+    inputs.trees.push_back(readTree(edge, nTip, reader));
+    std::vector<int>().swap(edge.parent);
+    std::vector<int>().swap(edge.child);
+    poll.add(static_cast<std::int64_t>(inputs.trees.back().size()) * 4);
+  }
+  inputs.frequency.swap(reader.table.count);
+  return inputs;
+}
+
+void expandTree(InputTrees const& inputs, int i, LinkedTree& out) {
+  std::vector<InputNode> const& tree = inputs.trees[i];
+  const int n = static_cast<int>(tree.size());
+  out.nodes.assign(n, LinkedNode());
+  out.slots.resize(n > 0 ? n - 1 : 0);
+  int nextSlot = 0;
+  for (int v = 0; v < n; ++v) {
+    InputNode const& from = tree[v];
+    LinkedNode& node = out.nodes[v];
+    node.label = from.label;
+    node.cluster = from.cluster;
+    node.freq = inputs.frequency[from.cluster];
+    node.refId = v;
+    node.firstSlot = nextSlot;
+    node.slotCapacity = from.degree;
+    nextSlot += from.degree;
+    if (from.parent == kNone) continue;
+    LinkedNode& parent = out.nodes[from.parent];
+    node.parent = from.parent;
+    node.childIndex = parent.slotCount;
+    node.depth = parent.depth + 1;
+    out.slots[parent.firstSlot + parent.slotCount++] = v;
+  }
+  for (int v = n - 1; v >= 0; --v) {
+    LinkedNode& node = out.nodes[v];
+    node.size += 1;
+    if (node.label >= 0) node.leafCount = 1;
+    if (node.parent == kNone) continue;
+    out.nodes[node.parent].size += node.size;
+    out.nodes[node.parent].leafCount += node.leafCount;
+  }
+  out.nLeaves = inputs.nTip;
+  out.byLabel.assign(inputs.nTip, kNone);
+  for (int v = 0; v < n; ++v)
+    if (out.nodes[v].label >= 0) out.byLabel[out.nodes[v].label] = v;
+}
+
+}  // namespace frequency
