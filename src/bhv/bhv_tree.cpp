@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <new>
 #include <cmath>
-#include <cstdint>
-#include <string>
 #include <cstddef>
+#include <cstdint>
+#include <new>
+#include <string>
 #include <utility>
 
 namespace bhv {
