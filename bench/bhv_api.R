@@ -32,17 +32,22 @@ set.seed(20240607)
 nTrees <- 50
 sets <- bhv_sets(nTrees, 500L)
 
-# the median of three runs, so that a busy moment of a shared machine does
-# not decide a figure
-seconds <- function(f) median(replicate(3, system.time(f())[["elapsed"]]))
+# 1 and 4 threads run in turns, so that a busy moment of the shared machine
+# slows both alike; the best of the runs is each figure (noise only adds
+# time), the ratio of the medians is shown next to it.
+timings <- function(trees, reps) {
+  t <- replicate(reps, c(system.time(bhv_distance(trees, threads = 1L))[["elapsed"]],
+                         system.time(bhv_distance(trees, threads = 4L))[["elapsed"]]))
+  list(one = min(t[1, ]), four = min(t[2, ]), medianRatio = median(t[1, ]) / median(t[2, ]))
+}
 
 cat(sprintf("processors online: %s; load average: %s\n", parallel::detectCores(),
             paste(utils::tail(scan("/proc/loadavg", what = "", quiet = TRUE, n = 3), 3),
                   collapse = " ")))
 cat(sprintf("BHV distances, all %d pairs of %d trees (bhv_distance, conversion included)\n",
             nTrees * (nTrees - 1) / 2, nTrees))
-cat(sprintf("%-20s %9s %9s %9s %10s %10s\n", "set", "1 thr s", "4 thr s",
-            "distory s", "vs distory", "4 vs 1 thr"))
+cat(sprintf("%-20s %9s %9s %9s %10s %10s %10s\n", "set", "1 thr s", "4 thr s",
+            "distory s", "vs distory", "4 vs 1 thr", "(medians)"))
 rate500 <- NA
 for (name in names(sets)) {
   trees <- sets[[name]]
@@ -50,20 +55,23 @@ for (name in names(sets)) {
   d1 <- bhv_distance(trees, threads = 1L)
   d4 <- bhv_distance(trees, threads = 4L)
   stopifnot(identical(as.vector(d1), as.vector(d4)), all(is.finite(d1)))
-  one <- seconds(function() bhv_distance(trees, threads = 1L))
-  four <- seconds(function() bhv_distance(trees, threads = 4L))
+  t <- timings(trees, if (name == "random 500 tips") 3L else 7L)
   peer <- peer_seconds(trees)
-  if (name == "random 500 tips") rate500 <- one / length(d1)
-  cat(sprintf("%-20s %9.3f %9.3f %9s %10s %9.1fx\n", name, one, four,
+  if (name == "random 500 tips") rate500 <- t$one / length(d1)
+  cat(sprintf("%-20s %9.3f %9.3f %9s %10s %9.1fx %9.1fx\n", name, t$one, t$four,
               if (is.na(peer)) "> 300" else sprintf("%.3f", peer),
-              if (is.na(peer)) "-" else sprintf("%.1fx", peer / one), one / four))
+              if (is.na(peer)) "-" else sprintf("%.1fx", peer / t$one), t$one / t$four,
+              t$medianRatio))
 }
 
+# Conversion: label checks and matching, edge-length checks, and the BHV
+# triples, as every call does them; the best of three runs.
 trees <- rmtree(1000, 500)
-convert <- system.time({
+convert <- min(replicate(3, system.time({
   matched <- Palvetra:::bhv_input(trees, "bench")
   Palvetra:::bhv_triples(matched$trees, matched$rank, FALSE)
-})[["elapsed"]]
+})[["elapsed"]]))
 cat(sprintf(paste("conversion of 1,000 trees of 500 tips: %.2f s; 10,000 pair",
-                  "distances at the rate above (1 thread): %.1f s\n"),
-            convert, 10000 * rate500))
+                  "distances of 500 tips at the rate above (1 thread): %.1f s (%.0f times",
+                  "the conversion)\n"),
+            convert, 10000 * rate500, 10000 * rate500 / convert))

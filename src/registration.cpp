@@ -135,6 +135,12 @@ SEXP _Palvetra_readTreeTextCpp(SEXP text, SEXP skip, SEXP maxTrees) {
   return callNative("readTreeTextCpp", readTreeTextCpp, text, skip, maxTrees);
 }
 
+SEXP _Palvetra_cpp_bhv_phylo_triples(SEXP edges, SEXP edgeLengths, SEXP rank,
+                                     SEXP rooted, SEXP rootEdges) {
+  return callNative("cpp_bhv_phylo_triples", cpp_bhv_phylo_triples, edges,
+                    edgeLengths, rank, rooted, rootEdges);
+}
+
 }  // extern "C"
 
 namespace {
@@ -163,6 +169,7 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_cladeSupportCpp, 4),
     PALVETRA_ROUTINE(_Palvetra_rootAtFirstTipCpp, 2),
     PALVETRA_ROUTINE(_Palvetra_readTreeTextCpp, 3),
+    PALVETRA_ROUTINE(_Palvetra_cpp_bhv_phylo_triples, 5),
     // internal, for the tests only
     PALVETRA_ROUTINE(_Palvetra_transfer_table_budget_internal, 1),
     // internal: the quartet tally alone, for the tests and benchmarks

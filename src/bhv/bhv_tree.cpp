@@ -1,10 +1,12 @@
 #include "bhv/bhv_tree.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
-#include <cstdint>
-#include <string>
 #include <cstddef>
+#include <cstdint>
+#include <new>
+#include <string>
 #include <utility>
 
 namespace bhv {
@@ -12,13 +14,16 @@ namespace bhv {
 namespace {
 
 // Bit j of word[i] is set when entry (i, 64 * w + j) is nonzero. Columns are
-// read eight at a time, as R stores the matrix column by column.
-void nonzeroWord(int const* cell, int m, int nTip, int w, std::vector<Word>& word) {
+// read eight at a time, as R stores the matrix column by column. Cells are
+// R's integers, or raw bytes, which hold the same marks in a quarter of the
+// memory and are read without a copy.
+template <typename Cell>
+void nonzeroWord(Cell const* cell, int m, int nTip, int w, std::vector<Word>& word) {
   std::fill(word.begin(), word.end(), 0);
   const int last = std::min(nTip, 64 * (w + 1));
   int j = 64 * w;
   for (; j + 8 <= last; j += 8) {
-    int const* c = cell + static_cast<std::size_t>(j) * m;
+    Cell const* c = cell + static_cast<std::size_t>(j) * m;
     const unsigned shift = j % 64;
     for (int i = 0; i < m; ++i, ++c) {
       const Word eight = Word(c[0] != 0) | Word(c[m] != 0) << 1 |
@@ -29,67 +34,36 @@ void nonzeroWord(int const* cell, int m, int nTip, int w, std::vector<Word>& wor
     }
   }
   for (; j < last; ++j) {
-    int const* column = cell + static_cast<std::size_t>(j) * m;
+    Cell const* column = cell + static_cast<std::size_t>(j) * m;
     for (int i = 0; i < m; ++i) word[i] |= Word(column[i] != 0) << (j % 64);
   }
 }
 
-}  // namespace
-
-void checkTreeInput(Rcpp::IntegerMatrix const& membership,
-                    Rcpp::NumericVector const& lengths,
-                    Rcpp::NumericVector const& leaf, char const* routine,
-                    int treeNumber) {
+void checkShape(int nRow, int nCol, Rcpp::NumericVector const& lengths,
+                Rcpp::NumericVector const& leaf, char const* routine,
+                int treeNumber) {
   if (leaf.size() == 0)
     Rcpp::stop("%s: tree %d has no tips (its leaf lengths are empty)", routine,
                treeNumber);
-  if (lengths.size() < membership.nrow())
+  if (lengths.size() < nRow)
     Rcpp::stop("%s: tree %d: %d split length(s) for %d membership row(s)",
-               routine, treeNumber, static_cast<int>(lengths.size()),
-               membership.nrow());
-  if (membership.ncol() < leaf.size())
+               routine, treeNumber, static_cast<int>(lengths.size()), nRow);
+  if (nCol < leaf.size())
     Rcpp::stop(
         "%s: tree %d: the membership matrix has %d column(s) but there are "
         "%d tips (leaf lengths)",
-        routine, treeNumber, membership.ncol(), static_cast<int>(leaf.size()));
-  // An NA would be read as a mark, putting the tip on a side nobody chose.
-  const std::size_t m = membership.nrow();
-  int const* cell = membership.begin();
-  for (std::size_t k = 0; k < m * static_cast<std::size_t>(leaf.size()); ++k) {
-    if (cell[k] == NA_INTEGER)
-      Rcpp::stop("%s: tree %d: membership row %d, column %d is NA", routine,
-                 treeNumber, static_cast<int>(k % m) + 1, static_cast<int>(k / m) + 1);
-  }
+        routine, treeNumber, nCol, static_cast<int>(leaf.size()));
 }
 
-void checkFiniteLengths(Rcpp::NumericVector const& lengths, int nRows,
-                        Rcpp::NumericVector const& leaf, char const* routine,
-                        int treeNumber) {
-  for (int i = 0; i < nRows; ++i) {
-    // rows of 1e-10 or less, -Inf included, are read as absent edges
-    if (!(lengths[i] <= kNoLength) && !std::isfinite(lengths[i]))
-      Rcpp::stop("%s: tree %d: split length %d is %s; lengths must be finite",
-                 routine, treeNumber, i + 1, std::isnan(lengths[i]) ? "NaN" : "Inf");
-  }
-  for (R_xlen_t j = 0; j < leaf.size(); ++j) {
-    if (!std::isfinite(leaf[j]))
-      Rcpp::stop("%s: tree %d: the leaf length of tip %d is %s; lengths must be "
-                 "finite",
-                 routine, treeNumber, static_cast<int>(j) + 1,
-                 std::isnan(leaf[j]) ? "NaN" : (leaf[j] > 0 ? "Inf" : "-Inf"));
-  }
-}
-
-Tree treeFromR(Rcpp::IntegerMatrix const& membership,
-               Rcpp::NumericVector const& lengths,
-               Rcpp::NumericVector const& leaf) {
+// Touches no R object, so that worker threads can run it.
+template <typename Cell>
+Tree treeFromCells(Cell const* cell, int m, double const* lengths,
+                   double const* leaf, int nTip) {
   Tree tree;
-  tree.nTip = static_cast<int>(leaf.size());
+  tree.nTip = nTip;
   tree.nWords = wordsFor(tree.nTip);
-  tree.leafLengths.assign(leaf.begin(), leaf.end());
+  tree.leafLengths.assign(leaf, leaf + nTip);
 
-  const int m = membership.nrow();
-  int const* cell = membership.begin();
   std::vector<std::vector<Word>> rowBits(m, std::vector<Word>(tree.nWords, 0));
   std::vector<Word> word(m);
   for (int w = 0; w < tree.nWords; ++w) {
@@ -128,6 +102,48 @@ Tree treeFromR(Rcpp::IntegerMatrix const& membership,
     if (firstOf[i] == i) tree.splits.push_back({std::move(rowBits[i]), total[i]});
   }
   return tree;
+}
+
+}  // namespace
+
+void checkTreeInput(Rcpp::IntegerMatrix const& membership,
+                    Rcpp::NumericVector const& lengths,
+                    Rcpp::NumericVector const& leaf, char const* routine,
+                    int treeNumber) {
+  checkShape(membership.nrow(), membership.ncol(), lengths, leaf, routine, treeNumber);
+  // An NA would be read as a mark, putting the tip on a side nobody chose.
+  const std::size_t m = membership.nrow();
+  int const* cell = membership.begin();
+  for (std::size_t k = 0; k < m * static_cast<std::size_t>(leaf.size()); ++k) {
+    if (cell[k] == NA_INTEGER)
+      Rcpp::stop("%s: tree %d: membership row %d, column %d is NA", routine,
+                 treeNumber, static_cast<int>(k % m) + 1, static_cast<int>(k / m) + 1);
+  }
+}
+
+void checkFiniteLengths(Rcpp::NumericVector const& lengths, int nRows,
+                        Rcpp::NumericVector const& leaf, char const* routine,
+                        int treeNumber) {
+  for (int i = 0; i < nRows; ++i) {
+    // rows of 1e-10 or less, -Inf included, are read as absent edges
+    if (!(lengths[i] <= kNoLength) && !std::isfinite(lengths[i]))
+      Rcpp::stop("%s: tree %d: split length %d is %s; lengths must be finite",
+                 routine, treeNumber, i + 1, std::isnan(lengths[i]) ? "NaN" : "Inf");
+  }
+  for (R_xlen_t j = 0; j < leaf.size(); ++j) {
+    if (!std::isfinite(leaf[j]))
+      Rcpp::stop("%s: tree %d: the leaf length of tip %d is %s; lengths must be "
+                 "finite",
+                 routine, treeNumber, static_cast<int>(j) + 1,
+                 std::isnan(leaf[j]) ? "NaN" : (leaf[j] > 0 ? "Inf" : "-Inf"));
+  }
+}
+
+Tree treeFromR(Rcpp::IntegerMatrix const& membership,
+               Rcpp::NumericVector const& lengths,
+               Rcpp::NumericVector const& leaf) {
+  return treeFromCells(membership.begin(), membership.nrow(), lengths.begin(),
+                       leaf.begin(), static_cast<int>(leaf.size()));
 }
 
 namespace {
@@ -194,7 +210,7 @@ Rcpp::List treeToR(Tree const& tree) {
 std::vector<Tree> readTreeList(Rcpp::List const& memberships,
                                Rcpp::List const& lengths,
                                Rcpp::List const& leaves, char const* routine,
-                               int nTip, bool returnsTrees) {
+                               int nTip, bool returnsTrees, int nThreads) {
   entry::InterruptPoll poll;
   const R_xlen_t m = memberships.size();
   if (lengths.size() != m || leaves.size() != m)
@@ -203,25 +219,72 @@ std::vector<Tree> readTreeList(Rcpp::List const& memberships,
         "elements",
         routine, static_cast<int>(m), static_cast<int>(lengths.size()),
         static_cast<int>(leaves.size()));
-  std::vector<Tree> trees;
-  trees.reserve(m);
+  // Every tree is checked on R's thread first, in order, so the first bad
+  // tree is the one named; the checked cells are then read into trees,
+  // on threads when asked (and when no check needs the trees themselves).
+  struct Cells {
+    Rbyte const* bytes;
+    int const* ints;
+    int nRow;
+    double const* lengths;
+    double const* leaf;
+    int nTip;
+  };
+  std::vector<Cells> cells(m);
+  std::vector<Rcpp::IntegerMatrix> coerced;  // keeps non-raw memberships alive
+  std::vector<Rcpp::NumericVector> held;     // and lengths and leaves, perhaps coerced
+  int firstTips = -1;
+  std::vector<Tree> trees(returnsTrees ? 0 : m);
   for (R_xlen_t i = 0; i < m; ++i) {
     const int number = static_cast<int>(i) + 1;
     const auto leaf = Rcpp::as<Rcpp::NumericVector>(leaves[i]);
     const auto splitLengths = Rcpp::as<Rcpp::NumericVector>(lengths[i]);
-    const auto membership = Rcpp::as<Rcpp::IntegerMatrix>(memberships[i]);
+    SEXP given = memberships[i];
+    // a raw matrix (what the R functions give) is read in place
+    const bool raw = TYPEOF(given) == RAWSXP && Rf_isMatrix(given);
+    Rcpp::IntegerMatrix membership;
+    if (!raw) membership = Rcpp::as<Rcpp::IntegerMatrix>(given);
+    const int nRow = raw ? Rf_nrows(given) : membership.nrow();
     if (nTip >= 0 && leaf.size() != nTip)
       Rcpp::stop("%s: tree %d: nTip is %d but the leaf vector has %d lengths",
                  routine, number, nTip, static_cast<int>(leaf.size()));
-    checkTreeInput(membership, splitLengths, leaf, routine, number);
-    if (nTip < 0 && i > 0 && leaf.size() != trees[0].nTip)
+    if (raw)
+      checkShape(nRow, Rf_ncols(given), splitLengths, leaf, routine, number);
+    else
+      checkTreeInput(membership, splitLengths, leaf, routine, number);
+    if (nTip < 0 && i > 0 && leaf.size() != firstTips)
       Rcpp::stop("%s: tree %d has %d tips but tree 1 has %d (leaf lengths)",
-                 routine, number, static_cast<int>(leaf.size()), trees[0].nTip);
-    if (returnsTrees)
-      checkFiniteLengths(splitLengths, membership.nrow(), leaf, routine, number);
-    trees.push_back(treeFromR(membership, splitLengths, leaf));
-    if (returnsTrees) checkCompatibleSplits(trees.back(), routine, number, poll);
+                 routine, number, static_cast<int>(leaf.size()), firstTips);
+    if (i == 0) firstTips = static_cast<int>(leaf.size());
+    if (returnsTrees) {
+      checkFiniteLengths(splitLengths, nRow, leaf, routine, number);
+      trees.push_back(raw ? treeFromCells(RAW(given), nRow, splitLengths.begin(),
+                                          leaf.begin(), static_cast<int>(leaf.size()))
+                          : treeFromR(membership, splitLengths, leaf));
+      checkCompatibleSplits(trees.back(), routine, number, poll);
+      continue;
+    }
+    if (!raw) coerced.push_back(membership);
+    held.push_back(leaf);
+    held.push_back(splitLengths);
+    cells[i] = {raw ? RAW(given) : nullptr, raw ? nullptr : membership.begin(), nRow,
+                splitLengths.begin(), leaf.begin(), static_cast<int>(leaf.size())};
   }
+  if (returnsTrees) return trees;
+
+  std::atomic<bool> outOfMemory{false};
+#pragma omp parallel for schedule(dynamic) num_threads(nThreads) if (nThreads > 1 && m > 1)
+  for (R_xlen_t i = 0; i < m; ++i) {
+    if (outOfMemory.load(std::memory_order_relaxed)) continue;
+    Cells const& c = cells[i];
+    try {
+      trees[i] = c.bytes ? treeFromCells(c.bytes, c.nRow, c.lengths, c.leaf, c.nTip)
+                         : treeFromCells(c.ints, c.nRow, c.lengths, c.leaf, c.nTip);
+    } catch (...) {
+      outOfMemory = true;  // reading throws nothing but bad_alloc
+    }
+  }
+  if (outOfMemory) throw std::bad_alloc();
   return trees;
 }
 

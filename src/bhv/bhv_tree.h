@@ -73,11 +73,12 @@ Rcpp::List treeToR(Tree const& tree);
 // checkTreeInput checks it. With nTip >= 0 every tree must have nTip tips,
 // otherwise as many as tree 1. A routine that returns points of tree space
 // passes `returnsTrees`, which also refuses non-finite lengths and crossing
-// splits.
+// splits. Without it the checked trees are read on nThreads OpenMP threads
+// (1: R's thread only). Raw membership matrices are read in place.
 std::vector<Tree> readTreeList(Rcpp::List const& memberships,
                                Rcpp::List const& lengths,
                                Rcpp::List const& leaves, char const* routine,
-                               int nTip, bool returnsTrees);
+                               int nTip, bool returnsTrees, int nThreads = 1);
 
 }  // namespace bhv
 

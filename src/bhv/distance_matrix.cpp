@@ -93,8 +93,9 @@ Rcpp::NumericVector cpp_bhv_distances(Rcpp::List memberships, Rcpp::List lengths
                                       Rcpp::List leaves, int nFirst, int nThreads,
                                       Rcpp::RObject progress) {
   checkThreadCount(nThreads);
+  const int threads = regionThreads(nThreads);
   const std::vector<bhv::Tree> trees =
-      bhv::readTreeList(memberships, lengths, leaves, kRoutine, -1, false);
+      bhv::readTreeList(memberships, lengths, leaves, kRoutine, -1, false, threads);
   const std::int64_t m = static_cast<std::int64_t>(trees.size());
   if (nFirst == NA_INTEGER || nFirst < 0 || (nFirst > 0 && nFirst >= m))
     Rcpp::stop("%s: nFirst must be 0 (all pairs) or between 1 and %d (the "
@@ -108,7 +109,6 @@ Rcpp::NumericVector cpp_bhv_distances(Rcpp::List memberships, Rcpp::List lengths
   const PairIndex pairAt(m, nFirst);
   const std::int64_t nPairs = pairAt.count();
   std::vector<double> distance(nPairs);
-  const int threads = regionThreads(nThreads);
 
   // Threads take pairs one at a time from a shared counter, so a slow pair
   // holds up no one. Thread 0 is R's thread: between its pairs it polls for

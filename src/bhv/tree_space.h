@@ -36,4 +36,14 @@ Rcpp::NumericVector cpp_bhv_distances(Rcpp::List memberships, Rcpp::List lengths
                                       Rcpp::List leaves, int nFirst, int nThreads,
                                       Rcpp::RObject progress);
 
+// The BHV triples of ape trees given as edge matrices (integer or double,
+// rows in any order) with their edge lengths, tips already numbered 1..n
+// in one label order; tip t is column rank[t] (plus 1 when rooted, column
+// 1 then being the root, whose pendant edge starts at rootEdges[k]).
+// Returns list(membership = raw matrices, lengths, leaf), one per tree, as
+// the routines above read them.
+Rcpp::List cpp_bhv_phylo_triples(Rcpp::List edges, Rcpp::List edgeLengths,
+                                 Rcpp::IntegerVector rank, bool rooted,
+                                 Rcpp::NumericVector rootEdges);
+
 #endif
