@@ -8,6 +8,9 @@
 #include "tree/rooted_tree.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -71,9 +74,8 @@ struct Scan {
   std::vector<int> image;  // cluster id -> consensus node, -1 if not kept
   std::vector<int> moved;
   // Work arrays of one test, all zero between tests.
-  std::vector<int> in, waiting;
-  std::vector<char> seen;
-  std::vector<int> members, spanned, ready;
+  std::vector<int> in;
+  std::vector<int> members, reached;
   entry::InterruptPoll poll;
 
   int nodeOf(greedy::Piece piece) const {
@@ -97,53 +99,51 @@ struct Scan {
     return v;
   }
 
-  // The general test. The consensus nodes on the paths from the cluster's
-  // tips to the root are counted children first (in[u] = cluster tips below
-  // u); the first node holding all of them is the lowest cover v, and the
-  // cluster fits when each child of v it touches lies wholly inside it.
-  int parentBySpan(int c) {
+  // The general test, climbing from the cluster's tips: a node is passed to
+  // its parent only once every tip below it is in the cluster (in[u] =
+  // tips[u]), so the climb visits the nodes inside the cluster and their
+  // parents, never the path above. A node reached but not filled holds some
+  // of the cluster and some other tips; the cluster fits only when that node
+  // holds all of it (it is then the lowest cover v), for any other such node
+  // crosses it.
+  int parentByClimb(int c) {
     std::size_t n = cons.size();
-    if (in.size() < n) in.resize(n, 0), waiting.resize(n, 0), seen.resize(n, 0);
+    if (in.size() < n) in.resize(n, 0);
     greedy::clusterTips(set, c, members);
-    spanned.clear();
-    for (int t : members) {
-      in[t] = 1;
-      for (int u = t; u >= 0 && !seen[u]; u = cons.parent[u]) {
-        seen[u] = 1;
-        spanned.push_back(u);
-        if (cons.parent[u] >= 0) ++waiting[cons.parent[u]];
-      }
+    const int size = set.size[c];
+    reached.clear();
+    for (std::size_t k = 0; k < members.size(); ++k) {
+      const int u = members[k];
+      const int p = cons.parent[u];
+      if (p < 0) continue;  // the root: never filled by a cluster
+      if (in[p] == 0) reached.push_back(p);
+      in[p] += cons.tips[u];
+      if (in[p] == cons.tips[p]) members.push_back(p);
     }
     int v = -1;
-    ready.assign(members.begin(), members.end());
-    for (std::size_t k = 0; k < ready.size() && v < 0; ++k) {
-      int u = ready[k];
-      if (in[u] == set.size[c]) {
-        v = u;
-      } else if (int p = cons.parent[u]; p >= 0) {
-        in[p] += in[u];
-        if (--waiting[p] == 0) ready.push_back(p);
+    for (int u : reached) {
+      if (in[u] == cons.tips[u]) continue;
+      if (in[u] != size) {
+        v = -1;
+        break;
       }
+      v = u;
     }
+    poll.add(static_cast<std::int64_t>(members.size() + reached.size()));
     moved.clear();
-    bool fits = v >= 0;
-    for (int u : spanned) {
-      if (fits && cons.parent[u] == v) {
-        if (in[u] != cons.tips[u]) fits = false;
-        moved.push_back(u);
-      }
+    if (v >= 0) {
+      for (int u : members)
+        if (cons.parent[u] == v) moved.push_back(u);
+      std::sort(moved.begin(), moved.end());  // list order
     }
-    for (int u : spanned) in[u] = waiting[u] = seen[u] = 0;
-    poll.add(static_cast<std::int64_t>(members.size() + spanned.size()));
-    if (!fits) return -1;
-    std::sort(moved.begin(), moved.end());  // list order
+    for (int u : reached) in[u] = 0;
     return v;
   }
 
   bool tryCluster(int c) {
     poll.add(static_cast<std::int64_t>(set.pieceStart[c + 1] - set.pieceStart[c]));
     int v = parentOfKeptPieces(c);
-    if (v < 0) v = parentBySpan(c);
+    if (v < 0) v = parentByClimb(c);
     if (v < 0) return false;
     insertCluster(cons, v, moved, set.size[c]);
     image[c] = cons.size() - 1;
@@ -151,37 +151,99 @@ struct Scan {
   }
 };
 
-// buckets[f]: clusters seen f times, in ascending word order. Checked trees
-// give each cluster at most once, so f never exceeds the tree count; the
-// bound keeps the buckets safe all the same.
-std::vector<std::vector<int>> frequencyBuckets(ClusterSet const& set,
-                                               int nTrees) {
-  std::vector<std::vector<int>> buckets(nTrees + 1);
-  for (int c = 0; c < set.count(); ++c)
-    if (set.frequency[c] <= nTrees) buckets[set.frequency[c]].push_back(c);
-  // In word order a cluster with more leading zero words comes first, and
-  // among equal ones the first non-zero word decides; that settles almost
-  // every comparison, the full one the rest.
-  struct Lead {
-    int zeros;
-    Word word;
-  };
-  std::vector<Lead> lead(set.count());
-  for (int c = 0; c < set.count(); ++c) {
-    greedy::Run const* run = &set.runs[set.runStart[c]];
-    const bool zeroFirst = run->word == 0 && set.runStart[c] + 1 < set.runStart[c + 1];
-    lead[c] = zeroFirst ? Lead{run->length, run[1].word} : Lead{0, run->word};
+// Word order read tip by tip: taking words from word 0 and bits from bit 59
+// down, position q = 60 * word + 59 - bit, a cluster comes later the sooner
+// it holds a tip, so two clusters are ordered by their first position where
+// they differ. With each of the first positions coded as Q - q (Q = 60 *
+// nWords, so codes 1..Q) and 0 after the last tip, the packed codes of the
+// first few positions order clusters as their words do; equal packs are
+// clusters that share those first tips, which the full word comparison
+// settles.
+struct PrefixCode {
+  int bits = 1, slots = 1, top = 0;
+};
+
+PrefixCode prefixCode(int nWords) {
+  PrefixCode code;
+  code.top = greedy::kTipsPerWord * nWords;
+  while ((1 << code.bits) <= code.top) ++code.bits;
+  code.slots = 64 / code.bits;
+  return code;
+}
+
+Word orderKey(ClusterSet const& set, int c, PrefixCode const& code) {
+  Word key = 0;
+  int filled = 0;
+  int w = 0;  // first word of the current run
+  for (std::size_t r = set.runStart[c]; r < set.runStart[c + 1] && filled < code.slots; ++r) {
+    const greedy::Run run = set.runs[r];
+    for (int k = 0; k < run.length && run.word != 0 && filled < code.slots; ++k) {
+      for (Word bits = run.word; bits != 0 && filled < code.slots; ++filled) {
+        const int bit = 63 - __builtin_clzll(bits);
+        bits &= ~(Word{1} << bit);
+        const int q = greedy::kTipsPerWord * (w + k) + greedy::kTipsPerWord - 1 - bit;
+        key = (key << code.bits) | static_cast<Word>(code.top - q);
+      }
+    }
+    w += run.length;
   }
-  // The sort may stop on an interrupt: its ints stay valid.
+  return filled < code.slots ? key << (code.bits * (code.slots - filled)) : key;
+}
+
+struct Keyed {
+  Word key;
+  int id;
+};
+
+// Least significant digit first, 16 bits a pass; a pass whose digit is the
+// same for every entry is skipped.
+void radixSort(std::vector<Keyed>& items) {
+  std::vector<Keyed> other(items.size());
+  std::vector<std::size_t> count(std::size_t{1} << 16);
+  for (int shift = 0; shift < 64; shift += 16) {
+    std::fill(count.begin(), count.end(), 0);
+    for (Keyed const& x : items) ++count[(x.key >> shift) & 0xFFFF];
+    if (!items.empty() && count[(items[0].key >> shift) & 0xFFFF] == items.size()) continue;
+    std::size_t sum = 0;
+    for (auto& n : count) sum += std::exchange(n, sum);
+    for (Keyed const& x : items) other[count[(x.key >> shift) & 0xFFFF]++] = x;
+    items.swap(other);
+  }
+}
+
+// The clusters in the order of trial: frequency nTrees down to 1, and within
+// a frequency in ascending word order. Checked trees give each cluster at
+// most once, so no frequency exceeds the tree count; the bound keeps the
+// counting safe all the same.
+std::vector<int> trialOrder(ClusterSet const& set, int nTrees) {
+  const PrefixCode code = prefixCode(set.nWords);
+  std::vector<Keyed> items(set.count());
   entry::InterruptPoll poll;
-  for (auto& bucket : buckets)
-    std::sort(bucket.begin(), bucket.end(), [&](int a, int b) {
-      if (lead[a].zeros != lead[b].zeros) return lead[a].zeros > lead[b].zeros;
-      if (lead[a].word != lead[b].word) return lead[a].word < lead[b].word;
-      poll.add(static_cast<std::int64_t>(set.runStart[a + 1] - set.runStart[a]));
-      return greedy::bitsetBefore(set, a, b);
-    });
-  return buckets;
+  for (int c = 0; c < set.count(); ++c) {
+    items[c] = Keyed{orderKey(set, c, code), c};
+    poll.add(static_cast<std::int64_t>(set.runStart[c + 1] - set.runStart[c]));
+  }
+  radixSort(items);
+  // Equal keys: clusters sharing their first tips, in full word order.
+  for (std::size_t i = 0; i < items.size();) {
+    std::size_t j = i + 1;
+    while (j < items.size() && items[j].key == items[i].key) ++j;
+    if (j - i > 1)
+      std::sort(items.begin() + i, items.begin() + j, [&](Keyed const& a, Keyed const& b) {
+        poll.add(static_cast<std::int64_t>(set.runStart[a.id + 1] - set.runStart[a.id]));
+        return greedy::bitsetBefore(set, a.id, b.id);
+      });
+    i = j;
+  }
+  // A stable count by frequency keeps the word order within each.
+  std::vector<std::size_t> start(nTrees + 2, 0);
+  for (Keyed const& x : items)
+    if (set.frequency[x.id] <= nTrees) ++start[nTrees - set.frequency[x.id] + 1];
+  for (int f = 1; f <= nTrees + 1; ++f) start[f] += start[f - 1];
+  std::vector<int> order(start[nTrees + 1]);
+  for (Keyed const& x : items)
+    if (set.frequency[x.id] <= nTrees) order[start[nTrees - set.frequency[x.id]]++] = x.id;
+  return order;
 }
 
 rooted::Tree toRootedTree(Consensus const& cons, int nTip) {
@@ -199,17 +261,32 @@ rooted::Tree toRootedTree(Consensus const& cons, int nTip) {
 }  // namespace
 
 std::string greedyConsensusCpp(Rcpp::List trees, int nTip) {
+  using clk = std::chrono::steady_clock;
+  auto t0 = clk::now();
   auto edges = rooted::readEdgeMatrices(trees, nTip, "greedyConsensusCpp");
+  auto t1 = clk::now();
   const int nTrees = static_cast<int>(edges.size());
   ClusterSet set = greedy::collectClusters(edges, nTip);
-  auto buckets = frequencyBuckets(set, nTrees);
+  auto t2 = clk::now();
+  const std::vector<int> order = trialOrder(set, nTrees);
+  auto t3 = clk::now();
+  long tried = 0, lastAccept = 0;
 
   Scan scan{set, starConsensus(nTip), std::vector<int>(set.count(), -1)};
+  // Clusters are distinct and lie strictly between a tip and the root, so
+  // once nTip - 2 are kept the consensus is binary and no cluster left can
+  // fit: the scan ends there.
   int accepted = 0;
-  for (int f = nTrees; f >= 1 && accepted < nTip - 1; --f) {
-    for (int c : buckets[f]) {
-      if (scan.tryCluster(c) && ++accepted == nTip - 1) break;
-    }
+  const int resolved = nTip - 2;
+  for (std::size_t i = 0; i < order.size() && accepted < resolved; ++i) {
+      ++tried;
+      if (scan.tryCluster(order[i])) { lastAccept = tried; ++accepted; }
+  }
+  auto t4 = clk::now();
+  if (std::getenv("GREEDY_DEBUG")) {
+    auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+    std::fprintf(stderr, "check %.1f collect %.1f sort %.1f scan %.1f ms; clusters %d tried %ld accepted %d lastAccept %ld \n",
+      ms(t0,t1), ms(t1,t2), ms(t2,t3), ms(t3,t4), set.count(), tried, accepted, lastAccept);
   }
   return toRootedTree(scan.cons, nTip).newick();
 }
