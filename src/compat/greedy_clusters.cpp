@@ -85,6 +85,11 @@ struct ClusterIndex {
     mask = size - 1;
   }
 
+  // Keeps the table at most half full once `more` clusters were added.
+  void reserve(std::size_t more) {
+    while (2 * (key.size() + more) > slot.size()) grow();
+  }
+
   void grow() {
     std::vector<Slot> old(2 * slot.size(), Slot{0, -1});
     old.swap(slot);
@@ -92,6 +97,8 @@ struct ClusterIndex {
     for (Slot const& s : old)
       if (s.id >= 0) slot[probeFree(s.a)] = s;
   }
+
+  void prefetch(Word a) const { fetch(&slot[a & mask]); }
 
   std::size_t probeFree(Word a) const {
     std::size_t i = a & mask;
@@ -155,12 +162,17 @@ void appendUnionRuns(Run const* base, std::size_t n,
 }
 
 // Segments that start inside an earlier one are split so that none overlap:
-// children are disjoint, so only the words they share need an OR.
-void mergeSegments(std::vector<Segment>& segments) {
-  std::sort(segments.begin(), segments.end(),
-            [](Segment const& x, Segment const& y) { return x.start < y.start; });
-  std::vector<Segment> out;
-  out.reserve(segments.size());
+// children are disjoint, so only the words they share need an OR. `out` is
+// scratch space kept by the caller.
+void mergeSegments(std::vector<Segment>& segments, std::vector<Segment>& out) {
+  auto byStart = [](Segment const& x, Segment const& y) { return x.start < y.start; };
+  if (!std::is_sorted(segments.begin(), segments.end(), byStart))
+    std::sort(segments.begin(), segments.end(), byStart);
+  bool apart = true;
+  for (std::size_t k = 1; k < segments.size() && apart; ++k)
+    apart = segments[k - 1].end <= segments[k].start;
+  if (apart) return;
+  out.clear();
   for (Segment s : segments) {
     while (!out.empty() && out.back().end > s.start) {
       // Overlap: cut the two into the part before, the shared part, and
@@ -197,8 +209,7 @@ struct Collector {
   std::vector<ClusterKey> nodeKey;
   std::vector<int> tips;        // per node: tips below
   std::vector<Piece> pieceOf;   // per node
-  std::vector<Segment> segments;
-  std::vector<Run> baseCopy;
+  std::vector<Segment> segments, merged;
   entry::InterruptPoll poll;
 
   void listNodes() {
@@ -228,6 +239,24 @@ struct Collector {
     }
   }
 
+  // Dense words of a new cluster: the OR of its parts'.
+  void denseUnion(int id) {
+    const std::size_t at = set.words.size();
+    set.words.resize(at + set.nWords, 0);
+    Word* w = set.words.data() + at;
+    for (std::size_t k = set.pieceStart[id]; k < set.pieceStart[id + 1]; ++k) {
+      const Piece p = set.pieces[k];
+      if (p < 0) {
+        const int t = -p - 1;
+        w[t / kTipsPerWord] |= Word{1} << (t % kTipsPerWord);
+      } else {
+        Word const* part = set.wordsOf(p - 1);
+        for (int j = 0; j < set.nWords; ++j) w[j] |= part[j];
+      }
+    }
+    poll.add(static_cast<std::int64_t>(set.nWords));
+  }
+
   std::size_t runCount(Piece p) const {
     return p > 0 ? set.runStart[p] - set.runStart[p - 1] : 0;
   }
@@ -248,46 +277,60 @@ struct Collector {
       if (runCount(p) > runCount(base)) base = p;
     }
     set.pieceStart.push_back(set.pieces.size());
+    if (set.dense) {
+      denseUnion(id);
+      return id;
+    }
     segments.clear();
     for (std::size_t k = set.pieceStart[id]; k < set.pieceStart[id + 1]; ++k)
       if (set.pieces[k] != base) addPieceSegments(set.pieces[k]);
-    mergeSegments(segments);
+    mergeSegments(segments, merged);
+    const std::size_t nBase = base > 0 ? runCount(base) : 1;
+    // The base's runs live in set.runs: room for the union up front (each
+    // segment splits a run into at most three) keeps them in place.
+    const std::size_t room = set.runs.size() + nBase + 2 * segments.size();
+    if (room > set.runs.capacity()) set.runs.reserve(std::max(room, 2 * set.runs.capacity()));
     const Run zero{0, set.nWords};
     Run const* baseRuns = base > 0 ? set.runs.data() + set.runStart[base - 1] : &zero;
-    const std::size_t nBase = base > 0 ? runCount(base) : 1;
     poll.add(static_cast<std::int64_t>(nBase + segments.size()));
-    // The base's runs live in set.runs, which the append may reallocate.
-    baseCopy.assign(baseRuns, baseRuns + nBase);
-    appendUnionRuns(baseCopy.data(), nBase, segments, set.runs);
+    appendUnionRuns(baseRuns, nBase, segments, set.runs);
     set.runStart.push_back(set.runs.size());
-    if (2 * index.key.size() > index.slot.size()) index.grow();
     return id;
   }
 
+  // Keys and tip counts of every node, children before parents.
+  void sumKeys() {
+    for (auto it = order.rbegin(); it != order.rend(); ++it) {
+      const int v = *it;
+      if (tree.isTip(v)) {
+        nodeKey[v] = keys[v];
+        tips[v] = 1;
+        continue;
+      }
+      ClusterKey key;
+      int size = 0;
+      for (int i = 0; i < tree.degree(v); ++i) {
+        const int c = tree.child(v, i);
+        key.a += nodeKey[c].a;
+        key.b += nodeKey[c].b;
+        size += tips[c];
+      }
+      nodeKey[v] = key;
+      tips[v] = size;
+    }
+  }
+
   Piece finishNode(int v) {
-    if (tree.isTip(v)) {
-      nodeKey[v] = keys[v];
-      tips[v] = 1;
-      return -(v + 1);
-    }
-    ClusterKey key;
-    int size = 0;
-    for (int i = 0; i < tree.degree(v); ++i) {
-      const int c = tree.child(v, i);
-      key.a += nodeKey[c].a;
-      key.b += nodeKey[c].b;
-      size += tips[c];
-    }
-    nodeKey[v] = key;
-    tips[v] = size;
+    if (tree.isTip(v)) return -(v + 1);
+    const int size = tips[v];
     if (v == tree.root || size >= tree.nTip || size < 2) return 0;
     std::size_t free = 0;
-    const int found = index.find(set, key, size, free);
+    const int found = index.find(set, nodeKey[v], size, free);
     if (found >= 0) {
       ++set.frequency[found];
       return found + 1;
     }
-    return newCluster(v, key, free) + 1;
+    return newCluster(v, nodeKey[v], free) + 1;
   }
 
   void collect(rooted::EdgeList const& edge) {
@@ -297,8 +340,19 @@ struct Collector {
     tips.assign(tree.nNode, 0);
     pieceOf.assign(tree.nNode, 0);
     poll.add(static_cast<std::int64_t>(order.size()));
-    for (auto it = order.rbegin(); it != order.rend(); ++it)
-      pieceOf[*it] = finishNode(*it);
+    sumKeys();
+    // No growth within a tree, so that slots can be fetched ahead: the
+    // look-ups of a large set go to memory, and this keeps many in flight.
+    index.reserve(order.size() - tree.nTip);
+    constexpr std::size_t ahead = 16;
+    const std::size_t n = order.size();
+    for (std::size_t k = 0; k < std::min(ahead, n); ++k)
+      index.prefetch(nodeKey[order[n - 1 - k]].a);
+    for (std::size_t k = 0; k < n; ++k) {
+      if (k + ahead < n) index.prefetch(nodeKey[order[n - 1 - k - ahead]].a);
+      const int v = order[n - 1 - k];
+      pieceOf[v] = finishNode(v);
+    }
   }
 };
 
@@ -309,17 +363,24 @@ ClusterSet collectClusters(std::vector<rooted::EdgeList> const& edges,
   ClusterSet set;
   set.nTip = nTip;
   set.nWords = wordsForTips(nTip);
+  set.dense = set.nWords <= kDenseWords;
   set.runStart.push_back(0);
   set.pieceStart.push_back(0);
-  // Room for a fair share of distinct clusters up front spares regrowing.
-  std::size_t expected = std::min<std::size_t>(
-      edges.size() * static_cast<std::size_t>(nTip) / 4, std::size_t{1} << 20);
-  Collector collector{set, ClusterIndex(expected), tipKeys(nTip)};
+  // The table starts small and doubles: sets of similar trees have few
+  // distinct clusters, and a table that fits in cache is probed faster.
+  Collector collector{set, ClusterIndex(static_cast<std::size_t>(nTip)), tipKeys(nTip)};
   for (auto const& edge : edges) collector.collect(edge);
   return set;
 }
 
 bool bitsetBefore(ClusterSet const& set, int a, int b) {
+  if (set.dense) {
+    Word const* x = set.wordsOf(a);
+    Word const* y = set.wordsOf(b);
+    for (int k = 0; k < set.nWords; ++k)
+      if (x[k] != y[k]) return x[k] < y[k];
+    return false;
+  }
   std::size_t i = set.runStart[a], j = set.runStart[b];
   std::size_t iEnd = set.runStart[a + 1], jEnd = set.runStart[b + 1];
   int usedA = 0, usedB = 0;  // words of the current runs already passed
@@ -338,13 +399,13 @@ bool bitsetBefore(ClusterSet const& set, int a, int b) {
 
 void clusterTips(ClusterSet const& set, int i, std::vector<int>& tips) {
   tips.clear();
-  int first = 1;  // tip of bit 0 of the current word
-  for (std::size_t r = set.runStart[i]; r < set.runStart[i + 1]; ++r) {
-    for (int k = 0; k < set.runs[r].length; ++k, first += kTipsPerWord) {
-      for (Word w = set.runs[r].word; w != 0; w &= w - 1)
-        tips.push_back(first + __builtin_ctzll(w));
-    }
-  }
+  forEachStretch(set, i, [&](Word word, int first, int length) {
+    if (word == 0) return true;
+    for (int k = first; k < first + length; ++k)
+      for (Word w = word; w != 0; w &= w - 1)
+        tips.push_back(k * kTipsPerWord + 1 + __builtin_ctzll(w));
+    return true;
+  });
 }
 
 }  // namespace greedy

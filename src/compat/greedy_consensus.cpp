@@ -140,6 +140,31 @@ struct Scan {
     return v;
   }
 
+  // Candidates follow the trial order, not their storage, so each test
+  // would wait on memory several times over; fetching the data of later
+  // candidates in stages (their offsets first, then what the offsets point
+  // to) keeps those waits overlapped.
+  void fetchAhead(std::vector<int> const& order, std::size_t i) {
+    constexpr std::size_t near = 6, mid = 12, far = 24;
+    if (i + far < order.size()) {
+      const int c = order[i + far];
+      greedy::fetch(&set.pieceStart[c]);
+      if (!set.dense) greedy::fetch(&set.runStart[c]);
+      greedy::fetch(&set.size[c]);
+    }
+    if (i + mid < order.size()) {
+      const int c = order[i + mid];
+      greedy::fetch(&set.pieces[set.pieceStart[c]]);
+      greedy::fetch(set.storage(c));
+    }
+    if (i + near < order.size()) {
+      const int c = order[i + near];
+      const std::size_t k = set.pieceStart[c];
+      for (std::size_t j = k; j < std::min(k + 2, set.pieceStart[c + 1]); ++j)
+        if (set.pieces[j] > 0) greedy::fetch(&image[set.pieces[j] - 1]);
+    }
+  }
+
   bool tryCluster(int c) {
     poll.add(static_cast<std::int64_t>(set.pieceStart[c + 1] - set.pieceStart[c]));
     int v = parentOfKeptPieces(c);
@@ -174,19 +199,17 @@ PrefixCode prefixCode(int nWords) {
 Word orderKey(ClusterSet const& set, int c, PrefixCode const& code) {
   Word key = 0;
   int filled = 0;
-  int w = 0;  // first word of the current run
-  for (std::size_t r = set.runStart[c]; r < set.runStart[c + 1] && filled < code.slots; ++r) {
-    const greedy::Run run = set.runs[r];
-    for (int k = 0; k < run.length && run.word != 0 && filled < code.slots; ++k) {
-      for (Word bits = run.word; bits != 0 && filled < code.slots; ++filled) {
+  greedy::forEachStretch(set, c, [&](Word word, int first, int length) {
+    for (int k = first; k < first + length && word != 0 && filled < code.slots; ++k) {
+      for (Word bits = word; bits != 0 && filled < code.slots; ++filled) {
         const int bit = 63 - __builtin_clzll(bits);
         bits &= ~(Word{1} << bit);
-        const int q = greedy::kTipsPerWord * (w + k) + greedy::kTipsPerWord - 1 - bit;
+        const int q = greedy::kTipsPerWord * (k + 1) - 1 - bit;
         key = (key << code.bits) | static_cast<Word>(code.top - q);
       }
     }
-    w += run.length;
-  }
+    return filled < code.slots;
+  });
   return filled < code.slots ? key << (code.bits * (code.slots - filled)) : key;
 }
 
@@ -221,7 +244,7 @@ std::vector<int> trialOrder(ClusterSet const& set, int nTrees) {
   entry::InterruptPoll poll;
   for (int c = 0; c < set.count(); ++c) {
     items[c] = Keyed{orderKey(set, c, code), c};
-    poll.add(static_cast<std::int64_t>(set.runStart[c + 1] - set.runStart[c]));
+    poll.add(static_cast<std::int64_t>(set.stored(c)));
   }
   radixSort(items);
   // Equal keys: clusters sharing their first tips, in full word order.
@@ -230,7 +253,7 @@ std::vector<int> trialOrder(ClusterSet const& set, int nTrees) {
     while (j < items.size() && items[j].key == items[i].key) ++j;
     if (j - i > 1)
       std::sort(items.begin() + i, items.begin() + j, [&](Keyed const& a, Keyed const& b) {
-        poll.add(static_cast<std::int64_t>(set.runStart[a.id + 1] - set.runStart[a.id]));
+        poll.add(static_cast<std::int64_t>(set.stored(a.id)));
         return greedy::bitsetBefore(set, a.id, b.id);
       });
     i = j;
@@ -280,6 +303,7 @@ std::string greedyConsensusCpp(Rcpp::List trees, int nTip) {
   const int resolved = nTip - 2;
   for (std::size_t i = 0; i < order.size() && accepted < resolved; ++i) {
       ++tried;
+      scan.fetchAhead(order, i);
       if (scan.tryCluster(order[i])) { lastAccept = tried; ++accepted; }
   }
   auto t4 = clk::now();
