@@ -8,16 +8,14 @@ namespace greedy {
 
 namespace {
 
-// One input tree in compact form: children of node v (0-based node number)
-// are kids[first[v]..first[v+1]) in row order. Storage is reused tree after
-// tree, so reading costs no allocation once the largest tree was seen.
+// One input tree: the children of node v (0-based node number) are linked
+// from firstKid[v] through nextKid, and `finish` lists the nodes below the
+// root, every node after its children. Storage is reused tree after tree.
 struct EdgeTree {
   int nTip = 0, nNode = 0, root = 0;
-  std::vector<int> parent, first, kids, cursor;
+  std::vector<int> parent, firstKid, nextKid, finish, stack;
 
   bool isTip(int v) const { return v < nTip; }
-  int degree(int v) const { return first[v + 1] - first[v]; }
-  int child(int v, int i) const { return kids[first[v] + i]; }
 };
 
 void readEdgeTree(rooted::EdgeList const& edge, EdgeTree& tree) {
@@ -27,17 +25,32 @@ void readEdgeTree(rooted::EdgeList const& edge, EdgeTree& tree) {
   tree.nNode = nNode;
   tree.root = edge.root - 1;
   tree.parent.assign(nNode, -1);
-  tree.first.assign(nNode + 1, 0);
-  for (int r = 0; r < m; ++r) ++tree.first[edge.parent[r]];  // node p+1 counts at p+1
-  for (int v = 0; v < nNode; ++v) tree.first[v + 1] += tree.first[v];
-  tree.kids.resize(m);
-  tree.cursor.assign(tree.first.begin(), tree.first.end() - 1);
+  tree.firstKid.assign(nNode, -1);
+  tree.nextKid.resize(nNode);
+  // Rows in preorder (each after the row entering its parent, as trees
+  // read from files come) are finished in reverse row order; others are
+  // walked from the root.
+  bool preorder = true;
   for (int r = 0; r < m; ++r) {
-    int p = edge.parent[r] - 1, c = edge.child[r] - 1;
-    tree.kids[tree.cursor[p]++] = c;
+    const int p = edge.parent[r] - 1, c = edge.child[r] - 1;
+    preorder = preorder && (p == tree.root || tree.parent[p] >= 0);
     tree.parent[c] = p;
+    tree.nextKid[c] = tree.firstKid[p];
+    tree.firstKid[p] = c;
   }
-  tree.parent[tree.root] = -1;
+  tree.finish.clear();
+  if (preorder) {
+    for (int r = m - 1; r >= 0; --r) tree.finish.push_back(edge.child[r] - 1);
+    return;
+  }
+  tree.stack.assign(1, tree.root);
+  while (!tree.stack.empty()) {
+    const int v = tree.stack.back();
+    tree.stack.pop_back();
+    if (v != tree.root) tree.finish.push_back(v);
+    for (int c = tree.firstKid[v]; c >= 0; c = tree.nextKid[c]) tree.stack.push_back(c);
+  }
+  std::reverse(tree.finish.begin(), tree.finish.end());
 }
 
 // A cluster's key: the sums, modulo 2^64, of two independent random keys of
@@ -204,24 +217,13 @@ struct Collector {
   ClusterIndex index;
   std::vector<ClusterKey> keys;  // per tip
   EdgeTree tree;
-  std::vector<int> order;       // the current tree's nodes, parents first
-  std::vector<int> stack;
   std::vector<ClusterKey> nodeKey;
   std::vector<int> tips;        // per node: tips below
   std::vector<Piece> pieceOf;   // per node
   std::vector<Segment> segments, merged;
   entry::InterruptPoll poll;
 
-  void listNodes() {
-    order.clear();
-    stack.assign(1, tree.root);
-    while (!stack.empty()) {
-      int v = stack.back();
-      stack.pop_back();
-      order.push_back(v);
-      for (int i = 0; i < tree.degree(v); ++i) stack.push_back(tree.child(v, i));
-    }
-  }
+  Piece pieceOfNode(int v) const { return tree.isTip(v) ? -(v + 1) : pieceOf[v]; }
 
   void addPieceSegments(Piece p) {
     if (p < 0) {
@@ -270,11 +272,11 @@ struct Collector {
     set.frequency.push_back(1);
     set.size.push_back(tips[v]);
     Piece base = 0;
-    for (int i = 0; i < tree.degree(v); ++i) {
-      const Piece p = pieceOf[tree.child(v, i)];
+    for (int c = tree.firstKid[v]; c >= 0; c = tree.nextKid[c]) {
+      const Piece p = pieceOfNode(c);
       if (p == 0) continue;
       set.pieces.push_back(p);
-      if (runCount(p) > runCount(base)) base = p;
+      if (!set.dense && runCount(p) > runCount(base)) base = p;
     }
     set.pieceStart.push_back(set.pieces.size());
     if (set.dense) {
@@ -300,30 +302,22 @@ struct Collector {
 
   // Keys and tip counts of every node, children before parents.
   void sumKeys() {
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-      const int v = *it;
-      if (tree.isTip(v)) {
-        nodeKey[v] = keys[v];
-        tips[v] = 1;
-        continue;
-      }
-      ClusterKey key;
-      int size = 0;
-      for (int i = 0; i < tree.degree(v); ++i) {
-        const int c = tree.child(v, i);
-        key.a += nodeKey[c].a;
-        key.b += nodeKey[c].b;
-        size += tips[c];
-      }
-      nodeKey[v] = key;
-      tips[v] = size;
+    for (int v = 0; v < tree.nNode; ++v) {
+      nodeKey[v] = tree.isTip(v) ? keys[v] : ClusterKey{};
+      tips[v] = tree.isTip(v) ? 1 : 0;
+    }
+    for (int v : tree.finish) {
+      const int p = tree.parent[v];
+      nodeKey[p].a += nodeKey[v].a;
+      nodeKey[p].b += nodeKey[v].b;
+      tips[p] += tips[v];
     }
   }
 
-  Piece finishNode(int v) {
-    if (tree.isTip(v)) return -(v + 1);
+  // The root gives no cluster and is never in `finish`.
+  Piece findCluster(int v) {
     const int size = tips[v];
-    if (v == tree.root || size >= tree.nTip || size < 2) return 0;
+    if (size >= tree.nTip || size < 2) return 0;
     std::size_t free = 0;
     const int found = index.find(set, nodeKey[v], size, free);
     if (found >= 0) {
@@ -335,23 +329,23 @@ struct Collector {
 
   void collect(rooted::EdgeList const& edge) {
     readEdgeTree(edge, tree);
-    listNodes();
     nodeKey.resize(tree.nNode);
-    tips.assign(tree.nNode, 0);
-    pieceOf.assign(tree.nNode, 0);
-    poll.add(static_cast<std::int64_t>(order.size()));
+    tips.resize(tree.nNode);
+    pieceOf.resize(tree.nNode);
+    std::vector<int> const& finish = tree.finish;
+    poll.add(static_cast<std::int64_t>(finish.size()));
     sumKeys();
     // No growth within a tree, so that slots can be fetched ahead: the
     // look-ups of a large set go to memory, and this keeps many in flight.
-    index.reserve(order.size() - tree.nTip);
+    index.reserve(finish.size() - tree.nTip + 1);
     constexpr std::size_t ahead = 16;
-    const std::size_t n = order.size();
+    const std::size_t n = finish.size();
     for (std::size_t k = 0; k < std::min(ahead, n); ++k)
-      index.prefetch(nodeKey[order[n - 1 - k]].a);
+      index.prefetch(nodeKey[finish[k]].a);
     for (std::size_t k = 0; k < n; ++k) {
-      if (k + ahead < n) index.prefetch(nodeKey[order[n - 1 - k - ahead]].a);
-      const int v = order[n - 1 - k];
-      pieceOf[v] = finishNode(v);
+      if (k + ahead < n) index.prefetch(nodeKey[finish[k + ahead]].a);
+      const int v = finish[k];
+      if (!tree.isTip(v)) pieceOf[v] = findCluster(v);
     }
   }
 };

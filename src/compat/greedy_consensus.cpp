@@ -155,7 +155,9 @@ struct Scan {
     if (i + mid < order.size()) {
       const int c = order[i + mid];
       greedy::fetch(&set.pieces[set.pieceStart[c]]);
-      greedy::fetch(set.storage(c));
+      char const* words = static_cast<char const*>(set.storage(c));
+      greedy::fetch(words);
+      if (set.dense && set.nWords > 8) greedy::fetch(words + 64);
     }
     if (i + near < order.size()) {
       const int c = order[i + near];
@@ -216,20 +218,24 @@ Word orderKey(ClusterSet const& set, int c, PrefixCode const& code) {
 struct Keyed {
   Word key;
   int id;
+  int frequency;  // carried along, so that the count by frequency reads in order
 };
 
-// Least significant digit first, 16 bits a pass; a pass whose digit is the
-// same for every entry is skipped.
+// Least significant digit first, 11 bits a pass (the counts stay in the
+// first-level cache); a pass whose digit is the same for every entry is
+// skipped.
 void radixSort(std::vector<Keyed>& items) {
+  constexpr int digit = 11;
+  constexpr Word mask = (Word{1} << digit) - 1;
   std::vector<Keyed> other(items.size());
-  std::vector<std::size_t> count(std::size_t{1} << 16);
-  for (int shift = 0; shift < 64; shift += 16) {
+  std::vector<std::size_t> count(std::size_t{1} << digit);
+  for (int shift = 0; shift < 64; shift += digit) {
     std::fill(count.begin(), count.end(), 0);
-    for (Keyed const& x : items) ++count[(x.key >> shift) & 0xFFFF];
-    if (!items.empty() && count[(items[0].key >> shift) & 0xFFFF] == items.size()) continue;
+    for (Keyed const& x : items) ++count[(x.key >> shift) & mask];
+    if (!items.empty() && count[(items[0].key >> shift) & mask] == items.size()) continue;
     std::size_t sum = 0;
     for (auto& n : count) sum += std::exchange(n, sum);
-    for (Keyed const& x : items) other[count[(x.key >> shift) & 0xFFFF]++] = x;
+    for (Keyed const& x : items) other[count[(x.key >> shift) & mask]++] = x;
     items.swap(other);
   }
 }
@@ -243,7 +249,7 @@ std::vector<int> trialOrder(ClusterSet const& set, int nTrees) {
   std::vector<Keyed> items(set.count());
   entry::InterruptPoll poll;
   for (int c = 0; c < set.count(); ++c) {
-    items[c] = Keyed{orderKey(set, c, code), c};
+    items[c] = Keyed{orderKey(set, c, code), c, set.frequency[c]};
     poll.add(static_cast<std::int64_t>(set.stored(c)));
   }
   radixSort(items);
@@ -261,11 +267,11 @@ std::vector<int> trialOrder(ClusterSet const& set, int nTrees) {
   // A stable count by frequency keeps the word order within each.
   std::vector<std::size_t> start(nTrees + 2, 0);
   for (Keyed const& x : items)
-    if (set.frequency[x.id] <= nTrees) ++start[nTrees - set.frequency[x.id] + 1];
+    if (x.frequency <= nTrees) ++start[nTrees - x.frequency + 1];
   for (int f = 1; f <= nTrees + 1; ++f) start[f] += start[f - 1];
   std::vector<int> order(start[nTrees + 1]);
   for (Keyed const& x : items)
-    if (set.frequency[x.id] <= nTrees) order[start[nTrees - set.frequency[x.id]]++] = x.id;
+    if (x.frequency <= nTrees) order[start[nTrees - x.frequency]++] = x.id;
   return order;
 }
 
