@@ -8,6 +8,47 @@ namespace greedy {
 
 namespace {
 
+// How lead keys pack positions: `slots` codes of `bits` bits each.
+struct LeadCode {
+  int bits = 1, slots = 1, top = 0;
+
+  explicit LeadCode(int nWords) : top(kTipsPerWord * nWords) {
+    while ((Word{1} << bits) <= static_cast<Word>(top)) ++bits;
+    slots = 64 / bits;
+  }
+};
+
+// Adds the tips of `word` (word number w) to a lead key being packed.
+inline void packWord(LeadCode const& code, Word word, int w, Word& key, int& filled) {
+  for (; word != 0 && filled < code.slots; ++filled) {
+    const int bit = 63 - __builtin_clzll(word);
+    word &= ~(Word{1} << bit);
+    const int q = kTipsPerWord * (w + 1) - 1 - bit;
+    key = (key << code.bits) | static_cast<Word>(code.top - q);
+  }
+}
+
+inline Word finishKey(LeadCode const& code, Word key, int filled) {
+  return filled < code.slots ? key << (code.bits * (code.slots - filled)) : key;
+}
+
+Word leadKeyOf(ClusterSet const& set, int c, LeadCode const& code) {
+  Word key = 0;
+  int filled = 0;
+  if (set.dense) {
+    Word const* w = set.wordsOf(c);
+    for (int k = 0; k < set.nWords && filled < code.slots; ++k)
+      packWord(code, w[k], k, key, filled);
+    return finishKey(code, key, filled);
+  }
+  forEachStretch(set, c, [&](Word word, int first, int length) {
+    for (int k = first; k < first + length && word != 0 && filled < code.slots; ++k)
+      packWord(code, word, k, key, filled);
+    return filled < code.slots;
+  });
+  return finishKey(code, key, filled);
+}
+
 // One input tree: the children of node v (0-based node number) are linked
 // from firstKid[v] through nextKid, and `finish` lists the nodes below the
 // root, every node after its children. Storage is reused tree after tree.
@@ -80,16 +121,19 @@ std::vector<ClusterKey> tipKeys(int nTip) {
 }
 
 // Open-addressing index of the distinct clusters by key and size. A slot
-// keeps the key's first word beside the id, so that a probe touches one
-// cache line.
+// holds the id and the high half of the key's first word, 8 bytes, so that
+// a table of many clusters stays small and a probe of a new cluster touches
+// one cache line; the full key is checked only when that half matches.
 struct ClusterIndex {
   struct Slot {
-    Word a;
+    std::uint32_t check;
     int id;  // -1 when free
   };
   std::vector<Slot> slot;
   std::vector<ClusterKey> key;  // per cluster id
   std::size_t mask = 0;
+
+  static std::uint32_t checkOf(Word a) { return static_cast<std::uint32_t>(a >> 32); }
 
   explicit ClusterIndex(std::size_t expected) {
     std::size_t size = 1024;
@@ -100,15 +144,13 @@ struct ClusterIndex {
 
   // Keeps the table at most half full once `more` clusters were added.
   void reserve(std::size_t more) {
-    while (2 * (key.size() + more) > slot.size()) grow();
-  }
-
-  void grow() {
-    std::vector<Slot> old(2 * slot.size(), Slot{0, -1});
-    old.swap(slot);
-    mask = slot.size() - 1;
-    for (Slot const& s : old)
-      if (s.id >= 0) slot[probeFree(s.a)] = s;
+    std::size_t size = slot.size();
+    while (2 * (key.size() + more) > size) size *= 2;
+    if (size == slot.size()) return;
+    slot.assign(size, Slot{0, -1});
+    mask = size - 1;
+    for (std::size_t c = 0; c < key.size(); ++c)
+      slot[probeFree(key[c].a)] = Slot{checkOf(key[c].a), static_cast<int>(c)};
   }
 
   void prefetch(Word a) const { fetch(&slot[a & mask]); }
@@ -123,10 +165,13 @@ struct ClusterIndex {
   // the slot where it belongs.
   int find(ClusterSet const& set, ClusterKey k, int size,
            std::size_t& free) const {
+    const std::uint32_t check = checkOf(k.a);
     std::size_t i = k.a & mask;
     for (; slot[i].id >= 0; i = (i + 1) & mask) {
       const int c = slot[i].id;
-      if (slot[i].a == k.a && key[c].b == k.b && set.size[c] == size) return c;
+      if (slot[i].check == check && key[c].a == k.a && key[c].b == k.b &&
+          set.size[c] == size)
+        return c;
     }
     free = i;
     return -1;
@@ -216,6 +261,7 @@ struct Collector {
   ClusterSet& set;
   ClusterIndex index;
   std::vector<ClusterKey> keys;  // per tip
+  LeadCode code;
   EdgeTree tree;
   std::vector<ClusterKey> nodeKey;
   std::vector<int> tips;        // per node: tips below
@@ -241,18 +287,16 @@ struct Collector {
     }
   }
 
-  // Dense words of a new cluster: the OR of its parts'.
-  void denseUnion(int id) {
+  // Dense words of a new cluster: the OR of its children's.
+  void denseUnion(int v) {
     const std::size_t at = set.words.size();
     set.words.resize(at + set.nWords, 0);
     Word* w = set.words.data() + at;
-    for (std::size_t k = set.pieceStart[id]; k < set.pieceStart[id + 1]; ++k) {
-      const Piece p = set.pieces[k];
-      if (p < 0) {
-        const int t = -p - 1;
-        w[t / kTipsPerWord] |= Word{1} << (t % kTipsPerWord);
+    for (int c = tree.firstKid[v]; c >= 0; c = tree.nextKid[c]) {
+      if (tree.isTip(c)) {
+        w[c / kTipsPerWord] |= Word{1} << (c % kTipsPerWord);
       } else {
-        Word const* part = set.wordsOf(p - 1);
+        Word const* part = set.wordsOf(pieceOf[c] - 1);
         for (int j = 0; j < set.nWords; ++j) w[j] |= part[j];
       }
     }
@@ -263,26 +307,28 @@ struct Collector {
     return p > 0 ? set.runStart[p] - set.runStart[p - 1] : 0;
   }
 
-  // A new cluster's words: the runs of the child with the most runs, with
-  // the other children's words merged in.
+  // A new cluster's words: in full, or the runs of the child with the most
+  // runs with the other children's words merged in.
   int newCluster(int v, ClusterKey key, std::size_t free) {
     const int id = set.count();
-    index.slot[free] = {key.a, id};
+    index.slot[free] = {ClusterIndex::checkOf(key.a), id};
     index.key.push_back(key);
     set.frequency.push_back(1);
     set.size.push_back(tips[v]);
+    if (set.dense) {
+      denseUnion(v);
+      // Keyed while its words are in cache.
+      set.leadKey.push_back(leadKeyOf(set, id, code));
+      return id;
+    }
     Piece base = 0;
     for (int c = tree.firstKid[v]; c >= 0; c = tree.nextKid[c]) {
       const Piece p = pieceOfNode(c);
       if (p == 0) continue;
       set.pieces.push_back(p);
-      if (!set.dense && runCount(p) > runCount(base)) base = p;
+      if (runCount(p) > runCount(base)) base = p;
     }
     set.pieceStart.push_back(set.pieces.size());
-    if (set.dense) {
-      denseUnion(id);
-      return id;
-    }
     segments.clear();
     for (std::size_t k = set.pieceStart[id]; k < set.pieceStart[id + 1]; ++k)
       if (set.pieces[k] != base) addPieceSegments(set.pieces[k]);
@@ -297,6 +343,7 @@ struct Collector {
     poll.add(static_cast<std::int64_t>(nBase + segments.size()));
     appendUnionRuns(baseRuns, nBase, segments, set.runs);
     set.runStart.push_back(set.runs.size());
+    set.leadKey.push_back(leadKeyOf(set, id, code));
     return id;
   }
 
@@ -362,7 +409,24 @@ ClusterSet collectClusters(std::vector<rooted::EdgeList> const& edges,
   set.pieceStart.push_back(0);
   // The table starts small and doubles: sets of similar trees have few
   // distinct clusters, and a table that fits in cache is probed faster.
-  Collector collector{set, ClusterIndex(static_cast<std::size_t>(nTip)), tipKeys(nTip)};
+  Collector collector{set, ClusterIndex(static_cast<std::size_t>(nTip)), tipKeys(nTip),
+                      LeadCode(set.nWords)};
+  // Room for every occurrence to be new (the rule for sets of unrelated
+  // trees), up to a bound: what is never touched costs no memory, and the
+  // arrays are not copied as they grow.
+  std::size_t occurrences = 0;
+  for (auto const& edge : edges)
+    occurrences += static_cast<std::size_t>(std::max(edge.rows() - nTip, 0));
+  const std::size_t room = std::min(occurrences, std::size_t{1} << 22);
+  for (auto* field : {&set.frequency, &set.size}) field->reserve(room);
+  set.leadKey.reserve(room);
+  collector.index.key.reserve(room);
+  if (set.dense) {
+    set.words.reserve(std::min(room * set.nWords, std::size_t{1} << 25));
+  } else {
+    set.pieceStart.reserve(room + 1);
+    set.pieces.reserve(2 * room);
+  }
   for (auto const& edge : edges) collector.collect(edge);
   return set;
 }

@@ -43,9 +43,12 @@ struct ClusterSet {
   std::vector<Word> words;            // dense: cluster i is words[i*nWords..(i+1)*nWords)
   std::vector<Run> runs;             // otherwise all clusters' runs, back to back
   std::vector<std::size_t> runStart;  // cluster i: runs[runStart[i]..runStart[i+1])
+  std::vector<Word> leadKey;          // see leadKey below
   std::vector<int> frequency;         // times collected over all trees
   std::vector<int> size;              // tips in the cluster
-  std::vector<Piece> pieces;          // first occurrence's children
+  // Runs only: the first occurrence's children, cluster i's at
+  // pieces[pieceStart[i]..pieceStart[i+1]).
+  std::vector<Piece> pieces;
   std::vector<std::size_t> pieceStart;
 
   int count() const { return static_cast<int>(frequency.size()); }
@@ -95,6 +98,14 @@ inline void fetch(void const* p) {
 // cluster occurrence, so a cluster counts at most once per tree.
 ClusterSet collectClusters(std::vector<rooted::EdgeList> const& edges,
                            int nTip);
+
+// Word order read tip by tip: taking words from word 0 and bits from bit 59
+// down, position q = 60 * word + 59 - bit, a cluster comes later the sooner
+// it holds a tip, so two clusters are ordered by their first position where
+// they differ. A cluster's lead key packs its first positions, each coded as
+// Q - q (Q = 60 * nWords, so codes 1..Q), with 0 after its last tip: lead
+// keys order clusters as their words do, and equal keys belong to clusters
+// that share those first tips, which bitsetBefore settles.
 
 // The 60-bit word order: word 0 first, the smaller word first.
 bool bitsetBefore(ClusterSet const& set, int a, int b);

@@ -86,6 +86,7 @@ struct Scan {
   // kept and are siblings in the consensus, the cluster is their union and
   // fits below their parent. Returns that parent, or -1 when it cannot tell.
   int parentOfKeptPieces(int c) {
+    poll.add(static_cast<std::int64_t>(set.pieceStart[c + 1] - set.pieceStart[c]));
     moved.clear();
     int v = -1;
     for (std::size_t k = set.pieceStart[c]; k < set.pieceStart[c + 1]; ++k) {
@@ -146,18 +147,26 @@ struct Scan {
   // to) keeps those waits overlapped.
   void fetchAhead(std::vector<int> const& order, std::size_t i) {
     constexpr std::size_t near = 6, mid = 12, far = 24;
+    if (set.dense) {
+      if (i + mid < order.size()) {
+        const int c = order[i + mid];
+        char const* words = static_cast<char const*>(set.storage(c));
+        greedy::fetch(words);
+        if (set.nWords > 8) greedy::fetch(words + 64);
+        greedy::fetch(&set.size[c]);
+      }
+      return;
+    }
     if (i + far < order.size()) {
       const int c = order[i + far];
       greedy::fetch(&set.pieceStart[c]);
-      if (!set.dense) greedy::fetch(&set.runStart[c]);
+      greedy::fetch(&set.runStart[c]);
       greedy::fetch(&set.size[c]);
     }
     if (i + mid < order.size()) {
       const int c = order[i + mid];
       greedy::fetch(&set.pieces[set.pieceStart[c]]);
-      char const* words = static_cast<char const*>(set.storage(c));
-      greedy::fetch(words);
-      if (set.dense && set.nWords > 8) greedy::fetch(words + 64);
+      greedy::fetch(set.storage(c));
     }
     if (i + near < order.size()) {
       const int c = order[i + near];
@@ -168,8 +177,9 @@ struct Scan {
   }
 
   bool tryCluster(int c) {
-    poll.add(static_cast<std::int64_t>(set.pieceStart[c + 1] - set.pieceStart[c]));
-    int v = parentOfKeptPieces(c);
+    // Clusters kept in full words have no parts listed: the climb is
+    // short on trees that small.
+    int v = set.dense ? -1 : parentOfKeptPieces(c);
     if (v < 0) v = parentByClimb(c);
     if (v < 0) return false;
     insertCluster(cons, v, moved, set.size[c]);
@@ -177,43 +187,6 @@ struct Scan {
     return true;
   }
 };
-
-// Word order read tip by tip: taking words from word 0 and bits from bit 59
-// down, position q = 60 * word + 59 - bit, a cluster comes later the sooner
-// it holds a tip, so two clusters are ordered by their first position where
-// they differ. With each of the first positions coded as Q - q (Q = 60 *
-// nWords, so codes 1..Q) and 0 after the last tip, the packed codes of the
-// first few positions order clusters as their words do; equal packs are
-// clusters that share those first tips, which the full word comparison
-// settles.
-struct PrefixCode {
-  int bits = 1, slots = 1, top = 0;
-};
-
-PrefixCode prefixCode(int nWords) {
-  PrefixCode code;
-  code.top = greedy::kTipsPerWord * nWords;
-  while ((1 << code.bits) <= code.top) ++code.bits;
-  code.slots = 64 / code.bits;
-  return code;
-}
-
-Word orderKey(ClusterSet const& set, int c, PrefixCode const& code) {
-  Word key = 0;
-  int filled = 0;
-  greedy::forEachStretch(set, c, [&](Word word, int first, int length) {
-    for (int k = first; k < first + length && word != 0 && filled < code.slots; ++k) {
-      for (Word bits = word; bits != 0 && filled < code.slots; ++filled) {
-        const int bit = 63 - __builtin_clzll(bits);
-        bits &= ~(Word{1} << bit);
-        const int q = greedy::kTipsPerWord * (k + 1) - 1 - bit;
-        key = (key << code.bits) | static_cast<Word>(code.top - q);
-      }
-    }
-    return filled < code.slots;
-  });
-  return filled < code.slots ? key << (code.bits * (code.slots - filled)) : key;
-}
 
 struct Keyed {
   Word key;
@@ -245,18 +218,23 @@ void radixSort(std::vector<Keyed>& items) {
 // most once, so no frequency exceeds the tree count; the bound keeps the
 // counting safe all the same.
 std::vector<int> trialOrder(ClusterSet const& set, int nTrees) {
-  const PrefixCode code = prefixCode(set.nWords);
+  using clk = std::chrono::steady_clock;
+  auto s0 = clk::now();
+  long tieItems = 0;
   std::vector<Keyed> items(set.count());
   entry::InterruptPoll poll;
   for (int c = 0; c < set.count(); ++c) {
-    items[c] = Keyed{orderKey(set, c, code), c, set.frequency[c]};
-    poll.add(static_cast<std::int64_t>(set.stored(c)));
+    items[c] = Keyed{set.leadKey[c], c, set.frequency[c]};
   }
+  auto s1 = clk::now();
   radixSort(items);
-  // Equal keys: clusters sharing their first tips, in full word order.
+  auto s2 = clk::now();
+  // Equal keys: clusters sharing their first tips (see greedy::leadKey), in
+  // full word order.
   for (std::size_t i = 0; i < items.size();) {
     std::size_t j = i + 1;
     while (j < items.size() && items[j].key == items[i].key) ++j;
+    if (j - i > 1) tieItems += j - i;
     if (j - i > 1)
       std::sort(items.begin() + i, items.begin() + j, [&](Keyed const& a, Keyed const& b) {
         poll.add(static_cast<std::int64_t>(set.stored(a.id)));
@@ -264,6 +242,7 @@ std::vector<int> trialOrder(ClusterSet const& set, int nTrees) {
       });
     i = j;
   }
+  auto s3 = clk::now();
   // A stable count by frequency keeps the word order within each.
   std::vector<std::size_t> start(nTrees + 2, 0);
   for (Keyed const& x : items)
@@ -272,6 +251,11 @@ std::vector<int> trialOrder(ClusterSet const& set, int nTrees) {
   std::vector<int> order(start[nTrees + 1]);
   for (Keyed const& x : items)
     if (x.frequency <= nTrees) order[start[nTrees - x.frequency]++] = x.id;
+  auto s4 = clk::now();
+  if (std::getenv("GREEDY_DEBUG")) {
+    auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
+    std::fprintf(stderr, "  keys %.1f radix %.1f ties %.1f (%ld items) count %.1f\n", ms(s0,s1), ms(s1,s2), ms(s2,s3), tieItems, ms(s3,s4));
+  }
   return order;
 }
 
@@ -318,5 +302,7 @@ std::string greedyConsensusCpp(Rcpp::List trees, int nTip) {
     std::fprintf(stderr, "check %.1f collect %.1f sort %.1f scan %.1f ms; clusters %d tried %ld accepted %d lastAccept %ld \n",
       ms(t0,t1), ms(t1,t2), ms(t2,t3), ms(t3,t4), set.count(), tried, accepted, lastAccept);
   }
-  return toRootedTree(scan.cons, nTip).newick();
+  std::string text = toRootedTree(scan.cons, nTip).newick();
+  if (std::getenv("GREEDY_DEBUG")) std::fprintf(stderr, "  newick %.1f\n", std::chrono::duration<double, std::milli>(clk::now() - t4).count());
+  return text;
 }
