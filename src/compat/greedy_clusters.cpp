@@ -3,10 +3,32 @@
 #include "entry/interrupt_poll.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace greedy {
 
 namespace {
+
+// Tables read at random, once reserved and before they are written: asks
+// for huge pages, which spare most address-translation misses over tens of
+// megabytes. Only whole aligned 2 MB stretches inside the block qualify.
+template <class T>
+void adviseHugePages(std::vector<T> const& v) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t huge = std::uintptr_t{1} << 21;
+  const auto begin = reinterpret_cast<std::uintptr_t>(v.data());
+  const std::uintptr_t end = begin + v.capacity() * sizeof(T);
+  const std::uintptr_t from = (begin + huge - 1) & ~(huge - 1);
+  const std::uintptr_t to = end & ~(huge - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+  (void)v;
+#endif
+}
 
 // How lead keys pack positions: `slots` codes of `bits` bits each.
 struct LeadCode {
@@ -138,7 +160,15 @@ struct ClusterIndex {
   explicit ClusterIndex(std::size_t expected) {
     std::size_t size = 1024;
     while (size < 2 * expected) size *= 2;
-    slot.assign(size, Slot{0, -1});
+    resize(size);
+  }
+
+  void resize(std::size_t size) {
+    std::vector<Slot> fresh;
+    fresh.reserve(size);
+    adviseHugePages(fresh);
+    fresh.assign(size, Slot{0, -1});
+    slot.swap(fresh);
     mask = size - 1;
   }
 
@@ -147,8 +177,7 @@ struct ClusterIndex {
     std::size_t size = slot.size();
     while (2 * (key.size() + more) > size) size *= 2;
     if (size == slot.size()) return;
-    slot.assign(size, Slot{0, -1});
-    mask = size - 1;
+    resize(size);
     for (std::size_t c = 0; c < key.size(); ++c)
       slot[probeFree(key[c].a)] = Slot{checkOf(key[c].a), static_cast<int>(c)};
   }
@@ -418,11 +447,16 @@ ClusterSet collectClusters(std::vector<rooted::EdgeList> const& edges,
   for (auto const& edge : edges)
     occurrences += static_cast<std::size_t>(std::max(edge.rows() - nTip, 0));
   const std::size_t room = std::min(occurrences, std::size_t{1} << 22);
-  for (auto* field : {&set.frequency, &set.size}) field->reserve(room);
+  for (auto* field : {&set.frequency, &set.size}) {
+    field->reserve(room);
+    adviseHugePages(*field);
+  }
   set.leadKey.reserve(room);
   collector.index.key.reserve(room);
+  adviseHugePages(collector.index.key);
   if (set.dense) {
     set.words.reserve(std::min(room * set.nWords, std::size_t{1} << 25));
+    adviseHugePages(set.words);
   } else {
     set.pieceStart.reserve(room + 1);
     set.pieces.reserve(2 * room);
