@@ -1,7 +1,8 @@
 # From a tree file to a consensus: read_trees next to ape::read.tree, the
 # greedy consensus of a file end to end next to ape (read + consensus) and
 # to RAxML's and PHYLIP consense's whole processes on the same file, and the
-# native greedy call against a raw pass over the edge matrices.
+# native greedy call against a raw pass over the edge matrices and against
+# RAxML.
 # Usage: Rscript bench/file_to_consensus.R [quick]
 suppressPackageStartupMessages({
   library(Palvetra)
@@ -35,11 +36,16 @@ raxml <- function(file, threads) {
                                               basename(file), "-n", "b"), dir)
 }
 
-consense <- function(file) {
+# consense grows fast with the tip count: a run is stopped after `limit`
+# seconds, and the figure is then a lower bound.
+consense <- function(file, limit = 900) {
   dir <- dirname(file)
   unlink(file.path(dir, c("intree", "outfile", "outtree")))
   file.copy(file, file.path(dir, "intree"))
-  process_seconds("/usr/lib/phylip/bin/consense", character(0), dir, input = c("R", "Y"))
+  seconds <- process_seconds("timeout", c(limit, "/usr/lib/phylip/bin/consense"), dir,
+                             input = c("R", "Y"))
+  list(seconds = seconds, finished = file.exists(file.path(dir, "outtree")) &&
+         file.size(file.path(dir, "outtree")) > 0)
 }
 
 line <- function(what, seconds, ours = NULL, peer = NULL) {
@@ -67,20 +73,23 @@ for (set in sets) {
   line("greedy_consensus(file), end to end", end)
   line("native greedy call  (call / raw pass)", call, raw, call)
   line("raw pass over the edge matrices", raw)
-  if (set[[4]] <= 500L) {
-    apeCons <- median_seconds(1, consensus(read.tree(file), p = 0.5, rooted = TRUE))
-    line("ape::read.tree + consensus(p = 0.5)  (vs end to end)", apeCons, end, apeCons)
-  }
+  apeCons <- median_seconds(1, consensus(read.tree(file), p = 0.5, rooted = TRUE))
+  line("ape::read.tree + consensus(p = 0.5)  (vs end to end)", apeCons, end, apeCons)
   if (nzchar(Sys.which("raxmlHPC"))) {
     r2 <- raxml(file, 2L)
     line("raxmlHPC -T 2 -J MRE  (vs end to end)", r2, end, r2)
     line("  (vs the greedy call alone)", r2, call, r2)
-    if (!quick) line("raxmlHPC -J MRE, default  (vs end to end)", raxml(file, NULL), end,
-                     raxml(file, NULL))
+    if (!quick) {
+      r1 <- raxml(file, NULL)
+      line("raxmlHPC -J MRE, default  (vs end to end)", r1, end, r1)
+      line("  (vs the greedy call alone)", r1, call, r1)
+    }
   }
-  if (set[[4]] <= 500L && file.exists("/usr/lib/phylip/bin/consense")) {
+  if (file.exists("/usr/lib/phylip/bin/consense") && (!quick || set[[4]] <= 500L)) {
     con <- consense(file)
-    line("phylip consense  (vs end to end)", con, end, con)
+    what <- if (con$finished) "phylip consense  (vs end to end)" else
+      "phylip consense, stopped  (vs end to end, at least)"
+    line(what, con$seconds, end, con$seconds)
   }
   unlink(dir, recursive = TRUE)
 }

@@ -108,36 +108,47 @@ struct Scan {
   // holds all of it (it is then the lowest cover v), for any other such node
   // crosses it.
   int parentByClimb(int c) {
-    std::size_t n = cons.size();
+    const std::size_t n = cons.size();
     if (in.size() < n) in.resize(n, 0);
     greedy::clusterTips(set, c, members);
     const int size = set.size[c];
-    reached.clear();
-    for (std::size_t k = 0; k < members.size(); ++k) {
-      const int u = members[k];
-      const int p = cons.parent[u];
+    // The climb adds at most one node per tip (each filled node is an inner
+    // node inside the cluster), and reaches at most one parent per node.
+    const std::size_t tipCount = members.size();
+    members.resize(2 * tipCount + 1);
+    reached.resize(2 * tipCount + 1);
+    int* queue = members.data();
+    int* touched = reached.data();
+    int* count = in.data();
+    int const* parent = cons.parent.data();
+    int const* tips = cons.tips.data();
+    std::size_t queued = tipCount, nTouched = 0;
+    for (std::size_t k = 0; k < queued; ++k) {
+      const int u = queue[k];
+      const int p = parent[u];
       if (p < 0) continue;  // the root: never filled by a cluster
-      if (in[p] == 0) reached.push_back(p);
-      in[p] += cons.tips[u];
-      if (in[p] == cons.tips[p]) members.push_back(p);
+      if (count[p] == 0) touched[nTouched++] = p;
+      count[p] += tips[u];
+      if (count[p] == tips[p]) queue[queued++] = p;
     }
     int v = -1;
-    for (int u : reached) {
-      if (in[u] == cons.tips[u]) continue;
-      if (in[u] != size) {
+    for (std::size_t k = 0; k < nTouched; ++k) {
+      const int u = touched[k];
+      if (count[u] == tips[u]) continue;
+      if (count[u] != size) {
         v = -1;
         break;
       }
       v = u;
     }
-    poll.add(static_cast<std::int64_t>(members.size() + reached.size()));
+    poll.add(static_cast<std::int64_t>(queued + nTouched));
     moved.clear();
     if (v >= 0) {
-      for (int u : members)
-        if (cons.parent[u] == v) moved.push_back(u);
+      for (std::size_t k = 0; k < queued; ++k)
+        if (parent[queue[k]] == v) moved.push_back(queue[k]);
       std::sort(moved.begin(), moved.end());  // list order
     }
-    for (int u : reached) in[u] = 0;
+    for (std::size_t k = 0; k < nTouched; ++k) count[touched[k]] = 0;
     return v;
   }
 
