@@ -36,9 +36,24 @@ raxml <- function(file, threads) {
                                               basename(file), "-n", "b"), dir)
 }
 
-# consense grows fast with the tip count: a run is stopped after `limit`
-# seconds, and the figure is then a lower bound.
-consense <- function(file, limit = 900) {
+# Peers that grow fast with the tip count or with the number of distinct
+# clusters are stopped after `limit` seconds; the figure is then a lower
+# bound.
+limit <- 150
+
+# ape::read.tree + ape::consensus in a child R process, timed inside it.
+ape_consensus <- function(file) {
+  code <- sprintf(paste0("suppressPackageStartupMessages(library(ape)); ",
+                         "cat(system.time(consensus(read.tree('%s'), p = 0.5, ",
+                         "rooted = TRUE))[['elapsed']])"), file)
+  out <- suppressWarnings(system2("timeout", c(limit, "Rscript", "-e", shQuote(code)),
+                                  stdout = TRUE, stderr = FALSE))
+  if (!is.null(attr(out, "status")) || !length(out))
+    return(list(seconds = limit, finished = FALSE))
+  list(seconds = as.numeric(out[length(out)]), finished = TRUE)
+}
+
+consense <- function(file) {
   dir <- dirname(file)
   unlink(file.path(dir, c("intree", "outfile", "outtree")))
   file.copy(file, file.path(dir, "intree"))
@@ -73,8 +88,10 @@ for (set in sets) {
   line("greedy_consensus(file), end to end", end)
   line("native greedy call  (call / raw pass)", call, raw, call)
   line("raw pass over the edge matrices", raw)
-  apeCons <- median_seconds(1, consensus(read.tree(file), p = 0.5, rooted = TRUE))
-  line("ape::read.tree + consensus(p = 0.5)  (vs end to end)", apeCons, end, apeCons)
+  apeCons <- ape_consensus(file)
+  what <- if (apeCons$finished) "ape::read.tree + consensus(p = 0.5)  (vs end to end)" else
+    "ape read + consensus, stopped  (vs end to end, at least)"
+  line(what, apeCons$seconds, end, apeCons$seconds)
   if (nzchar(Sys.which("raxmlHPC"))) {
     r2 <- raxml(file, 2L)
     line("raxmlHPC -T 2 -J MRE  (vs end to end)", r2, end, r2)

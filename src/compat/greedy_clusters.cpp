@@ -413,7 +413,8 @@ struct Collector {
     sumKeys();
     // No growth within a tree, so that slots can be fetched ahead: the
     // look-ups of a large set go to memory, and this keeps many in flight.
-    index.reserve(finish.size() - tree.nTip + 1);
+    const std::size_t nodes = finish.size() + 1;  // the root is not listed
+    index.reserve(nodes > static_cast<std::size_t>(tree.nTip) ? nodes - tree.nTip : 0);
     constexpr std::size_t ahead = 16;
     const std::size_t n = finish.size();
     for (std::size_t k = 0; k < std::min(ahead, n); ++k)

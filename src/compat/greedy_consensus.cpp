@@ -8,9 +8,6 @@
 #include "tree/rooted_tree.h"
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <utility>
 #include <vector>
 
@@ -229,23 +226,15 @@ void radixSort(std::vector<Keyed>& items) {
 // most once, so no frequency exceeds the tree count; the bound keeps the
 // counting safe all the same.
 std::vector<int> trialOrder(ClusterSet const& set, int nTrees) {
-  using clk = std::chrono::steady_clock;
-  auto s0 = clk::now();
-  long tieItems = 0;
   std::vector<Keyed> items(set.count());
   entry::InterruptPoll poll;
-  for (int c = 0; c < set.count(); ++c) {
-    items[c] = Keyed{set.leadKey[c], c, set.frequency[c]};
-  }
-  auto s1 = clk::now();
+  for (int c = 0; c < set.count(); ++c) items[c] = Keyed{set.leadKey[c], c, set.frequency[c]};
   radixSort(items);
-  auto s2 = clk::now();
   // Equal keys: clusters sharing their first tips (see greedy::leadKey), in
   // full word order.
   for (std::size_t i = 0; i < items.size();) {
     std::size_t j = i + 1;
     while (j < items.size() && items[j].key == items[i].key) ++j;
-    if (j - i > 1) tieItems += j - i;
     if (j - i > 1)
       std::sort(items.begin() + i, items.begin() + j, [&](Keyed const& a, Keyed const& b) {
         poll.add(static_cast<std::int64_t>(set.stored(a.id)));
@@ -253,7 +242,6 @@ std::vector<int> trialOrder(ClusterSet const& set, int nTrees) {
       });
     i = j;
   }
-  auto s3 = clk::now();
   // A stable count by frequency keeps the word order within each.
   std::vector<std::size_t> start(nTrees + 2, 0);
   for (Keyed const& x : items)
@@ -262,11 +250,6 @@ std::vector<int> trialOrder(ClusterSet const& set, int nTrees) {
   std::vector<int> order(start[nTrees + 1]);
   for (Keyed const& x : items)
     if (x.frequency <= nTrees) order[start[nTrees - x.frequency]++] = x.id;
-  auto s4 = clk::now();
-  if (std::getenv("GREEDY_DEBUG")) {
-    auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
-    std::fprintf(stderr, "  keys %.1f radix %.1f ties %.1f (%ld items) count %.1f\n", ms(s0,s1), ms(s1,s2), ms(s2,s3), tieItems, ms(s3,s4));
-  }
   return order;
 }
 
@@ -285,16 +268,10 @@ rooted::Tree toRootedTree(Consensus const& cons, int nTip) {
 }  // namespace
 
 std::string greedyConsensusCpp(Rcpp::List trees, int nTip) {
-  using clk = std::chrono::steady_clock;
-  auto t0 = clk::now();
   auto edges = rooted::readEdgeMatrices(trees, nTip, "greedyConsensusCpp");
-  auto t1 = clk::now();
   const int nTrees = static_cast<int>(edges.size());
   ClusterSet set = greedy::collectClusters(edges, nTip);
-  auto t2 = clk::now();
   const std::vector<int> order = trialOrder(set, nTrees);
-  auto t3 = clk::now();
-  long tried = 0, lastAccept = 0;
 
   Scan scan{set, starConsensus(nTip), std::vector<int>(set.count(), -1)};
   // Clusters are distinct and lie strictly between a tip and the root, so
@@ -303,17 +280,8 @@ std::string greedyConsensusCpp(Rcpp::List trees, int nTip) {
   int accepted = 0;
   const int resolved = nTip - 2;
   for (std::size_t i = 0; i < order.size() && accepted < resolved; ++i) {
-      ++tried;
-      scan.fetchAhead(order, i);
-      if (scan.tryCluster(order[i])) { lastAccept = tried; ++accepted; }
+    scan.fetchAhead(order, i);
+    if (scan.tryCluster(order[i])) ++accepted;
   }
-  auto t4 = clk::now();
-  if (std::getenv("GREEDY_DEBUG")) {
-    auto ms = [](auto a, auto b) { return std::chrono::duration<double, std::milli>(b - a).count(); };
-    std::fprintf(stderr, "check %.1f collect %.1f sort %.1f scan %.1f ms; clusters %d tried %ld accepted %d lastAccept %ld \n",
-      ms(t0,t1), ms(t1,t2), ms(t2,t3), ms(t3,t4), set.count(), tried, accepted, lastAccept);
-  }
-  std::string text = toRootedTree(scan.cons, nTip).newick();
-  if (std::getenv("GREEDY_DEBUG")) std::fprintf(stderr, "  newick %.1f\n", std::chrono::duration<double, std::milli>(clk::now() - t4).count());
-  return text;
+  return toRootedTree(scan.cons, nTip).newick();
 }
