@@ -43,7 +43,7 @@ struct ClusterSet {
   std::vector<Word> words;            // dense: cluster i is words[i*nWords..(i+1)*nWords)
   std::vector<Run> runs;             // otherwise all clusters' runs, back to back
   std::vector<std::size_t> runStart;  // cluster i: runs[runStart[i]..runStart[i+1])
-  std::vector<Word> leadKey;          // see leadKey below
+  std::vector<Word> leadKey;          // packed first tips (see the word order below)
   std::vector<int> frequency;         // times collected over all trees
   std::vector<int> size;              // tips in the cluster
   // Runs only: the first occurrence's children, cluster i's at

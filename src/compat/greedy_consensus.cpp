@@ -230,8 +230,8 @@ std::vector<int> trialOrder(ClusterSet const& set, int nTrees) {
   entry::InterruptPoll poll;
   for (int c = 0; c < set.count(); ++c) items[c] = Keyed{set.leadKey[c], c, set.frequency[c]};
   radixSort(items);
-  // Equal keys: clusters sharing their first tips (see greedy::leadKey), in
-  // full word order.
+  // Equal keys: clusters sharing their first tips (see the lead keys in
+  // greedy_clusters.h), in full word order.
   for (std::size_t i = 0; i < items.size();) {
     std::size_t j = i + 1;
     while (j < items.size() && items[j].key == items[i].key) ++j;
