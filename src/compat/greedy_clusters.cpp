@@ -462,7 +462,15 @@ ClusterSet collectClusters(std::vector<rooted::EdgeList> const& edges,
     set.pieceStart.reserve(room + 1);
     set.pieces.reserve(2 * room);
   }
-  for (auto const& edge : edges) collector.collect(edge);
+  // The table is sized once from the second tree's new clusters, which
+  // tell how many each later tree brings, rather than doubled again and again.
+  for (std::size_t k = 0; k < edges.size(); ++k) {
+    const std::size_t before = set.frequency.size();
+    collector.collect(edges[k]);
+    if (k == 1)
+      collector.index.reserve(std::min((set.frequency.size() - before) * (edges.size() - 2),
+                                       room));
+  }
   return set;
 }
 
