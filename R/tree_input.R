@@ -33,6 +33,8 @@ match_tip_labels <- function(trees, caller) {
   for (i in seq_along(trees)) {
     tr <- trees[[i]]
     own <- tr$tip.label
+    # tree 1's own check covers a label order it shares
+    if (i > 1L && identical(own, labels)) next
     number <- match(own, labels)
     if (length(own) == n && !anyNA(number) && !anyDuplicated(number)) {
       # the labels of tree 1 in some order: nothing to report

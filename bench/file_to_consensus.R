@@ -1,7 +1,8 @@
 # From a tree file to a consensus: read_trees next to ape::read.tree, the
 # greedy consensus of a file end to end next to ape (read + consensus) and
 # to RAxML's and PHYLIP consense's whole processes on the same file, and the
-# native greedy call against a raw pass over the edge matrices.
+# native greedy call against a raw pass over the edge matrices and against
+# RAxML.
 # Usage: Rscript bench/file_to_consensus.R [quick]
 suppressPackageStartupMessages({
   library(Palvetra)
@@ -35,11 +36,31 @@ raxml <- function(file, threads) {
                                               basename(file), "-n", "b"), dir)
 }
 
+# Peers that grow fast with the tip count or with the number of distinct
+# clusters are stopped after `limit` seconds; the figure is then a lower
+# bound.
+limit <- 150
+
+# ape::read.tree + ape::consensus in a child R process, timed inside it.
+ape_consensus <- function(file) {
+  code <- sprintf(paste0("suppressPackageStartupMessages(library(ape)); ",
+                         "cat(system.time(consensus(read.tree('%s'), p = 0.5, ",
+                         "rooted = TRUE))[['elapsed']])"), file)
+  out <- suppressWarnings(system2("timeout", c(limit, "Rscript", "-e", shQuote(code)),
+                                  stdout = TRUE, stderr = FALSE))
+  if (!is.null(attr(out, "status")) || !length(out))
+    return(list(seconds = limit, finished = FALSE))
+  list(seconds = as.numeric(out[length(out)]), finished = TRUE)
+}
+
 consense <- function(file) {
   dir <- dirname(file)
   unlink(file.path(dir, c("intree", "outfile", "outtree")))
   file.copy(file, file.path(dir, "intree"))
-  process_seconds("/usr/lib/phylip/bin/consense", character(0), dir, input = c("R", "Y"))
+  seconds <- process_seconds("timeout", c(limit, "/usr/lib/phylip/bin/consense"), dir,
+                             input = c("R", "Y"))
+  list(seconds = seconds, finished = file.exists(file.path(dir, "outtree")) &&
+         file.size(file.path(dir, "outtree")) > 0)
 }
 
 line <- function(what, seconds, ours = NULL, peer = NULL) {
@@ -67,20 +88,25 @@ for (set in sets) {
   line("greedy_consensus(file), end to end", end)
   line("native greedy call  (call / raw pass)", call, raw, call)
   line("raw pass over the edge matrices", raw)
-  if (set[[4]] <= 500L) {
-    apeCons <- median_seconds(1, consensus(read.tree(file), p = 0.5, rooted = TRUE))
-    line("ape::read.tree + consensus(p = 0.5)  (vs end to end)", apeCons, end, apeCons)
-  }
+  apeCons <- ape_consensus(file)
+  what <- if (apeCons$finished) "ape::read.tree + consensus(p = 0.5)  (vs end to end)" else
+    "ape read + consensus, stopped  (vs end to end, at least)"
+  line(what, apeCons$seconds, end, apeCons$seconds)
   if (nzchar(Sys.which("raxmlHPC"))) {
     r2 <- raxml(file, 2L)
     line("raxmlHPC -T 2 -J MRE  (vs end to end)", r2, end, r2)
     line("  (vs the greedy call alone)", r2, call, r2)
-    if (!quick) line("raxmlHPC -J MRE, default  (vs end to end)", raxml(file, NULL), end,
-                     raxml(file, NULL))
+    if (!quick) {
+      r1 <- raxml(file, NULL)
+      line("raxmlHPC -J MRE, default  (vs end to end)", r1, end, r1)
+      line("  (vs the greedy call alone)", r1, call, r1)
+    }
   }
-  if (set[[4]] <= 500L && file.exists("/usr/lib/phylip/bin/consense")) {
+  if (file.exists("/usr/lib/phylip/bin/consense") && (!quick || set[[4]] <= 500L)) {
     con <- consense(file)
-    line("phylip consense  (vs end to end)", con, end, con)
+    what <- if (con$finished) "phylip consense  (vs end to end)" else
+      "phylip consense, stopped  (vs end to end, at least)"
+    line(what, con$seconds, end, con$seconds)
   }
   unlink(dir, recursive = TRUE)
 }

@@ -3,21 +3,82 @@
 #include "entry/interrupt_poll.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace greedy {
 
 namespace {
 
-// One input tree in compact form: children of node v (0-based node number)
-// are kids[first[v]..first[v+1]) in row order. Storage is reused tree after
-// tree, so reading costs no allocation once the largest tree was seen.
+// Tables read at random, once reserved and before they are written: asks
+// for huge pages, which spare most address-translation misses over tens of
+// megabytes. Only whole aligned 2 MB stretches inside the block qualify.
+template <class T>
+void adviseHugePages(std::vector<T> const& v) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t huge = std::uintptr_t{1} << 21;
+  const auto begin = reinterpret_cast<std::uintptr_t>(v.data());
+  const std::uintptr_t end = begin + v.capacity() * sizeof(T);
+  const std::uintptr_t from = (begin + huge - 1) & ~(huge - 1);
+  const std::uintptr_t to = end & ~(huge - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+  (void)v;
+#endif
+}
+
+// How lead keys pack positions: `slots` codes of `bits` bits each.
+struct LeadCode {
+  int bits = 1, slots = 1, top = 0;
+
+  explicit LeadCode(int nWords) : top(kTipsPerWord * nWords) {
+    while ((Word{1} << bits) <= static_cast<Word>(top)) ++bits;
+    slots = 64 / bits;
+  }
+};
+
+// Adds the tips of `word` (word number w) to a lead key being packed.
+inline void packWord(LeadCode const& code, Word word, int w, Word& key, int& filled) {
+  for (; word != 0 && filled < code.slots; ++filled) {
+    const int bit = 63 - __builtin_clzll(word);
+    word &= ~(Word{1} << bit);
+    const int q = kTipsPerWord * (w + 1) - 1 - bit;
+    key = (key << code.bits) | static_cast<Word>(code.top - q);
+  }
+}
+
+inline Word finishKey(LeadCode const& code, Word key, int filled) {
+  return filled < code.slots ? key << (code.bits * (code.slots - filled)) : key;
+}
+
+Word leadKeyOf(ClusterSet const& set, int c, LeadCode const& code) {
+  Word key = 0;
+  int filled = 0;
+  if (set.dense) {
+    Word const* w = set.wordsOf(c);
+    for (int k = 0; k < set.nWords && filled < code.slots; ++k)
+      packWord(code, w[k], k, key, filled);
+    return finishKey(code, key, filled);
+  }
+  forEachStretch(set, c, [&](Word word, int first, int length) {
+    for (int k = first; k < first + length && word != 0 && filled < code.slots; ++k)
+      packWord(code, word, k, key, filled);
+    return filled < code.slots;
+  });
+  return finishKey(code, key, filled);
+}
+
+// One input tree: the children of node v (0-based node number) are linked
+// from firstKid[v] through nextKid, and `finish` lists the nodes below the
+// root, every node after its children. Storage is reused tree after tree.
 struct EdgeTree {
   int nTip = 0, nNode = 0, root = 0;
-  std::vector<int> parent, first, kids, cursor;
+  std::vector<int> parent, firstKid, nextKid, finish, stack;
 
   bool isTip(int v) const { return v < nTip; }
-  int degree(int v) const { return first[v + 1] - first[v]; }
-  int child(int v, int i) const { return kids[first[v] + i]; }
 };
 
 void readEdgeTree(rooted::EdgeList const& edge, EdgeTree& tree) {
@@ -27,17 +88,32 @@ void readEdgeTree(rooted::EdgeList const& edge, EdgeTree& tree) {
   tree.nNode = nNode;
   tree.root = edge.root - 1;
   tree.parent.assign(nNode, -1);
-  tree.first.assign(nNode + 1, 0);
-  for (int r = 0; r < m; ++r) ++tree.first[edge.parent[r]];  // node p+1 counts at p+1
-  for (int v = 0; v < nNode; ++v) tree.first[v + 1] += tree.first[v];
-  tree.kids.resize(m);
-  tree.cursor.assign(tree.first.begin(), tree.first.end() - 1);
+  tree.firstKid.assign(nNode, -1);
+  tree.nextKid.resize(nNode);
+  // Rows in preorder (each after the row entering its parent, as trees
+  // read from files come) are finished in reverse row order; others are
+  // walked from the root.
+  bool preorder = true;
   for (int r = 0; r < m; ++r) {
-    int p = edge.parent[r] - 1, c = edge.child[r] - 1;
-    tree.kids[tree.cursor[p]++] = c;
+    const int p = edge.parent[r] - 1, c = edge.child[r] - 1;
+    preorder = preorder && (p == tree.root || tree.parent[p] >= 0);
     tree.parent[c] = p;
+    tree.nextKid[c] = tree.firstKid[p];
+    tree.firstKid[p] = c;
   }
-  tree.parent[tree.root] = -1;
+  tree.finish.clear();
+  if (preorder) {
+    for (int r = m - 1; r >= 0; --r) tree.finish.push_back(edge.child[r] - 1);
+    return;
+  }
+  tree.stack.assign(1, tree.root);
+  while (!tree.stack.empty()) {
+    const int v = tree.stack.back();
+    tree.stack.pop_back();
+    if (v != tree.root) tree.finish.push_back(v);
+    for (int c = tree.firstKid[v]; c >= 0; c = tree.nextKid[c]) tree.stack.push_back(c);
+  }
+  std::reverse(tree.finish.begin(), tree.finish.end());
 }
 
 // A cluster's key: the sums, modulo 2^64, of two independent random keys of
@@ -67,31 +143,46 @@ std::vector<ClusterKey> tipKeys(int nTip) {
 }
 
 // Open-addressing index of the distinct clusters by key and size. A slot
-// keeps the key's first word beside the id, so that a probe touches one
-// cache line.
+// holds the id and the high half of the key's first word, 8 bytes, so that
+// a table of many clusters stays small and a probe of a new cluster touches
+// one cache line; the full key is checked only when that half matches.
 struct ClusterIndex {
   struct Slot {
-    Word a;
+    std::uint32_t check;
     int id;  // -1 when free
   };
   std::vector<Slot> slot;
   std::vector<ClusterKey> key;  // per cluster id
   std::size_t mask = 0;
 
+  static std::uint32_t checkOf(Word a) { return static_cast<std::uint32_t>(a >> 32); }
+
   explicit ClusterIndex(std::size_t expected) {
     std::size_t size = 1024;
     while (size < 2 * expected) size *= 2;
-    slot.assign(size, Slot{0, -1});
+    resize(size);
+  }
+
+  void resize(std::size_t size) {
+    std::vector<Slot> fresh;
+    fresh.reserve(size);
+    adviseHugePages(fresh);
+    fresh.assign(size, Slot{0, -1});
+    slot.swap(fresh);
     mask = size - 1;
   }
 
-  void grow() {
-    std::vector<Slot> old(2 * slot.size(), Slot{0, -1});
-    old.swap(slot);
-    mask = slot.size() - 1;
-    for (Slot const& s : old)
-      if (s.id >= 0) slot[probeFree(s.a)] = s;
+  // Keeps the table at most half full once `more` clusters were added.
+  void reserve(std::size_t more) {
+    std::size_t size = slot.size();
+    while (2 * (key.size() + more) > size) size *= 2;
+    if (size == slot.size()) return;
+    resize(size);
+    for (std::size_t c = 0; c < key.size(); ++c)
+      slot[probeFree(key[c].a)] = Slot{checkOf(key[c].a), static_cast<int>(c)};
   }
+
+  void prefetch(Word a) const { fetch(&slot[a & mask]); }
 
   std::size_t probeFree(Word a) const {
     std::size_t i = a & mask;
@@ -103,10 +194,13 @@ struct ClusterIndex {
   // the slot where it belongs.
   int find(ClusterSet const& set, ClusterKey k, int size,
            std::size_t& free) const {
+    const std::uint32_t check = checkOf(k.a);
     std::size_t i = k.a & mask;
     for (; slot[i].id >= 0; i = (i + 1) & mask) {
       const int c = slot[i].id;
-      if (slot[i].a == k.a && key[c].b == k.b && set.size[c] == size) return c;
+      if (slot[i].check == check && key[c].a == k.a && key[c].b == k.b &&
+          set.size[c] == size)
+        return c;
     }
     free = i;
     return -1;
@@ -155,12 +249,17 @@ void appendUnionRuns(Run const* base, std::size_t n,
 }
 
 // Segments that start inside an earlier one are split so that none overlap:
-// children are disjoint, so only the words they share need an OR.
-void mergeSegments(std::vector<Segment>& segments) {
-  std::sort(segments.begin(), segments.end(),
-            [](Segment const& x, Segment const& y) { return x.start < y.start; });
-  std::vector<Segment> out;
-  out.reserve(segments.size());
+// children are disjoint, so only the words they share need an OR. `out` is
+// scratch space kept by the caller.
+void mergeSegments(std::vector<Segment>& segments, std::vector<Segment>& out) {
+  auto byStart = [](Segment const& x, Segment const& y) { return x.start < y.start; };
+  if (!std::is_sorted(segments.begin(), segments.end(), byStart))
+    std::sort(segments.begin(), segments.end(), byStart);
+  bool apart = true;
+  for (std::size_t k = 1; k < segments.size() && apart; ++k)
+    apart = segments[k - 1].end <= segments[k].start;
+  if (apart) return;
+  out.clear();
   for (Segment s : segments) {
     while (!out.empty() && out.back().end > s.start) {
       // Overlap: cut the two into the part before, the shared part, and
@@ -191,26 +290,15 @@ struct Collector {
   ClusterSet& set;
   ClusterIndex index;
   std::vector<ClusterKey> keys;  // per tip
+  LeadCode code;
   EdgeTree tree;
-  std::vector<int> order;       // the current tree's nodes, parents first
-  std::vector<int> stack;
   std::vector<ClusterKey> nodeKey;
   std::vector<int> tips;        // per node: tips below
   std::vector<Piece> pieceOf;   // per node
-  std::vector<Segment> segments;
-  std::vector<Run> baseCopy;
+  std::vector<Segment> segments, merged;
   entry::InterruptPoll poll;
 
-  void listNodes() {
-    order.clear();
-    stack.assign(1, tree.root);
-    while (!stack.empty()) {
-      int v = stack.back();
-      stack.pop_back();
-      order.push_back(v);
-      for (int i = 0; i < tree.degree(v); ++i) stack.push_back(tree.child(v, i));
-    }
-  }
+  Piece pieceOfNode(int v) const { return tree.isTip(v) ? -(v + 1) : pieceOf[v]; }
 
   void addPieceSegments(Piece p) {
     if (p < 0) {
@@ -228,21 +316,43 @@ struct Collector {
     }
   }
 
+  // Dense words of a new cluster: the OR of its children's.
+  void denseUnion(int v) {
+    const std::size_t at = set.words.size();
+    set.words.resize(at + set.nWords, 0);
+    Word* w = set.words.data() + at;
+    for (int c = tree.firstKid[v]; c >= 0; c = tree.nextKid[c]) {
+      if (tree.isTip(c)) {
+        w[c / kTipsPerWord] |= Word{1} << (c % kTipsPerWord);
+      } else {
+        Word const* part = set.wordsOf(pieceOf[c] - 1);
+        for (int j = 0; j < set.nWords; ++j) w[j] |= part[j];
+      }
+    }
+    poll.add(static_cast<std::int64_t>(set.nWords));
+  }
+
   std::size_t runCount(Piece p) const {
     return p > 0 ? set.runStart[p] - set.runStart[p - 1] : 0;
   }
 
-  // A new cluster's words: the runs of the child with the most runs, with
-  // the other children's words merged in.
+  // A new cluster's words: in full, or the runs of the child with the most
+  // runs with the other children's words merged in.
   int newCluster(int v, ClusterKey key, std::size_t free) {
     const int id = set.count();
-    index.slot[free] = {key.a, id};
+    index.slot[free] = {ClusterIndex::checkOf(key.a), id};
     index.key.push_back(key);
     set.frequency.push_back(1);
     set.size.push_back(tips[v]);
+    if (set.dense) {
+      denseUnion(v);
+      // Keyed while its words are in cache.
+      set.leadKey.push_back(leadKeyOf(set, id, code));
+      return id;
+    }
     Piece base = 0;
-    for (int i = 0; i < tree.degree(v); ++i) {
-      const Piece p = pieceOf[tree.child(v, i)];
+    for (int c = tree.firstKid[v]; c >= 0; c = tree.nextKid[c]) {
+      const Piece p = pieceOfNode(c);
       if (p == 0) continue;
       set.pieces.push_back(p);
       if (runCount(p) > runCount(base)) base = p;
@@ -251,54 +361,69 @@ struct Collector {
     segments.clear();
     for (std::size_t k = set.pieceStart[id]; k < set.pieceStart[id + 1]; ++k)
       if (set.pieces[k] != base) addPieceSegments(set.pieces[k]);
-    mergeSegments(segments);
+    mergeSegments(segments, merged);
+    const std::size_t nBase = base > 0 ? runCount(base) : 1;
+    // The base's runs live in set.runs: room for the union up front (each
+    // segment splits a run into at most three) keeps them in place.
+    const std::size_t room = set.runs.size() + nBase + 2 * segments.size();
+    if (room > set.runs.capacity()) set.runs.reserve(std::max(room, 2 * set.runs.capacity()));
     const Run zero{0, set.nWords};
     Run const* baseRuns = base > 0 ? set.runs.data() + set.runStart[base - 1] : &zero;
-    const std::size_t nBase = base > 0 ? runCount(base) : 1;
     poll.add(static_cast<std::int64_t>(nBase + segments.size()));
-    // The base's runs live in set.runs, which the append may reallocate.
-    baseCopy.assign(baseRuns, baseRuns + nBase);
-    appendUnionRuns(baseCopy.data(), nBase, segments, set.runs);
+    appendUnionRuns(baseRuns, nBase, segments, set.runs);
     set.runStart.push_back(set.runs.size());
-    if (2 * index.key.size() > index.slot.size()) index.grow();
+    set.leadKey.push_back(leadKeyOf(set, id, code));
     return id;
   }
 
-  Piece finishNode(int v) {
-    if (tree.isTip(v)) {
-      nodeKey[v] = keys[v];
-      tips[v] = 1;
-      return -(v + 1);
+  // Keys and tip counts of every node, children before parents.
+  void sumKeys() {
+    for (int v = 0; v < tree.nNode; ++v) {
+      nodeKey[v] = tree.isTip(v) ? keys[v] : ClusterKey{};
+      tips[v] = tree.isTip(v) ? 1 : 0;
     }
-    ClusterKey key;
-    int size = 0;
-    for (int i = 0; i < tree.degree(v); ++i) {
-      const int c = tree.child(v, i);
-      key.a += nodeKey[c].a;
-      key.b += nodeKey[c].b;
-      size += tips[c];
+    for (int v : tree.finish) {
+      const int p = tree.parent[v];
+      nodeKey[p].a += nodeKey[v].a;
+      nodeKey[p].b += nodeKey[v].b;
+      tips[p] += tips[v];
     }
-    nodeKey[v] = key;
-    tips[v] = size;
-    if (v == tree.root || size >= tree.nTip || size < 2) return 0;
+  }
+
+  // The root gives no cluster and is never in `finish`.
+  Piece findCluster(int v) {
+    const int size = tips[v];
+    if (size >= tree.nTip || size < 2) return 0;
     std::size_t free = 0;
-    const int found = index.find(set, key, size, free);
+    const int found = index.find(set, nodeKey[v], size, free);
     if (found >= 0) {
       ++set.frequency[found];
       return found + 1;
     }
-    return newCluster(v, key, free) + 1;
+    return newCluster(v, nodeKey[v], free) + 1;
   }
 
   void collect(rooted::EdgeList const& edge) {
     readEdgeTree(edge, tree);
-    listNodes();
     nodeKey.resize(tree.nNode);
-    tips.assign(tree.nNode, 0);
-    pieceOf.assign(tree.nNode, 0);
-    poll.add(static_cast<std::int64_t>(order.size()));
-    for (auto it = order.rbegin(); it != order.rend(); ++it)
-      pieceOf[*it] = finishNode(*it);
+    tips.resize(tree.nNode);
+    pieceOf.resize(tree.nNode);
+    std::vector<int> const& finish = tree.finish;
+    poll.add(static_cast<std::int64_t>(finish.size()));
+    sumKeys();
+    // No growth within a tree, so that slots can be fetched ahead: the
+    // look-ups of a large set go to memory, and this keeps many in flight.
+    const std::size_t nodes = finish.size() + 1;  // the root is not listed
+    index.reserve(nodes > static_cast<std::size_t>(tree.nTip) ? nodes - tree.nTip : 0);
+    constexpr std::size_t ahead = 16;
+    const std::size_t n = finish.size();
+    for (std::size_t k = 0; k < std::min(ahead, n); ++k)
+      index.prefetch(nodeKey[finish[k]].a);
+    for (std::size_t k = 0; k < n; ++k) {
+      if (k + ahead < n) index.prefetch(nodeKey[finish[k + ahead]].a);
+      const int v = finish[k];
+      if (!tree.isTip(v)) pieceOf[v] = findCluster(v);
+    }
   }
 };
 
@@ -309,17 +434,54 @@ ClusterSet collectClusters(std::vector<rooted::EdgeList> const& edges,
   ClusterSet set;
   set.nTip = nTip;
   set.nWords = wordsForTips(nTip);
+  set.dense = set.nWords <= kDenseWords;
   set.runStart.push_back(0);
   set.pieceStart.push_back(0);
-  // Room for a fair share of distinct clusters up front spares regrowing.
-  std::size_t expected = std::min<std::size_t>(
-      edges.size() * static_cast<std::size_t>(nTip) / 4, std::size_t{1} << 20);
-  Collector collector{set, ClusterIndex(expected), tipKeys(nTip)};
-  for (auto const& edge : edges) collector.collect(edge);
+  // The table starts small and doubles: sets of similar trees have few
+  // distinct clusters, and a table that fits in cache is probed faster.
+  Collector collector{set, ClusterIndex(static_cast<std::size_t>(nTip)), tipKeys(nTip),
+                      LeadCode(set.nWords)};
+  // Room for every occurrence to be new (the rule for sets of unrelated
+  // trees), up to a bound: what is never touched costs no memory, and the
+  // arrays are not copied as they grow.
+  std::size_t occurrences = 0;
+  for (auto const& edge : edges)
+    occurrences += static_cast<std::size_t>(std::max(edge.rows() - nTip, 0));
+  const std::size_t room = std::min(occurrences, std::size_t{1} << 22);
+  for (auto* field : {&set.frequency, &set.size}) {
+    field->reserve(room);
+    adviseHugePages(*field);
+  }
+  set.leadKey.reserve(room);
+  collector.index.key.reserve(room);
+  adviseHugePages(collector.index.key);
+  if (set.dense) {
+    set.words.reserve(std::min(room * set.nWords, std::size_t{1} << 25));
+    adviseHugePages(set.words);
+  } else {
+    set.pieceStart.reserve(room + 1);
+    set.pieces.reserve(2 * room);
+  }
+  // The table is sized once from the second tree's new clusters, which
+  // tell how many each later tree brings, rather than doubled again and again.
+  for (std::size_t k = 0; k < edges.size(); ++k) {
+    const std::size_t before = set.frequency.size();
+    collector.collect(edges[k]);
+    if (k == 1)
+      collector.index.reserve(std::min((set.frequency.size() - before) * (edges.size() - 2),
+                                       room));
+  }
   return set;
 }
 
 bool bitsetBefore(ClusterSet const& set, int a, int b) {
+  if (set.dense) {
+    Word const* x = set.wordsOf(a);
+    Word const* y = set.wordsOf(b);
+    for (int k = 0; k < set.nWords; ++k)
+      if (x[k] != y[k]) return x[k] < y[k];
+    return false;
+  }
   std::size_t i = set.runStart[a], j = set.runStart[b];
   std::size_t iEnd = set.runStart[a + 1], jEnd = set.runStart[b + 1];
   int usedA = 0, usedB = 0;  // words of the current runs already passed
@@ -338,13 +500,13 @@ bool bitsetBefore(ClusterSet const& set, int a, int b) {
 
 void clusterTips(ClusterSet const& set, int i, std::vector<int>& tips) {
   tips.clear();
-  int first = 1;  // tip of bit 0 of the current word
-  for (std::size_t r = set.runStart[i]; r < set.runStart[i + 1]; ++r) {
-    for (int k = 0; k < set.runs[r].length; ++k, first += kTipsPerWord) {
-      for (Word w = set.runs[r].word; w != 0; w &= w - 1)
-        tips.push_back(first + __builtin_ctzll(w));
-    }
-  }
+  forEachStretch(set, i, [&](Word word, int first, int length) {
+    if (word == 0) return true;
+    for (int k = first; k < first + length; ++k)
+      for (Word w = word; w != 0; w &= w - 1)
+        tips.push_back(k * kTipsPerWord + 1 + __builtin_ctzll(w));
+    return true;
+  });
 }
 
 }  // namespace greedy

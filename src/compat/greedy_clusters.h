@@ -31,23 +31,81 @@ struct Run {
 // (piece < 0: tip -piece) or by its cluster (piece > 0: cluster id piece - 1).
 using Piece = int;
 
+// Trees of few words keep every cluster's words in full (dense), which is
+// as small as runs of scattered tips and cheaper to build and read; larger
+// trees keep runs.
+constexpr int kDenseWords = 16;
+
 struct ClusterSet {
   int nTip = 0;
   int nWords = 0;
-  std::vector<Run> runs;             // all clusters' runs, back to back
+  bool dense = false;
+  std::vector<Word> words;            // dense: cluster i is words[i*nWords..(i+1)*nWords)
+  std::vector<Run> runs;             // otherwise all clusters' runs, back to back
   std::vector<std::size_t> runStart;  // cluster i: runs[runStart[i]..runStart[i+1])
+  std::vector<Word> leadKey;          // packed first tips (see the word order below)
   std::vector<int> frequency;         // times collected over all trees
   std::vector<int> size;              // tips in the cluster
-  std::vector<Piece> pieces;          // first occurrence's children
+  // Runs only: the first occurrence's children, cluster i's at
+  // pieces[pieceStart[i]..pieceStart[i+1]).
+  std::vector<Piece> pieces;
   std::vector<std::size_t> pieceStart;
 
   int count() const { return static_cast<int>(frequency.size()); }
+  Word const* wordsOf(int i) const {
+    return words.data() + static_cast<std::size_t>(i) * nWords;
+  }
+  // Words or runs stored for cluster i: the cost of reading it.
+  std::size_t stored(int i) const {
+    return dense ? static_cast<std::size_t>(nWords) : runStart[i + 1] - runStart[i];
+  }
+  // Start of cluster i's storage, to fetch it ahead of use.
+  void const* storage(int i) const {
+    return dense ? static_cast<void const*>(wordsOf(i))
+                 : static_cast<void const*>(runs.data() + runStart[i]);
+  }
 };
+
+// Calls visit(word, first, length) for cluster i's stretches of equal words
+// (words first..first+length-1 all hold `word`), word 0 first, until visit
+// returns false.
+template <class Visit>
+void forEachStretch(ClusterSet const& set, int i, Visit&& visit) {
+  if (set.dense) {
+    Word const* w = set.wordsOf(i);
+    for (int k = 0; k < set.nWords; ++k)
+      if (!visit(w[k], k, 1)) return;
+    return;
+  }
+  int first = 0;
+  for (std::size_t r = set.runStart[i]; r < set.runStart[i + 1]; ++r) {
+    if (!visit(set.runs[r].word, first, set.runs[r].length)) return;
+    first += set.runs[r].length;
+  }
+}
+
+// Asks for the cache line at p ahead of its use.
+inline void fetch(void const* p) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  // The builtin was seen dropped by the compiler in inlined loops.
+  asm volatile("prefetcht0 %0" : : "m"(*static_cast<char const*>(p)));
+#else
+  __builtin_prefetch(p);
+#endif
+}
 
 // Every inner node other than the root of the checked trees gives one
 // cluster occurrence, so a cluster counts at most once per tree.
 ClusterSet collectClusters(std::vector<rooted::EdgeList> const& edges,
                            int nTip);
+
+// Word order read tip by tip: taking words from word 0 and bits from bit 59
+// down, position q = 60 * word + 59 - bit, a cluster comes later the sooner
+// it holds a tip, so two clusters are ordered by their first position where
+// they differ. A cluster's lead key packs its first positions, each coded as
+// Q - q (Q = 60 * nWords, so codes 1..Q), with 0 after its last tip: lead
+// keys order clusters as their words do, and equal keys belong to clusters
+// that share those first tips, which bitsetBefore settles.
 
 // The 60-bit word order: word 0 first, the smaller word first.
 bool bitsetBefore(ClusterSet const& set, int a, int b);

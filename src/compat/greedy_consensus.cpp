@@ -71,9 +71,8 @@ struct Scan {
   std::vector<int> image;  // cluster id -> consensus node, -1 if not kept
   std::vector<int> moved;
   // Work arrays of one test, all zero between tests.
-  std::vector<int> in, waiting;
-  std::vector<char> seen;
-  std::vector<int> members, spanned, ready;
+  std::vector<int> in;
+  std::vector<int> members, reached;
   entry::InterruptPoll poll;
 
   int nodeOf(greedy::Piece piece) const {
@@ -84,6 +83,7 @@ struct Scan {
   // kept and are siblings in the consensus, the cluster is their union and
   // fits below their parent. Returns that parent, or -1 when it cannot tell.
   int parentOfKeptPieces(int c) {
+    poll.add(static_cast<std::int64_t>(set.pieceStart[c + 1] - set.pieceStart[c]));
     moved.clear();
     int v = -1;
     for (std::size_t k = set.pieceStart[c]; k < set.pieceStart[c + 1]; ++k) {
@@ -97,53 +97,98 @@ struct Scan {
     return v;
   }
 
-  // The general test. The consensus nodes on the paths from the cluster's
-  // tips to the root are counted children first (in[u] = cluster tips below
-  // u); the first node holding all of them is the lowest cover v, and the
-  // cluster fits when each child of v it touches lies wholly inside it.
-  int parentBySpan(int c) {
-    std::size_t n = cons.size();
-    if (in.size() < n) in.resize(n, 0), waiting.resize(n, 0), seen.resize(n, 0);
+  // The general test, climbing from the cluster's tips: a node is passed to
+  // its parent only once every tip below it is in the cluster (in[u] =
+  // tips[u]), so the climb visits the nodes inside the cluster and their
+  // parents, never the path above. A node reached but not filled holds some
+  // of the cluster and some other tips; the cluster fits only when that node
+  // holds all of it (it is then the lowest cover v), for any other such node
+  // crosses it.
+  int parentByClimb(int c) {
+    const std::size_t n = cons.size();
+    if (in.size() < n) in.resize(n, 0);
     greedy::clusterTips(set, c, members);
-    spanned.clear();
-    for (int t : members) {
-      in[t] = 1;
-      for (int u = t; u >= 0 && !seen[u]; u = cons.parent[u]) {
-        seen[u] = 1;
-        spanned.push_back(u);
-        if (cons.parent[u] >= 0) ++waiting[cons.parent[u]];
-      }
+    const int size = set.size[c];
+    // The climb adds at most one node per tip (each filled node is an inner
+    // node inside the cluster), and reaches at most one parent per node.
+    const std::size_t tipCount = members.size();
+    members.resize(2 * tipCount + 1);
+    reached.resize(2 * tipCount + 1);
+    int* queue = members.data();
+    int* touched = reached.data();
+    int* count = in.data();
+    int const* parent = cons.parent.data();
+    int const* tips = cons.tips.data();
+    std::size_t queued = tipCount, nTouched = 0;
+    for (std::size_t k = 0; k < queued; ++k) {
+      const int u = queue[k];
+      const int p = parent[u];
+      if (p < 0) continue;  // the root: never filled by a cluster
+      if (count[p] == 0) touched[nTouched++] = p;
+      count[p] += tips[u];
+      if (count[p] == tips[p]) queue[queued++] = p;
     }
     int v = -1;
-    ready.assign(members.begin(), members.end());
-    for (std::size_t k = 0; k < ready.size() && v < 0; ++k) {
-      int u = ready[k];
-      if (in[u] == set.size[c]) {
-        v = u;
-      } else if (int p = cons.parent[u]; p >= 0) {
-        in[p] += in[u];
-        if (--waiting[p] == 0) ready.push_back(p);
+    for (std::size_t k = 0; k < nTouched; ++k) {
+      const int u = touched[k];
+      if (count[u] == tips[u]) continue;
+      if (count[u] != size) {
+        v = -1;
+        break;
       }
+      v = u;
     }
+    poll.add(static_cast<std::int64_t>(queued + nTouched));
     moved.clear();
-    bool fits = v >= 0;
-    for (int u : spanned) {
-      if (fits && cons.parent[u] == v) {
-        if (in[u] != cons.tips[u]) fits = false;
-        moved.push_back(u);
-      }
+    if (v >= 0) {
+      for (std::size_t k = 0; k < queued; ++k)
+        if (parent[queue[k]] == v) moved.push_back(queue[k]);
+      std::sort(moved.begin(), moved.end());  // list order
     }
-    for (int u : spanned) in[u] = waiting[u] = seen[u] = 0;
-    poll.add(static_cast<std::int64_t>(members.size() + spanned.size()));
-    if (!fits) return -1;
-    std::sort(moved.begin(), moved.end());  // list order
+    for (std::size_t k = 0; k < nTouched; ++k) count[touched[k]] = 0;
     return v;
   }
 
+  // Candidates follow the trial order, not their storage, so each test
+  // would wait on memory several times over; fetching the data of later
+  // candidates in stages (their offsets first, then what the offsets point
+  // to) keeps those waits overlapped.
+  void fetchAhead(std::vector<int> const& order, std::size_t i) {
+    constexpr std::size_t near = 6, mid = 12, far = 24;
+    if (set.dense) {
+      if (i + mid < order.size()) {
+        const int c = order[i + mid];
+        char const* words = static_cast<char const*>(set.storage(c));
+        greedy::fetch(words);
+        if (set.nWords > 8) greedy::fetch(words + 64);
+        greedy::fetch(&set.size[c]);
+      }
+      return;
+    }
+    if (i + far < order.size()) {
+      const int c = order[i + far];
+      greedy::fetch(&set.pieceStart[c]);
+      greedy::fetch(&set.runStart[c]);
+      greedy::fetch(&set.size[c]);
+    }
+    if (i + mid < order.size()) {
+      const int c = order[i + mid];
+      greedy::fetch(&set.pieces[set.pieceStart[c]]);
+      greedy::fetch(set.storage(c));
+    }
+    if (i + near < order.size()) {
+      const int c = order[i + near];
+      const std::size_t k = set.pieceStart[c];
+      for (std::size_t j = k; j < std::min(k + 2, set.pieceStart[c + 1]); ++j)
+        if (set.pieces[j] > 0) greedy::fetch(&image[set.pieces[j] - 1]);
+    }
+  }
+
   bool tryCluster(int c) {
-    poll.add(static_cast<std::int64_t>(set.pieceStart[c + 1] - set.pieceStart[c]));
-    int v = parentOfKeptPieces(c);
-    if (v < 0) v = parentBySpan(c);
+    // Clusters kept in full words have no parts listed: the climb is
+    // short on trees that small.
+    int v = set.dense ? -1 : parentOfKeptPieces(c);
+    if (v < 0) v = parentByClimb(c);
     if (v < 0) return false;
     insertCluster(cons, v, moved, set.size[c]);
     image[c] = cons.size() - 1;
@@ -151,37 +196,61 @@ struct Scan {
   }
 };
 
-// buckets[f]: clusters seen f times, in ascending word order. Checked trees
-// give each cluster at most once, so f never exceeds the tree count; the
-// bound keeps the buckets safe all the same.
-std::vector<std::vector<int>> frequencyBuckets(ClusterSet const& set,
-                                               int nTrees) {
-  std::vector<std::vector<int>> buckets(nTrees + 1);
-  for (int c = 0; c < set.count(); ++c)
-    if (set.frequency[c] <= nTrees) buckets[set.frequency[c]].push_back(c);
-  // In word order a cluster with more leading zero words comes first, and
-  // among equal ones the first non-zero word decides; that settles almost
-  // every comparison, the full one the rest.
-  struct Lead {
-    int zeros;
-    Word word;
-  };
-  std::vector<Lead> lead(set.count());
-  for (int c = 0; c < set.count(); ++c) {
-    greedy::Run const* run = &set.runs[set.runStart[c]];
-    const bool zeroFirst = run->word == 0 && set.runStart[c] + 1 < set.runStart[c + 1];
-    lead[c] = zeroFirst ? Lead{run->length, run[1].word} : Lead{0, run->word};
+struct Keyed {
+  Word key;
+  int id;
+  int frequency;  // carried along, so that the count by frequency reads in order
+};
+
+// Least significant digit first, 11 bits a pass (the counts stay in the
+// first-level cache); a pass whose digit is the same for every entry is
+// skipped.
+void radixSort(std::vector<Keyed>& items) {
+  constexpr int digit = 11;
+  constexpr Word mask = (Word{1} << digit) - 1;
+  std::vector<Keyed> other(items.size());
+  std::vector<std::size_t> count(std::size_t{1} << digit);
+  for (int shift = 0; shift < 64; shift += digit) {
+    std::fill(count.begin(), count.end(), 0);
+    for (Keyed const& x : items) ++count[(x.key >> shift) & mask];
+    if (!items.empty() && count[(items[0].key >> shift) & mask] == items.size()) continue;
+    std::size_t sum = 0;
+    for (auto& n : count) sum += std::exchange(n, sum);
+    for (Keyed const& x : items) other[count[(x.key >> shift) & mask]++] = x;
+    items.swap(other);
   }
-  // The sort may stop on an interrupt: its ints stay valid.
+}
+
+// The clusters in the order of trial: frequency nTrees down to 1, and within
+// a frequency in ascending word order. Checked trees give each cluster at
+// most once, so no frequency exceeds the tree count; the bound keeps the
+// counting safe all the same.
+std::vector<int> trialOrder(ClusterSet const& set, int nTrees) {
+  std::vector<Keyed> items(set.count());
   entry::InterruptPoll poll;
-  for (auto& bucket : buckets)
-    std::sort(bucket.begin(), bucket.end(), [&](int a, int b) {
-      if (lead[a].zeros != lead[b].zeros) return lead[a].zeros > lead[b].zeros;
-      if (lead[a].word != lead[b].word) return lead[a].word < lead[b].word;
-      poll.add(static_cast<std::int64_t>(set.runStart[a + 1] - set.runStart[a]));
-      return greedy::bitsetBefore(set, a, b);
-    });
-  return buckets;
+  for (int c = 0; c < set.count(); ++c) items[c] = Keyed{set.leadKey[c], c, set.frequency[c]};
+  radixSort(items);
+  // Equal keys: clusters sharing their first tips (see the lead keys in
+  // greedy_clusters.h), in full word order.
+  for (std::size_t i = 0; i < items.size();) {
+    std::size_t j = i + 1;
+    while (j < items.size() && items[j].key == items[i].key) ++j;
+    if (j - i > 1)
+      std::sort(items.begin() + i, items.begin() + j, [&](Keyed const& a, Keyed const& b) {
+        poll.add(static_cast<std::int64_t>(set.stored(a.id)));
+        return greedy::bitsetBefore(set, a.id, b.id);
+      });
+    i = j;
+  }
+  // A stable count by frequency keeps the word order within each.
+  std::vector<std::size_t> start(nTrees + 2, 0);
+  for (Keyed const& x : items)
+    if (x.frequency <= nTrees) ++start[nTrees - x.frequency + 1];
+  for (int f = 1; f <= nTrees + 1; ++f) start[f] += start[f - 1];
+  std::vector<int> order(start[nTrees + 1]);
+  for (Keyed const& x : items)
+    if (x.frequency <= nTrees) order[start[nTrees - x.frequency]++] = x.id;
+  return order;
 }
 
 rooted::Tree toRootedTree(Consensus const& cons, int nTip) {
@@ -202,14 +271,17 @@ std::string greedyConsensusCpp(Rcpp::List trees, int nTip) {
   auto edges = rooted::readEdgeMatrices(trees, nTip, "greedyConsensusCpp");
   const int nTrees = static_cast<int>(edges.size());
   ClusterSet set = greedy::collectClusters(edges, nTip);
-  auto buckets = frequencyBuckets(set, nTrees);
+  const std::vector<int> order = trialOrder(set, nTrees);
 
   Scan scan{set, starConsensus(nTip), std::vector<int>(set.count(), -1)};
+  // Clusters are distinct and lie strictly between a tip and the root, so
+  // once nTip - 2 are kept the consensus is binary and no cluster left can
+  // fit: the scan ends there.
   int accepted = 0;
-  for (int f = nTrees; f >= 1 && accepted < nTip - 1; --f) {
-    for (int c : buckets[f]) {
-      if (scan.tryCluster(c) && ++accepted == nTip - 1) break;
-    }
+  const int resolved = nTip - 2;
+  for (std::size_t i = 0; i < order.size() && accepted < resolved; ++i) {
+    scan.fetchAhead(order, i);
+    if (scan.tryCluster(order[i])) ++accepted;
   }
   return toRootedTree(scan.cons, nTip).newick();
 }

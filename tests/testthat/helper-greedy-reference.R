@@ -28,3 +28,21 @@ reference_greedy <- function(edges, nTip) {
   }
   sort(vapply(kept, cluster_key, ""))
 }
+
+# Newick text of a random rooted binary tree on the given tip numbers.
+random_newick <- function(tips) {
+  parts <- as.character(tips)
+  while (length(parts) > 1) {
+    pick <- sample(length(parts), 2)
+    parts <- c(parts[-pick], paste0("(", parts[pick[1]], ",", parts[pick[2]], ")"))
+  }
+  parts
+}
+
+# The same tree with its rows in a random order, a row leaving the root
+# still first (the root is the parent of row 1).
+shuffle_rows <- function(edge) {
+  rows <- sample(nrow(edge))
+  first <- rows[edge[rows, 1] == edge[1, 1]][1]
+  edge[c(first, setdiff(rows, first)), , drop = FALSE]
+}

@@ -56,3 +56,43 @@ test_that("a balanced tree of 131,072 tips comes back fully resolved", {
   tips <- as.integer(strsplit(gsub("[()]", "", text), ",", fixed = TRUE)[[1]])
   expect_identical(sort(tips), seq_len(n))
 })
+
+test_that("unrelated trees follow the definition, whatever the order of their rows", {
+  set.seed(20261221)
+  for (i in 1:40) {
+    nTip <- sample(c(4:16, 58:66), 1)
+    trees <- lapply(seq_len(sample(2:10, 1)), function(k) edge_from_newick(random_newick(seq_len(nTip))))
+    # on even rounds one tree holds the majority: the consensus is binary
+    # after its clusters, and every later cluster must be refused
+    if (i %% 2 == 0) trees <- c(rep(trees[1], length(trees)), trees)
+    result <- greedy(trees, nTip)
+    expect_identical(newick_clusters(result), reference_greedy(trees, nTip),
+                     label = paste("set", i, "on", nTip, "tips"))
+    expect_identical(greedy(lapply(trees, shuffle_rows), nTip), result,
+                     label = paste("set", i, "with shuffled rows"))
+  }
+})
+
+test_that("clusters that share their first tips keep the full word order", {
+  # Tips 51..60 lead the word order. Five random groups hang from the root
+  # of every tree, and one group of the ten tips joins a different group in
+  # each tree: the five unions all start with those ten tips (more than the
+  # packed first tips of the sort hold) and conflict with each other, so
+  # only the full comparison of their words decides which one is kept.
+  # 130 tips keep clusters as full words, 1,000 tips (17 words) as runs.
+  set.seed(20261222)
+  block <- paste0(paste0("(", 51:59, collapse = ","), ",60", strrep(")", 9))
+  for (nTip in c(130L, 1000L)) {
+    for (i in 1:4) {
+      pool <- sample(setdiff(seq_len(nTip), 51:60), 20)
+      rest <- setdiff(seq_len(nTip), c(pool, 51:60))
+      groups <- vapply(split(pool, rep(1:5, 4)), random_newick, "")
+      trees <- lapply(1:5, function(k) {
+        groups[k] <- paste0("(", groups[k], ",", block, ")")
+        edge_from_newick(paste0("(", paste(c(groups, rest), collapse = ","), ")"), nTip)
+      })
+      expect_identical(newick_clusters(greedy(trees, nTip)), reference_greedy(trees, nTip),
+                       label = paste("set", i, "on", nTip, "tips"))
+    }
+  }
+})
