@@ -6,7 +6,9 @@
 // back.
 #include "frequency/cluster_matching.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 
 namespace frequency {
 
@@ -74,36 +76,62 @@ void linkReduction(std::vector<ReducedNode> const& from, int tips, LinkedTree& r
   }
 }
 
-// Reductions on at most 64 tips: every cluster is one word.
-constexpr int kWordTips = 64;
+// Reductions on at most this many tips compare their clusters pair by pair
+// as tip sets: a few words each, and no more pairs than tips squared, which
+// costs less than the heavy-path filter at these sizes.
+constexpr int kPairwiseTips = 256;
 
-// The tip set of every node of a reduction, from its preorder.
-void clusterWords(std::vector<ReducedNode> const& reduced,
-                  std::vector<std::uint64_t>& words) {
-  words.assign(reduced.size(), 0);
-  for (int x = static_cast<int>(reduced.size()) - 1; x > 0; --x) {
+// The tip sets of a reduction's nodes, `words` words each, from its
+// preorder: node x holds sets[x * words .. (x + 1) * words).
+void clusterSets(std::vector<ReducedNode> const& reduced, int words,
+                 std::vector<std::uint64_t>& sets) {
+  sets.assign(reduced.size() * words, 0);
+  for (std::size_t x = reduced.size(); x-- > 1;) {
     ReducedNode const& node = reduced[x];
-    if (node.label >= 0) words[x] = std::uint64_t{1} << node.label;
-    words[node.parent] |= words[x];
+    std::uint64_t* own = sets.data() + x * words;
+    if (node.label >= 0) own[node.label / 64] |= std::uint64_t{1} << (node.label % 64);
+    std::uint64_t* up = sets.data() + static_cast<std::size_t>(node.parent) * words;
+    for (int w = 0; w < words; ++w) up[w] |= own[w];
   }
 }
 
-// The filter for small reductions: every pair of inner clusters compared.
-int markReducedWords(std::vector<ReducedNode> const& from,
-                     std::vector<std::uint64_t> const& fromWords,
-                     std::vector<ReducedNode> const& against,
-                     std::vector<std::uint64_t> const& againstWords,
-                     std::vector<unsigned char>& marks) {
+// The inner nodes but the root, with their frequencies.
+void innerNodes(std::vector<ReducedNode> const& reduced,
+                std::vector<std::pair<int, int>>& inner) {
+  inner.clear();
+  for (std::size_t x = 1; x < reduced.size(); ++x)
+    if (reduced[x].label < 0) inner.push_back({reduced[x].freq, static_cast<int>(x)});
+}
+
+bool incompatible(std::uint64_t const* c, std::uint64_t const* d, int words) {
+  std::uint64_t both = 0, onlyC = 0, onlyD = 0;
+  for (int w = 0; w < words; ++w) {
+    both |= c[w] & d[w];
+    onlyC |= c[w] & ~d[w];
+    onlyD |= d[w] & ~c[w];
+  }
+  return both && onlyC && onlyD;
+}
+
+// The filter for small reductions: each inner cluster against the other
+// side's inner clusters of at least its frequency.
+int markReducedPairwise(std::vector<ReducedNode> const& from,
+                        std::vector<std::uint64_t> const& fromSets,
+                        std::vector<std::pair<int, int>> const& against,
+                        std::vector<std::uint64_t> const& againstSets, int words,
+                        std::vector<unsigned char>& marks) {
   int unmarked = 0;
   for (std::size_t x = 1; x < from.size(); ++x) {
     if (from[x].label >= 0) continue;
-    const std::uint64_t c = fromWords[x];
+    std::uint64_t const* c = fromSets.data() + x * words;
     const int f = from[x].freq;
     bool conflict = false;
-    for (std::size_t y = 1; y < against.size() && !conflict; ++y) {
-      const std::uint64_t d = againstWords[y];
-      conflict = against[y].freq >= f && (c & d) && (c & ~d) && (d & ~c);
-    }
+    for (std::size_t k = 0; k < against.size() && !conflict; ++k)
+      conflict = against[k].first >= f &&
+                 incompatible(c,
+                              againstSets.data() +
+                                  static_cast<std::size_t>(against[k].second) * words,
+                              words);
     if (conflict)
       marks[from[x].ref] = 1;
     else
@@ -198,13 +226,17 @@ int markBoth(TreeA const& A, TreeB const& B,
   // Both reductions are built in preorder.
   const int tips = reduceA(A, mws);
   reduceB(B, mws);
-  if (tips <= kWordTips) {
-    clusterWords(mws.reductionA, mws.wordsA);
-    clusterWords(mws.reductionB, mws.wordsB);
-    const int fresh = markReducedWords(mws.reductionA, mws.wordsA, mws.reductionB,
-                                       mws.wordsB, marksA);
-    if (marksB)
-      markReducedWords(mws.reductionB, mws.wordsB, mws.reductionA, mws.wordsA, *marksB);
+  if (tips <= kPairwiseTips) {
+    const int words = (tips + 63) / 64;
+    clusterSets(mws.reductionA, words, mws.setsA);
+    clusterSets(mws.reductionB, words, mws.setsB);
+    innerNodes(mws.reductionB, mws.innerB);
+    const int fresh = markReducedPairwise(mws.reductionA, mws.setsA, mws.innerB,
+                                          mws.setsB, words, marksA);
+    if (marksB) {
+      innerNodes(mws.reductionA, mws.innerA);
+      markReducedPairwise(mws.reductionB, mws.setsB, mws.innerA, mws.setsA, words, *marksB);
+    }
     return fresh;
   }
   linkReduction(mws.reductionA, tips, mws.reducedA);

@@ -8,6 +8,7 @@
 #include "frequency/linked_tree.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace frequency {
@@ -32,7 +33,9 @@ struct MatchWorkspace {
   std::vector<int> tipOfB;          // B node -> tip label in the reduction
   std::vector<ReducedNode> reductionA, reductionB;
   LinkedTree reducedA, reducedB;  // large reductions, linked for the filter
-  std::vector<std::uint64_t> wordsA, wordsB;  // small reductions: tip sets
+  // Small reductions: tip sets, and (frequency, node) of the inner nodes.
+  std::vector<std::uint64_t> setsA, setsB;
+  std::vector<std::pair<int, int>> innerA, innerB;
   std::vector<unsigned char> reducedMarks;
 };
 
