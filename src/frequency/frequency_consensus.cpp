@@ -197,18 +197,44 @@ void contractedTipPositions(std::vector<InputNode> const& tree,
   }
 }
 
-// A fold that inserts nothing only reorders the result's children, and
-// puts them heaviest first as the next filter would; only the subtrees
-// whose order changed are renumbered.
-void reorderResult(LinkedTree& result, MergeWorkspace& mw) {
-  orderChildrenByPosition(result, true, mw);
+// Renumbers the subtrees of the nodes listed in mw.reordered, whose
+// children moved; the rest of the tree keeps its ids.
+void renumberReordered(LinkedTree& result, MergeWorkspace& mw) {
+  std::sort(mw.reordered.begin(), mw.reordered.end());
   mw.newId.resize(result.size());
   int end = -1;  // the last subtree renumbered ends before this id
-  for (auto it = mw.reordered.rbegin(); it != mw.reordered.rend(); ++it) {
-    if (*it < end) continue;
-    renumberSubtree(result, *it, mw);
-    end = *it + result.nodes[*it].size;
+  for (int v : mw.reordered) {
+    if (v < end) continue;
+    renumberSubtree(result, v, mw);
+    end = v + result.nodes[v].size;
   }
+}
+
+// A fold that inserts nothing only reorders the result's children, and
+// puts them heaviest first as the next filter would.
+void reorderResult(LinkedTree& result, MergeWorkspace& mw) {
+  orderChildrenByPosition(result, true, mw);
+  renumberReordered(result, mw);
+}
+
+// Heaviest child first in a renumbered tree, renumbering only where
+// children moved.
+void heavyChildFirst(LinkedTree& result, MergeWorkspace& mw) {
+  mw.reordered.clear();
+  for (int v = 0; v < result.size(); ++v) {
+    LinkedNode const& node = result.nodes[v];
+    if (node.slotCount < 2) continue;
+    int* slot = result.slots.data() + node.firstSlot;
+    int best = 0;
+    for (int i = 1; i < node.slotCount; ++i)
+      if (result.nodes[slot[i]].leafCount > result.nodes[slot[best]].leafCount) best = i;
+    if (best == 0) continue;
+    std::swap(slot[0], slot[best]);
+    result.nodes[slot[0]].childIndex = 0;
+    result.nodes[slot[best]].childIndex = best;
+    mw.reordered.push_back(v);
+  }
+  renumberReordered(result, mw);
 }
 
 // Inserts every cluster of `other` that the result lacks; the two trees'
@@ -217,7 +243,7 @@ void mergeInto(LinkedTree& result, LinkedTree const& other, MergeWorkspace& mw) 
   const int n = static_cast<int>(result.nLeaves);
   tipPositions(other, mw);
   orderChildrenByPosition(result, false, mw);
-  if (!mw.reordered.empty()) renumber(result, *mw.buffers);
+  renumberReordered(result, mw);
   const int size = result.size();
 
   leafOrder(result, mw.orderResult);
@@ -373,7 +399,7 @@ std::string frequencyConsensusCpp(Rcpp::List trees, int nTip) {
   bool heavyFirst = true;  // as the filter orders trees
   for (int i = 1; i < k; ++i) {
     std::vector<InputNode> const& tree = inputs.trees[i];
-    if (!heavyFirst) heavyChildFirst(result, buffers);
+    if (!heavyFirst) heavyChildFirst(result, mw);
     clearMarks(treeMarks, static_cast<int>(tree.size()));
     clearMarks(resultMarks, result.size());
     // Both sides filtered against each other before either loses a node.
@@ -393,7 +419,7 @@ std::string frequencyConsensusCpp(Rcpp::List trees, int nTip) {
     }
     poll.add(static_cast<std::int64_t>(tree.size()) * 8);
   }
-  if (!heavyFirst) heavyChildFirst(result, buffers);
+  if (!heavyFirst) heavyChildFirst(result, mw);
   clearMarks(resultMarks, result.size());
   // The result keeps its ids, and so the marks, across the runs.
   for (int j = 0; j < k; ++j) {
