@@ -79,7 +79,7 @@ void linkReduction(std::vector<ReducedNode> const& from, int tips, LinkedTree& r
 // Reductions on at most this many tips compare their clusters pair by pair
 // as tip sets: a few words each, and no more pairs than tips squared, which
 // costs less than the heavy-path filter at these sizes.
-constexpr int kPairwiseTips = 256;
+constexpr int kPairwiseTips = 4 * 64;
 
 // The tip sets of a reduction's nodes, `words` words each, from its
 // preorder: node x holds sets[x * words .. (x + 1) * words).
@@ -103,14 +103,48 @@ void innerNodes(std::vector<ReducedNode> const& reduced,
     if (reduced[x].label < 0) inner.push_back({reduced[x].freq, static_cast<int>(x)});
 }
 
-bool incompatible(std::uint64_t const* c, std::uint64_t const* d, int words) {
+template <int Words>
+bool incompatible(std::uint64_t const* c, std::uint64_t const* d) {
   std::uint64_t both = 0, onlyC = 0, onlyD = 0;
-  for (int w = 0; w < words; ++w) {
+  for (int w = 0; w < Words; ++w) {
     both |= c[w] & d[w];
     onlyC |= c[w] & ~d[w];
     onlyD |= d[w] & ~c[w];
   }
   return both && onlyC && onlyD;
+}
+
+void packInner(std::vector<std::pair<int, int>> const& inner,
+               std::vector<std::uint64_t> const& sets, int words, PackedClusters& out) {
+  out.freq.resize(inner.size());
+  out.sets.resize(inner.size() * words);
+  for (std::size_t k = 0; k < inner.size(); ++k) {
+    out.freq[k] = inner[k].first;
+    std::copy_n(sets.data() + static_cast<std::size_t>(inner[k].second) * words, words,
+                out.sets.data() + k * words);
+  }
+}
+
+template <int Words>
+int markPairwise(std::vector<ReducedNode> const& from,
+                 std::vector<std::uint64_t> const& fromSets, PackedClusters const& against,
+                 std::vector<unsigned char>& marks) {
+  int unmarked = 0;
+  const std::size_t count = against.freq.size();
+  for (std::size_t x = 1; x < from.size(); ++x) {
+    if (from[x].label >= 0) continue;
+    std::uint64_t const* c = fromSets.data() + x * Words;
+    const int f = from[x].freq;
+    bool conflict = false;
+    for (std::size_t k = 0; k < count && !conflict; ++k)
+      conflict = against.freq[k] >= f &&
+                 incompatible<Words>(c, against.sets.data() + k * Words);
+    if (conflict)
+      marks[from[x].ref] = 1;
+    else
+      ++unmarked;
+  }
+  return unmarked;
 }
 
 // The filter for small reductions: each inner cluster against the other
@@ -119,25 +153,14 @@ int markReducedPairwise(std::vector<ReducedNode> const& from,
                         std::vector<std::uint64_t> const& fromSets,
                         std::vector<std::pair<int, int>> const& against,
                         std::vector<std::uint64_t> const& againstSets, int words,
-                        std::vector<unsigned char>& marks) {
-  int unmarked = 0;
-  for (std::size_t x = 1; x < from.size(); ++x) {
-    if (from[x].label >= 0) continue;
-    std::uint64_t const* c = fromSets.data() + x * words;
-    const int f = from[x].freq;
-    bool conflict = false;
-    for (std::size_t k = 0; k < against.size() && !conflict; ++k)
-      conflict = against[k].first >= f &&
-                 incompatible(c,
-                              againstSets.data() +
-                                  static_cast<std::size_t>(against[k].second) * words,
-                              words);
-    if (conflict)
-      marks[from[x].ref] = 1;
-    else
-      ++unmarked;
+                        PackedClusters& packed, std::vector<unsigned char>& marks) {
+  packInner(against, againstSets, words, packed);
+  switch (words) {
+    case 1: return markPairwise<1>(from, fromSets, packed, marks);
+    case 2: return markPairwise<2>(from, fromSets, packed, marks);
+    case 3: return markPairwise<3>(from, fromSets, packed, marks);
+    default: return markPairwise<4>(from, fromSets, packed, marks);
   }
-  return unmarked;
 }
 
 // A's reduction: its settled subtrees become tips 0, 1, ... in preorder,
@@ -231,11 +254,13 @@ int markBoth(TreeA const& A, TreeB const& B,
     clusterSets(mws.reductionA, words, mws.setsA);
     clusterSets(mws.reductionB, words, mws.setsB);
     innerNodes(mws.reductionB, mws.innerB);
+    PackedClusters& packed = mws.packed;
     const int fresh = markReducedPairwise(mws.reductionA, mws.setsA, mws.innerB,
-                                          mws.setsB, words, marksA);
+                                          mws.setsB, words, packed, marksA);
     if (marksB) {
       innerNodes(mws.reductionA, mws.innerA);
-      markReducedPairwise(mws.reductionB, mws.setsB, mws.innerA, mws.setsA, words, *marksB);
+      markReducedPairwise(mws.reductionB, mws.setsB, mws.innerA, mws.setsA, words, packed,
+                          *marksB);
     }
     return fresh;
   }

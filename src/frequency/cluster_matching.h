@@ -21,6 +21,12 @@ struct ReducedNode {
   int label;   // tip number in the reduction, -1 for an inner node
 };
 
+// The other side's inner clusters, packed one after another for the scan.
+struct PackedClusters {
+  std::vector<int> freq;
+  std::vector<std::uint64_t> sets;
+};
+
 // Scratch of the matching, sized once per call from the input clusters.
 struct MatchWorkspace {
   std::vector<int> const* frequency = nullptr;  // by cluster id
@@ -36,6 +42,7 @@ struct MatchWorkspace {
   // Small reductions: tip sets, and (frequency, node) of the inner nodes.
   std::vector<std::uint64_t> setsA, setsB;
   std::vector<std::pair<int, int>> innerA, innerB;
+  PackedClusters packed;
   std::vector<unsigned char> reducedMarks;
 };
 

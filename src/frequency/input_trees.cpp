@@ -43,6 +43,8 @@ struct ClusterTable {
     }
   }
 
+  void prefetch(ClusterKey const& k) const { __builtin_prefetch(&slot[k.a & mask]); }
+
   int idOf(ClusterKey const& k, int leaves) {
     std::size_t i = k.a & mask;
     for (; slot[i].id >= 0; i = (i + 1) & mask) {
@@ -135,13 +137,19 @@ std::vector<InputNode> readTree(rooted::EdgeList const& edges, int nTip, Reader&
   }
   tree.resize(at);
   // Reverse preorder completes every key before its parent takes it up.
-  r.key.assign(tree.size(), ClusterKey());
-  for (int v = static_cast<int>(tree.size()) - 1; v >= 0; --v) {
-    InputNode& node = tree[v];
+  const int n = static_cast<int>(tree.size());
+  r.key.assign(n, ClusterKey());
+  for (int v = n - 1; v >= 0; --v) {
+    InputNode const& node = tree[v];
     if (node.label >= 0) r.key[v] = r.tipKey[node.label];
     if (node.parent != kNone) r.key[node.parent] += r.key[v];
-    node.cluster = r.table.idOf(r.key[v], r.treeLeaves[v]);
-    ++r.table.count[node.cluster];
+  }
+  // With the keys known, the table's slots are fetched a few nodes ahead.
+  constexpr int kAhead = 8;
+  for (int v = 0; v < n; ++v) {
+    if (v + kAhead < n) r.table.prefetch(r.key[v + kAhead]);
+    tree[v].cluster = r.table.idOf(r.key[v], r.treeLeaves[v]);
+    ++r.table.count[tree[v].cluster];
   }
   return tree;
 }
