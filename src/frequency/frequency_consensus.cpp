@@ -56,24 +56,6 @@ struct MergeWorkspace {
   RenumberBuffers* buffers = nullptr;
 };
 
-// Each tip's position in the depth-first order of a tree that may hold
-// empty slots.
-void tipPositions(LinkedTree const& tree, MergeWorkspace& mw) {
-  std::vector<int>& stack = mw.tipStack;
-  stack.assign(1, 0);
-  int position = 0;
-  while (!stack.empty()) {
-    const int v = stack.back();
-    stack.pop_back();
-    LinkedNode const& node = tree.nodes[v];
-    if (node.label >= 0) mw.positionOther[node.label] = position++;
-    for (int i = node.slotCount - 1; i >= 0; --i) {
-      const int c = tree.child(v, i);
-      if (c != kNone) stack.push_back(c);
-    }
-  }
-}
-
 // The result's children ordered by their first tip in the folded tree's
 // order (positionOther): then every cluster of that tree is a run of
 // consecutive children of one node. Siblings have different first tips.
@@ -238,10 +220,16 @@ void heavyChildFirst(LinkedTree& result, MergeWorkspace& mw) {
 }
 
 // Inserts every cluster of `other` that the result lacks; the two trees'
-// clusters are compatible.
-void mergeInto(LinkedTree& result, LinkedTree const& other, MergeWorkspace& mw) {
+// clusters are compatible. The folded tree is an input tree with its marks
+// (its contraction); its
+// tip order is in positionOther, and `shared` says which of its clusters the
+// result already holds. A contraction leaves the clusters of the survivors
+// as they were and nests them as before, so the input tree's own preorder,
+// reversed, still meets sub-clusters first.
+void mergeInto(LinkedTree& result, std::vector<InputNode> const& other,
+               std::vector<unsigned char> const& marks, std::vector<int> const& shared,
+               std::vector<int> const& frequency, MergeWorkspace& mw) {
   const int n = static_cast<int>(result.nLeaves);
-  tipPositions(other, mw);
   orderChildrenByPosition(result, false, mw);
   renumberReordered(result, mw);
   const int size = result.size();
@@ -249,23 +237,15 @@ void mergeInto(LinkedTree& result, LinkedTree const& other, MergeWorkspace& mw) 
   leafOrder(result, mw.orderResult);
   for (int p = 0; p < mw.orderResult.count; ++p)
     mw.positionResult[mw.orderResult.order[p]] = p;
-  const int otherSize = other.size();
-  mw.lo.resize(otherSize);
-  mw.hi.resize(otherSize);
+  const int otherSize = static_cast<int>(other.size());
+  mw.lo.assign(otherSize, n);
+  mw.hi.assign(otherSize, -1);
   for (int u = otherSize - 1; u >= 0; --u) {
-    LinkedNode const& node = other.nodes[u];
-    if (node.label >= 0) {
-      mw.lo[u] = mw.hi[u] = mw.positionResult[node.label];
-    } else {
-      int low = n, high = -1;
-      for (int i = 0; i < node.slotCount; ++i) {
-        int c = other.child(u, i);
-        low = std::min(low, mw.lo[c]);
-        high = std::max(high, mw.hi[c]);
-      }
-      mw.lo[u] = low;
-      mw.hi[u] = high;
-    }
+    InputNode const& node = other[u];
+    if (node.label >= 0) mw.lo[u] = mw.hi[u] = mw.positionResult[node.label];
+    if (u == 0) continue;
+    mw.lo[node.parent] = std::min(mw.lo[node.parent], mw.lo[u]);
+    mw.hi[node.parent] = std::max(mw.hi[node.parent], mw.hi[u]);
   }
   // The highest node with a given leftmost (rightmost) tip is the root or
   // a child that is not its parent's first (last).
@@ -289,7 +269,7 @@ void mergeInto(LinkedTree& result, LinkedTree const& other, MergeWorkspace& mw) 
   // is reached, and moved children leave empty slots, so the captured slot
   // numbers stay valid.
   for (int u = otherSize - 1; u >= 1; --u) {
-    if (mw.lo[u] == mw.hi[u]) continue;
+    if (marks[u] || shared[u] != kNone || mw.lo[u] == mw.hi[u]) continue;
     int xLabel = mw.orderResult.order[mw.lo[u]];
     int yLabel = mw.orderResult.order[mw.hi[u]];
     int a = lcaQuery(mw.lca, result.byLabel[xLabel], result.byLabel[yLabel]);
@@ -306,8 +286,8 @@ void mergeInto(LinkedTree& result, LinkedTree const& other, MergeWorkspace& mw) 
     int e = rightBelow ? mw.capturedIndex[right] : last;
     if (s == 0 && e == last) continue;
     int w = addNode(result, -1);
-    result.nodes[w].freq = other.nodes[u].freq;
-    result.nodes[w].cluster = other.nodes[u].cluster;
+    result.nodes[w].cluster = other[u].cluster;
+    result.nodes[w].freq = frequency[other[u].cluster];
     reserveChildren(result, w, e - s + 1);
     for (int i = s; i <= e; ++i) {
       int c = result.child(a, i);
@@ -393,7 +373,7 @@ std::string frequencyConsensusCpp(Rcpp::List trees, int nTip) {
   mw.rightmostTop.assign(nTip, 0);
 
   // Input trees come heaviest child first, as a filter would leave them.
-  LinkedTree result, folded;
+  LinkedTree result;
   expandTree(inputs, 0, result);
   std::vector<unsigned char> treeMarks, resultMarks;
   bool heavyFirst = true;  // as the filter orders trees
@@ -407,16 +387,12 @@ std::string frequencyConsensusCpp(Rcpp::List trees, int nTip) {
         markConflicts(tree, result.nodes, treeMarks, &resultMarks, ws, matching);
     if (anyMarked(resultMarks, result.size()) && contractMarked(result, resultMarks))
       renumber(result, buffers);
-    // Only an insertion needs the folded tree as a linked tree.
     heavyFirst = fresh == 0;
-    if (fresh > 0) {
-      expandTree(inputs, i, folded);
-      if (contractMarked(folded, treeMarks)) renumber(folded, buffers);
-      mergeInto(result, folded, mw);
-    } else {
-      contractedTipPositions(tree, treeMarks, mw);
+    contractedTipPositions(tree, treeMarks, mw);
+    if (fresh > 0)
+      mergeInto(result, tree, treeMarks, matching.matchA, inputs.frequency, mw);
+    else
       reorderResult(result, mw);
-    }
     poll.add(static_cast<std::int64_t>(tree.size()) * 8);
   }
   if (!heavyFirst) heavyChildFirst(result, mw);
