@@ -131,12 +131,15 @@ int markPairwise(std::vector<ReducedNode> const& from,
                  std::vector<unsigned char>& marks) {
   int unmarked = 0;
   const std::size_t count = against.freq.size();
+  const int highest = count ? *std::max_element(against.freq.begin(), against.freq.end()) : 0;
   for (std::size_t x = 1; x < from.size(); ++x) {
     if (from[x].label >= 0) continue;
+    // Marks only accumulate: a node marked by an earlier run stays marked.
+    if (marks[from[x].ref]) continue;
     std::uint64_t const* c = fromSets.data() + x * Words;
     const int f = from[x].freq;
     bool conflict = false;
-    for (std::size_t k = 0; k < count && !conflict; ++k)
+    for (std::size_t k = 0; k < count && !conflict && f <= highest; ++k)
       conflict = against.freq[k] >= f &&
                  incompatible<Words>(c, against.sets.data() + k * Words);
     if (conflict)
