@@ -1,6 +1,7 @@
 #include "compat/greedy_clusters.h"
 
 #include "entry/interrupt_poll.h"
+#include "tree/cluster_key.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -116,31 +117,9 @@ void readEdgeTree(rooted::EdgeList const& edge, EdgeTree& tree) {
   std::reverse(tree.finish.begin(), tree.finish.end());
 }
 
-// A cluster's key: the sums, modulo 2^64, of two independent random keys of
-// its tips. Sums add up children to parents in constant time per child, and
-// two different tip sets of equal size share a key with probability 2^-128,
-// far below any chance of a hardware fault over the largest inputs.
-struct ClusterKey {
-  Word a = 0, b = 0;
-};
-
-Word splitMix(Word& state) {
-  Word z = (state += 0x9E3779B97F4A7C15ull);
-  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-  return z ^ (z >> 31);
-}
-
-// The same keys in every call, so that results never depend on a draw.
-std::vector<ClusterKey> tipKeys(int nTip) {
-  std::vector<ClusterKey> keys(nTip);
-  Word state = 0x5EED0F7A1E5ull;
-  for (auto& key : keys) {
-    key.a = splitMix(state);
-    key.b = splitMix(state);
-  }
-  return keys;
-}
+// A cluster's key adds up its tips' random keys (tree/cluster_key.h).
+using rooted::ClusterKey;
+using rooted::tipKeys;
 
 // Open-addressing index of the distinct clusters by key and size. A slot
 // holds the id and the high half of the key's first word, 8 bytes, so that
