@@ -64,8 +64,8 @@ struct ClusterTable {
 // Scratch of the reader, reused tree after tree.
 struct Reader {
   std::vector<int> first, kids, cursor;  // children by node number, row order
-  std::vector<int> order, leaves, stack;
-  std::vector<std::pair<int, int>> pending;  // node number, parent's new index
+  std::vector<int> order, leaves, nodes, stack;  // by node number but order
+  std::vector<int> position;  // node number -> index in the laid-out tree
   std::vector<int> treeLeaves;  // by preorder index
   std::vector<ClusterKey> key;
   std::vector<ClusterKey> tipKey;
@@ -82,59 +82,73 @@ void childrenByNode(rooted::EdgeList const& edges, int count, Reader& r) {
     r.kids[r.cursor[edges.parent[row] - 1]++] = edges.child[row] - 1;
 }
 
-// Tips below every node. Rows that follow the row entering their parent
-// are a preorder already; otherwise one is made.
-void countLeaves(rooted::EdgeList const& edges, int nTip, int count, Reader& r) {
+// The nodes in a preorder of the tree as given (r.order), and below every
+// node its tips and its nodes. Rows that follow the row entering their
+// parent are such a preorder already.
+void countSubtrees(rooted::EdgeList const& edges, int nTip, int count, Reader& r) {
   r.leaves.assign(count, 0);
+  r.nodes.assign(count, 1);
   for (int v = 0; v < nTip; ++v) r.leaves[v] = 1;
-  if (rooted::inPreorder(edges)) {
-    for (int row = edges.rows() - 1; row >= 0; --row)
-      r.leaves[edges.parent[row] - 1] += r.leaves[edges.child[row] - 1];
-    return;
-  }
-  const int root = edges.root - 1;
   r.order.clear();
-  r.stack.assign(1, root);
-  while (!r.stack.empty()) {
-    const int v = r.stack.back();
-    r.stack.pop_back();
-    r.order.push_back(v);
-    for (int i = r.first[v]; i < r.first[v + 1]; ++i) r.stack.push_back(r.kids[i]);
+  r.order.push_back(edges.root - 1);
+  if (rooted::inPreorder(edges)) {
+    for (int row = 0; row < edges.rows(); ++row) r.order.push_back(edges.child[row] - 1);
+  } else {
+    r.stack.assign(1, edges.root - 1);
+    r.order.clear();
+    while (!r.stack.empty()) {
+      const int v = r.stack.back();
+      r.stack.pop_back();
+      r.order.push_back(v);
+      for (int i = r.first[v]; i < r.first[v + 1]; ++i) r.stack.push_back(r.kids[i]);
+    }
   }
   for (auto it = r.order.rbegin(); it != r.order.rend(); ++it) {
     const int v = *it;
-    for (int i = r.first[v]; i < r.first[v + 1]; ++i) r.leaves[v] += r.leaves[r.kids[i]];
+    for (int i = r.first[v]; i < r.first[v + 1]; ++i) {
+      r.leaves[v] += r.leaves[r.kids[i]];
+      r.nodes[v] += r.nodes[r.kids[i]];
+    }
   }
 }
 
+// Lays the tree out in its heaviest-first preorder without a walk: a
+// node's children follow it in their new order, each after the subtrees
+// of the ones before it.
 std::vector<InputNode> readTree(rooted::EdgeList const& edges, int nTip, Reader& r) {
   const int count = std::max(nTip, edges.nNode);
   childrenByNode(edges, count, r);
-  countLeaves(edges, nTip, count, r);
+  countSubtrees(edges, nTip, count, r);
   // A checked tree has one node more than rows.
   std::vector<InputNode> tree(edges.rows() + 1);
   r.treeLeaves.resize(tree.size());
-  r.pending.assign(1, {edges.root - 1, kNone});
-  int at = 0;
-  for (; !r.pending.empty(); ++at) {
-    const int v = r.pending.back().first;
-    const int parent = r.pending.back().second;
-    r.pending.pop_back();
-    const int from = r.first[v], to = r.first[v + 1];
+  r.position.resize(count);
+  auto place = [&](int v, int at, int parent) {
     // Field by field: a whole-struct copy from the stack stalls on the
     // narrower stores that built it.
     InputNode& node = tree[at];
     node.parent = parent;
     node.label = v < nTip ? v : -1;
-    node.degree = to - from;
+    node.degree = r.first[v + 1] - r.first[v];
     r.treeLeaves[at] = r.leaves[v];
+    r.position[v] = at;
+  };
+  place(edges.root - 1, 0, kNone);
+  for (int v : r.order) {
+    const int from = r.first[v], to = r.first[v + 1];
     if (from == to) continue;
     int best = from;
     for (int i = from + 1; i < to; ++i)
       if (r.leaves[r.kids[i]] > r.leaves[r.kids[best]]) best = i;
     std::swap(r.kids[from], r.kids[best]);
-    for (int i = to - 1; i >= from; --i) r.pending.push_back({r.kids[i], at});
+    const int at = r.position[v];
+    int next = at + 1;
+    for (int i = from; i < to; ++i) {
+      place(r.kids[i], next, at);
+      next += r.nodes[r.kids[i]];
+    }
   }
+  const int at = static_cast<int>(r.order.size());
   tree.resize(at);
   // Reverse preorder completes every key before its parent takes it up.
   const int n = static_cast<int>(tree.size());
