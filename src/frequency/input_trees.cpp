@@ -66,7 +66,6 @@ struct Reader {
   std::vector<int> first, kids, cursor;  // children by node number, row order
   std::vector<int> order, leaves, nodes, stack;  // by node number but order
   std::vector<int> position;  // node number -> index in the laid-out tree
-  std::vector<int> treeLeaves;  // by preorder index
   std::vector<ClusterKey> key;
   std::vector<ClusterKey> tipKey;
   ClusterTable table;
@@ -83,12 +82,16 @@ void childrenByNode(rooted::EdgeList const& edges, int count, Reader& r) {
 }
 
 // The nodes in a preorder of the tree as given (r.order), and below every
-// node its tips and its nodes. Rows that follow the row entering their
+// node its tips, its nodes and its cluster key. Rows that follow the row entering their
 // parent are such a preorder already.
 void countSubtrees(rooted::EdgeList const& edges, int nTip, int count, Reader& r) {
   r.leaves.assign(count, 0);
   r.nodes.assign(count, 1);
-  for (int v = 0; v < nTip; ++v) r.leaves[v] = 1;
+  r.key.assign(count, ClusterKey());
+  for (int v = 0; v < nTip; ++v) {
+    r.leaves[v] = 1;
+    r.key[v] = r.tipKey[v];
+  }
   r.order.clear();
   r.order.push_back(edges.root - 1);
   if (rooted::inPreorder(edges)) {
@@ -106,8 +109,10 @@ void countSubtrees(rooted::EdgeList const& edges, int nTip, int count, Reader& r
   for (auto it = r.order.rbegin(); it != r.order.rend(); ++it) {
     const int v = *it;
     for (int i = r.first[v]; i < r.first[v + 1]; ++i) {
-      r.leaves[v] += r.leaves[r.kids[i]];
-      r.nodes[v] += r.nodes[r.kids[i]];
+      const int c = r.kids[i];
+      r.leaves[v] += r.leaves[c];
+      r.nodes[v] += r.nodes[c];
+      r.key[v] += r.key[c];
     }
   }
 }
@@ -121,7 +126,6 @@ std::vector<InputNode> readTree(rooted::EdgeList const& edges, int nTip, Reader&
   countSubtrees(edges, nTip, count, r);
   // A checked tree has one node more than rows.
   std::vector<InputNode> tree(edges.rows() + 1);
-  r.treeLeaves.resize(tree.size());
   r.position.resize(count);
   auto place = [&](int v, int at, int parent) {
     // Field by field: a whole-struct copy from the stack stalls on the
@@ -130,7 +134,6 @@ std::vector<InputNode> readTree(rooted::EdgeList const& edges, int nTip, Reader&
     node.parent = parent;
     node.label = v < nTip ? v : -1;
     node.degree = r.first[v + 1] - r.first[v];
-    r.treeLeaves[at] = r.leaves[v];
     r.position[v] = at;
   };
   place(edges.root - 1, 0, kNone);
@@ -148,22 +151,16 @@ std::vector<InputNode> readTree(rooted::EdgeList const& edges, int nTip, Reader&
       next += r.nodes[r.kids[i]];
     }
   }
-  const int at = static_cast<int>(r.order.size());
-  tree.resize(at);
-  // Reverse preorder completes every key before its parent takes it up.
-  const int n = static_cast<int>(tree.size());
-  r.key.assign(n, ClusterKey());
-  for (int v = n - 1; v >= 0; --v) {
-    InputNode const& node = tree[v];
-    if (node.label >= 0) r.key[v] = r.tipKey[node.label];
-    if (node.parent != kNone) r.key[node.parent] += r.key[v];
-  }
+  tree.resize(r.order.size());
   // With the keys known, the table's slots are fetched a few nodes ahead.
-  constexpr int kAhead = 8;
-  for (int v = 0; v < n; ++v) {
-    if (v + kAhead < n) r.table.prefetch(r.key[v + kAhead]);
-    tree[v].cluster = r.table.idOf(r.key[v], r.treeLeaves[v]);
-    ++r.table.count[tree[v].cluster];
+  constexpr std::size_t kAhead = 8;
+  const std::size_t n = r.order.size();
+  for (std::size_t k = 0; k < n; ++k) {
+    if (k + kAhead < n) r.table.prefetch(r.key[r.order[k + kAhead]]);
+    const int v = r.order[k];
+    InputNode& node = tree[r.position[v]];
+    node.cluster = r.table.idOf(r.key[v], r.leaves[v]);
+    ++r.table.count[node.cluster];
   }
   return tree;
 }
