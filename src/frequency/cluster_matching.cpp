@@ -166,62 +166,52 @@ int markReducedPairwise(std::vector<ReducedNode> const& from,
   }
 }
 
-// A's reduction: its settled subtrees become tips 0, 1, ... in preorder,
-// the clusters B lacks stay, the other shared ones go; in preorder, a node
-// below a new tip has a parent that is one or lies below one. Returns the
-// tip count.
-template <typename Tree>
-int reduceA(Tree const& A, MatchWorkspace& mws) {
-  std::vector<ReducedNode>& reduced = mws.reductionA;
+// A tree's reduction, in preorder: a node that tipOf names becomes that tip
+// of the reduction, the clusters the other tree lacks stay, the other shared
+// ones go. In preorder, a node below a new tip has a parent that is one or
+// lies below one.
+template <typename Tree, typename TipOf>
+void reduce(Tree const& tree, std::vector<int> const& match, TipOf tipOf,
+            std::vector<ReducedNode>& reduced, MatchWorkspace& mws) {
   reduced.clear();
   std::vector<int> const& frequency = *mws.frequency;
-  const int aSize = static_cast<int>(A.size());
-  mws.reducedNode.resize(aSize);
-  mws.tipOfB.assign(mws.matchB.size(), kNone);
-  mws.reducedNode[0] = addReducedNode(reduced, 0, frequency[A[0].cluster], kNone, -1);
-  int tips = 0;
-  for (int v = 1; v < aSize; ++v) {
-    const int up = mws.reducedNode[A[v].parent];
-    if (up == kNone) {
-      mws.reducedNode[v] = kNone;
-    } else if (settledInBoth(mws, v)) {
-      mws.tipOfB[mws.matchA[v]] = tips;
-      addReducedNode(reduced, v, frequency[A[v].cluster], up, tips++);
-      mws.reducedNode[v] = kNone;
-    } else {
-      mws.reducedNode[v] =
-          mws.matchA[v] == kNone
-              ? addReducedNode(reduced, v, frequency[A[v].cluster], up, -1)
-              : up;
-    }
+  const int size = static_cast<int>(tree.size());
+  mws.reducedNode.resize(size);
+  mws.reducedNode[0] = addReducedNode(reduced, 0, frequency[tree[0].cluster], kNone, -1);
+  for (int v = 1; v < size; ++v) {
+    const int up = mws.reducedNode[tree[v].parent];
+    mws.reducedNode[v] = kNone;
+    if (up == kNone) continue;  // inside a tip of the reduction
+    const int tip = tipOf(v);
+    if (tip != kNone)
+      addReducedNode(reduced, v, frequency[tree[v].cluster], up, tip);
+    else
+      mws.reducedNode[v] = match[v] == kNone
+                               ? addReducedNode(reduced, v, frequency[tree[v].cluster], up, -1)
+                               : up;
   }
+}
+
+// A's reduction: its settled subtrees become tips 0, 1, ... in preorder.
+// Returns the tip count.
+template <typename Tree>
+int reduceA(Tree const& A, MatchWorkspace& mws) {
+  mws.tipOfB.assign(mws.matchB.size(), kNone);
+  int tips = 0;
+  reduce(A, mws.matchA,
+         [&](int v) {
+           if (!settledInBoth(mws, v)) return kNone;
+           mws.tipOfB[mws.matchA[v]] = tips;
+           return tips++;
+         },
+         mws.reductionA, mws);
   return tips;
 }
 
-// B's reduction on the tips A's reduction named; in preorder, a node below
-// one of them has a parent that is one or lies below one.
+// B's reduction on the tips A's reduction named.
 template <typename Tree>
 void reduceB(Tree const& B, MatchWorkspace& mws) {
-  std::vector<ReducedNode>& reduced = mws.reductionB;
-  reduced.clear();
-  std::vector<int> const& frequency = *mws.frequency;
-  const int bSize = static_cast<int>(B.size());
-  mws.reducedNode.resize(bSize);
-  mws.reducedNode[0] = addReducedNode(reduced, 0, frequency[B[0].cluster], kNone, -1);
-  for (int w = 1; w < bSize; ++w) {
-    const int up = mws.reducedNode[B[w].parent];
-    if (up == kNone) {  // inside a tip of the reduction
-      mws.reducedNode[w] = kNone;
-    } else if (mws.tipOfB[w] != kNone) {
-      addReducedNode(reduced, w, frequency[B[w].cluster], up, mws.tipOfB[w]);
-      mws.reducedNode[w] = kNone;
-    } else {
-      mws.reducedNode[w] =
-          mws.matchB[w] == kNone
-              ? addReducedNode(reduced, w, frequency[B[w].cluster], up, -1)
-              : up;
-    }
-  }
+  reduce(B, mws.matchB, [&](int w) { return mws.tipOfB[w]; }, mws.reductionB, mws);
 }
 
 // Filters one reduced tree against the other and carries the marks back to
