@@ -2,52 +2,38 @@
 # list of phylo), matches their tips by label and returns a labelled phylo
 # whose node.label holds the support of each inner node.
 
-greedy_consensus <- function(trees, rooted = NULL) {
-  caller <- "greedy_consensus"
+# The cluster methods share one path: the trees as edge matrices, the
+# routine's Newick text, the labelled result with its supports.
+cluster_consensus <- function(routine, trees, caller, rooted, ...) {
   input <- edge_input(trees, caller, rooted)
-  newick <- .Call("_Palvetra_greedyConsensusCpp", input$edges, input$n,
-                  PACKAGE = "Palvetra")
+  newick <- .Call(routine, input$edges, input$n, ..., PACKAGE = "Palvetra")
   cluster_result(newick, input, caller)
+}
+
+greedy_consensus <- function(trees, rooted = NULL) {
+  cluster_consensus("_Palvetra_greedyConsensusCpp", trees, "greedy_consensus", rooted)
 }
 
 loose_consensus <- function(trees, rooted = NULL) {
-  caller <- "loose_consensus"
-  input <- edge_input(trees, caller, rooted)
-  newick <- .Call("_Palvetra_looseConsensusCpp", input$edges, input$n,
-                  PACKAGE = "Palvetra")
-  cluster_result(newick, input, caller)
+  cluster_consensus("_Palvetra_looseConsensusCpp", trees, "loose_consensus", rooted)
 }
 
 majority_plus_consensus <- function(trees, rooted = NULL) {
-  caller <- "majority_plus_consensus"
-  input <- edge_input(trees, caller, rooted)
-  newick <- .Call("_Palvetra_majorityPlusConsensusCpp", input$edges, input$n,
-                  PACKAGE = "Palvetra")
-  cluster_result(newick, input, caller)
+  cluster_consensus("_Palvetra_majorityPlusConsensusCpp", trees,
+                    "majority_plus_consensus", rooted)
 }
 
 frequency_difference_consensus <- function(trees, rooted = NULL) {
-  caller <- "frequency_difference_consensus"
-  input <- edge_input(trees, caller, rooted)
-  newick <- call_routine("_Palvetra_frequencyConsensusCpp", caller,
-                         input$edges, input$n)
-  cluster_result(newick, input, caller)
+  cluster_consensus("_Palvetra_frequencyConsensusCpp", trees,
+                    "frequency_difference_consensus", rooted)
 }
 
 adams_consensus <- function(trees, rooted = NULL) {
-  caller <- "adams_consensus"
-  input <- edge_input(trees, caller, rooted)
-  newick <- call_routine("_Palvetra_adamsConsensusCpp", caller, input$edges,
-                         input$n)
-  cluster_result(newick, input, caller)
+  cluster_consensus("_Palvetra_adamsConsensusCpp", trees, "adams_consensus", rooted)
 }
 
 rstar_consensus <- function(trees, rooted = NULL) {
-  caller <- "rstar_consensus"
-  input <- edge_input(trees, caller, rooted)
-  newick <- call_routine("_Palvetra_rStarConsensus", caller, input$edges,
-                         input$n)
-  cluster_result(newick, input, caller)
+  cluster_consensus("_Palvetra_rStarConsensus", trees, "rstar_consensus", rooted)
 }
 
 local_consensus <- function(trees, min_nodes = TRUE, rooted = NULL) {
@@ -57,8 +43,8 @@ local_consensus <- function(trees, min_nodes = TRUE, rooted = NULL) {
   if (input$n > 20L)
     stop(caller, ": the local consensus takes at most 20 tips, not ",
          input$n, call. = FALSE)
-  newick <- call_routine("_Palvetra_localConsensus", caller, input$edges,
-                         input$n, min_nodes)
+  newick <- .Call("_Palvetra_localConsensus", input$edges, input$n, min_nodes,
+                  PACKAGE = "Palvetra")
   cluster_result(newick, input, caller)
 }
 
@@ -71,10 +57,9 @@ quartet_consensus <- function(trees, start = c("empty", "majority", "greedy"),
   if (input$n < 4L || input$n > 100L)
     stop(caller, ": the quartet consensus takes 4 to 100 tips, not ",
          input$n, call. = FALSE)
-  selection <- call_routine("_Palvetra_cpp_quartet_consensus", caller,
-                            split_lists(input), input$n,
-                            start == "majority", start == "greedy",
-                            best_improvement)
+  selection <- .Call("_Palvetra_cpp_quartet_consensus", split_lists(input),
+                     input$n, start == "majority", start == "greedy",
+                     best_improvement, PACKAGE = "Palvetra")
   selection_result(selection, input)
 }
 

@@ -1,18 +1,5 @@
 # Turning what the routines return into labelled ape trees with support.
 
-# Calls a registered routine, or says that this build lacks it.
-call_routine <- function(name, caller, ...) {
-  if (!has_routine(name))
-    stop(caller, ": this build of Palvetra lacks the native routine ", name,
-         call. = FALSE)
-  .Call(name, ..., PACKAGE = "Palvetra")
-}
-
-has_routine <- function(name) {
-  !inherits(try(getNativeSymbolInfo(name, "Palvetra"), silent = TRUE),
-            "try-error")
-}
-
 # A phylo from Newick text of tip numbers, its tips renumbered so that tip i
 # is labels[i]; ape's reader numbers the inner nodes in preorder.
 newick_phylo <- function(newick, labels, caller) {

@@ -36,36 +36,23 @@ match_tip_labels <- function(trees, caller) {
     # tree 1's own check covers a label order it shares
     if (i > 1L && identical(own, labels)) next
     number <- match(own, labels)
-    if (length(own) == n && !anyNA(number) && !anyDuplicated(number)) {
-      # the labels of tree 1 in some order: nothing to report
-      if (i > 1L && !identical(own, labels)) {
-        edge <- tr$edge
-        tip <- edge <= n
-        edge[tip] <- number[edge[tip]]
-        tr$edge <- edge
-        tr$tip.label <- labels
-        trees[[i]] <- tr
-      }
-      next
-    }
-    dup <- own[duplicated(own)]
-    if (length(dup))
-      stop(caller, ": tree ", i, " has the tip label \"", dup[1L],
-           "\" more than once", call. = FALSE)
-    missing <- setdiff(labels, own)
-    if (length(missing))
-      stop(caller, ": tree ", i, " lacks the tip label \"", missing[1L],
-           "\" of tree 1", call. = FALSE)
-    extra <- setdiff(own, labels)
-    if (length(extra))
+    if (length(own) != n || anyNA(number) || anyDuplicated(number)) {
+      dup <- own[duplicated(own)]
+      if (length(dup))
+        stop(caller, ": tree ", i, " has the tip label \"", dup[1L],
+             "\" more than once", call. = FALSE)
+      missing <- setdiff(labels, own)
+      if (length(missing))
+        stop(caller, ": tree ", i, " lacks the tip label \"", missing[1L],
+             "\" of tree 1", call. = FALSE)
+      extra <- setdiff(own, labels)
       stop(caller, ": tree ", i, " has the tip label \"", extra[1L],
            "\" that tree 1 lacks", call. = FALSE)
-    if (i > 1L && !identical(own, labels)) {
-      number <- match(own, labels)
-      edge <- tr$edge
-      tip <- edge <= n
-      edge[tip] <- number[edge[tip]]
-      tr$edge <- edge
+    }
+    # the labels of tree 1 in another order: renumber the tips
+    if (i > 1L) {
+      tip <- tr$edge <= n
+      tr$edge[tip] <- number[tr$edge[tip]]
       tr$tip.label <- labels
       trees[[i]] <- tr
     }

@@ -83,15 +83,7 @@ void orderChildrenByPosition(LinkedTree& result, bool heavyFirst, MergeWorkspace
       moved = true;
     }
     if (node.slotCount > 0) mw.lowest[v] = mw.lowest[slot[0]];
-    if (heavyFirst && node.slotCount > 1) {
-      int best = 0;
-      for (int i = 1; i < node.slotCount; ++i)
-        if (result.nodes[slot[i]].leafCount > result.nodes[slot[best]].leafCount) best = i;
-      if (best > 0) {
-        std::swap(slot[0], slot[best]);
-        moved = true;
-      }
-    }
+    if (heavyFirst) moved = heavyChildToFront(result, v) || moved;
     if (!moved) continue;
     mw.reordered.push_back(v);
     for (int i = 0; i < node.slotCount; ++i) result.nodes[slot[i]].childIndex = i;
@@ -203,19 +195,8 @@ void reorderResult(LinkedTree& result, MergeWorkspace& mw) {
 // children moved.
 void heavyChildFirst(LinkedTree& result, MergeWorkspace& mw) {
   mw.reordered.clear();
-  for (int v = 0; v < result.size(); ++v) {
-    LinkedNode const& node = result.nodes[v];
-    if (node.slotCount < 2) continue;
-    int* slot = result.slots.data() + node.firstSlot;
-    int best = 0;
-    for (int i = 1; i < node.slotCount; ++i)
-      if (result.nodes[slot[i]].leafCount > result.nodes[slot[best]].leafCount) best = i;
-    if (best == 0) continue;
-    std::swap(slot[0], slot[best]);
-    result.nodes[slot[0]].childIndex = 0;
-    result.nodes[slot[best]].childIndex = best;
-    mw.reordered.push_back(v);
-  }
+  for (int v = 0; v < result.size(); ++v)
+    if (heavyChildToFront(result, v)) mw.reordered.push_back(v);
   renumberReordered(result, mw);
 }
 

@@ -371,29 +371,25 @@ void markSubtree(Run& run, int top, LinkedTree const& rTree, LeafOrder const& rO
 
 }  // namespace
 
-bool moveHeavyChildFirst(LinkedTree& tree) {
-  bool moved = false;
-  for (int v = 0; v < tree.size(); ++v) {
-    LinkedNode const& node = tree.nodes[v];
-    if (node.slotCount < 2) continue;
-    int best = 0;
-    for (int i = 1; i < node.slotCount; ++i)
-      if (tree.nodes[tree.child(v, i)].leafCount >
-          tree.nodes[tree.child(v, best)].leafCount)
-        best = i;
-    if (best == 0) continue;
-    int* slot = tree.slots.data() + node.firstSlot;
-    std::swap(slot[0], slot[best]);
-    tree.nodes[slot[0]].childIndex = 0;
-    tree.nodes[slot[best]].childIndex = best;
-    moved = true;
-  }
-  return moved;
+bool heavyChildToFront(LinkedTree& tree, int v) {
+  LinkedNode const& node = tree.nodes[v];
+  if (node.slotCount < 2) return false;
+  int* slot = tree.slots.data() + node.firstSlot;
+  int best = 0;
+  for (int i = 1; i < node.slotCount; ++i)
+    if (tree.nodes[slot[i]].leafCount > tree.nodes[slot[best]].leafCount) best = i;
+  if (best == 0) return false;
+  std::swap(slot[0], slot[best]);
+  tree.nodes[slot[0]].childIndex = 0;
+  tree.nodes[slot[best]].childIndex = best;
+  return true;
 }
 
 void heavyChildFirst(LinkedTree& tree, RenumberBuffers& buffers) {
   // A tree already in this order keeps its ids.
-  if (moveHeavyChildFirst(tree)) renumber(tree, buffers);
+  bool moved = false;
+  for (int v = 0; v < tree.size(); ++v) moved = heavyChildToFront(tree, v) || moved;
+  if (moved) renumber(tree, buffers);
 }
 
 void createFilterWorkspace(FilterWorkspace& ws, int nTip, int nTrees) {

@@ -53,13 +53,13 @@ struct FilterWorkspace {
   std::vector<std::pair<int, int>> ranking;
 };
 
-// Swaps the child with the most tips (the first of equals) of every inner
-// node into slot 0, so that a heavy path is a run of consecutive preorder
-// ids once renumbered. Tells whether anything moved; the tree needs no
-// empty slots and valid tip counts, not preorder ids.
-bool moveHeavyChildFirst(LinkedTree& tree);
+// Swaps v's child with the most tips (the first of equals) into slot 0, so
+// that a heavy path is a run of consecutive preorder ids once renumbered.
+// Tells whether it moved; v needs no empty slots and its children valid
+// tip counts.
+bool heavyChildToFront(LinkedTree& tree, int v);
 
-// The same, renumbering when anything moved.
+// The same at every node, renumbering when anything moved.
 void heavyChildFirst(LinkedTree& tree, RenumberBuffers& buffers);
 
 void createFilterWorkspace(FilterWorkspace& ws, int nTip, int nTrees);
