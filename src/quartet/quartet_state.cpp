@@ -156,11 +156,13 @@ double quartet_removal_gain(QuartetState<Cell> const& s, QuartetInput const& in,
   return static_cast<double>(terms * in.n_trees - 2 * agree);
 }
 
+namespace {
+
+// The gain of resolving, as the given sides induce them, the quartets no
+// split resolves yet: agreeing votes count for, the others against.
 template <typename Cell>
-double quartet_addition_gain(QuartetState<Cell> const& s, QuartetInput const& in,
-                             std::int32_t n) {
-  QuartetSides sides;
-  split_sides(in.pool, n, sides);
+double open_quartet_gain(QuartetState<Cell> const& s, QuartetInput const& in,
+                         QuartetSides const& sides) {
   Cell const* record = s.quartets.data();
   std::int64_t agree = 0, terms = 0;
   for_each_induced(in.ranks, sides, [&](std::int32_t q, int h) {
@@ -172,20 +174,22 @@ double quartet_addition_gain(QuartetState<Cell> const& s, QuartetInput const& in
   return static_cast<double>(2 * agree - terms * in.n_trees);
 }
 
+}  // namespace
+
+template <typename Cell>
+double quartet_addition_gain(QuartetState<Cell> const& s, QuartetInput const& in,
+                             std::int32_t n) {
+  QuartetSides sides;
+  split_sides(in.pool, n, sides);
+  return open_quartet_gain(s, in, sides);
+}
+
 template <typename Cell>
 double quartet_addition_overlap(QuartetState<Cell> const& s, QuartetInput const& in,
                                 TipSet const& one, TipSet const& other) {
   QuartetSides sides;
   quartet_sides(one, other, in.pool.n_tip, sides);
-  Cell const* record = s.quartets.data();
-  std::int64_t agree = 0, terms = 0;
-  for_each_induced(in.ranks, sides, [&](std::int32_t q, int h) {
-    Cell const* r = record + 4 * static_cast<std::size_t>(q);
-    const std::int64_t open = r[0] == 0;
-    agree += open * r[h];
-    terms += open;
-  });
-  return static_cast<double>(2 * agree - terms * in.n_trees);
+  return open_quartet_gain(s, in, sides);
 }
 
 #define PALVETRA_QUARTET_STATE(Cell)                                           \
