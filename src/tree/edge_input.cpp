@@ -55,7 +55,9 @@ struct ChildRows {
 
 // The check's arrays, reused from one tree of a list to the next.
 struct CheckScratch {
-  std::vector<int> childRow;
+  std::vector<int> childRow;    // node -> the row entering it, or -1
+  std::vector<int> degree;      // node -> its number of children
+  std::vector<int> lastChild;   // node -> the child in its last row
   ChildRows kids;
   std::vector<unsigned char> reached;
   std::vector<int> stack;
@@ -70,11 +72,50 @@ void childRows(int const* cell, int m, int nNode, ChildRows& out) {
   for (int r = 0; r < m; ++r) out.row[out.cursor[cell[r]]++] = r;
 }
 
-// Follows a chain of single-child nodes down to its end.
-int chainEnd(int node, ChildRows const& kids, int const* cell, int m) {
-  while (kids.first[node + 1] - kids.first[node] == 1)
-    node = cell[kids.row[kids.first[node]] + m];
-  return node;
+// Whether every row's parent is the root or entered by an earlier row.
+// Such rows all hang below the root, by induction on the row.
+bool rowsInPreorder(int const* cell, int m, int root, std::vector<int> const& childRow) {
+  for (int r = 0; r < m; ++r) {
+    const int parent = cell[r];
+    if (parent != root && static_cast<unsigned>(childRow[parent]) >= static_cast<unsigned>(r))
+      return false;
+  }
+  return true;
+}
+
+// Rows out of preorder: a walk from the root must reach each row once
+// (every node has at most one parent), or the first stray tip or row is
+// named.
+void checkReachedFromRoot(int const* cell, int m, int nTip, int largest, int root,
+                          char const* routine, int treeNumber, CheckScratch& scratch) {
+  ChildRows& kids = scratch.kids;
+  childRows(cell, m, largest, kids);
+  std::vector<unsigned char>& reached = scratch.reached;
+  reached.assign(static_cast<std::size_t>(largest) + 1, 0);
+  std::vector<int>& stack = scratch.stack;
+  stack.assign(1, root);
+  reached[root] = 1;
+  int reachedRows = 0;
+  while (!stack.empty()) {
+    int v = stack.back();
+    stack.pop_back();
+    for (int k = kids.first[v]; k < kids.first[v + 1]; ++k) {
+      int c = cell[kids.row[k] + m];
+      reached[c] = 1;
+      ++reachedRows;
+      stack.push_back(c);
+    }
+  }
+  if (reachedRows == m) return;
+  for (int tip = 1; tip <= nTip; ++tip)
+    if (!reached[tip])
+      reject(routine, treeNumber,
+             "tip " + std::to_string(tip) + " is not reached from the root " +
+                 std::to_string(root));
+  for (int r = 0; r < m; ++r)
+    if (!reached[cell[r]])
+      reject(routine, treeNumber,
+             rowText(r) + " is not connected to the root " + std::to_string(root));
 }
 
 EdgeList checkEdge(Rcpp::IntegerMatrix const& edge, int nTip, char const* routine,
@@ -105,7 +146,11 @@ EdgeList checkEdge(Rcpp::IntegerMatrix const& edge, int nTip, char const* routin
                " is too large for a matrix of " + std::to_string(m) + " rows");
 
   std::vector<int>& childRow = scratch.childRow;
+  std::vector<int>& degree = scratch.degree;
+  std::vector<int>& lastChild = scratch.lastChild;
   childRow.assign(static_cast<std::size_t>(largest) + 1, -1);
+  degree.assign(static_cast<std::size_t>(largest) + 1, 0);
+  lastChild.resize(static_cast<std::size_t>(largest) + 1);
   for (int r = 0; r < m; ++r) {
     int parent = cell[r];
     int child = cell[r + m];
@@ -118,6 +163,8 @@ EdgeList checkEdge(Rcpp::IntegerMatrix const& edge, int nTip, char const* routin
              "node " + std::to_string(child) + " is the child of " +
                  rowText(childRow[child]) + " and " + rowText(r));
     childRow[child] = r;
+    ++degree[parent];
+    lastChild[parent] = child;
   }
   const int root = cell[0];
   if (childRow[root] >= 0)
@@ -129,69 +176,38 @@ EdgeList checkEdge(Rcpp::IntegerMatrix const& edge, int nTip, char const* routin
     if (childRow[tip] < 0)
       reject(routine, treeNumber,
              "tip " + std::to_string(tip) + " is not the child of any row");
-
-  ChildRows& kids = scratch.kids;
-  childRows(cell, m, largest, kids);
   for (int r = 0; r < m; ++r) {
     int child = cell[r + m];
-    if (child > nTip && kids.first[child + 1] == kids.first[child])
+    if (child > nTip && degree[child] == 0)
       reject(routine, treeNumber,
              "node " + std::to_string(child) + " (" + rowText(r) +
                  ") has no children, but only nodes 1.." +
                  std::to_string(nTip) + " are tips");
   }
-
-  // Every row must hang below the root: a walk from it reaches each row
-  // once, since every node has at most one parent.
-  std::vector<unsigned char>& reached = scratch.reached;
-  reached.assign(static_cast<std::size_t>(largest) + 1, 0);
-  std::vector<int>& stack = scratch.stack;
-  stack.assign(1, root);
-  reached[root] = 1;
-  int reachedRows = 0;
-  while (!stack.empty()) {
-    int v = stack.back();
-    stack.pop_back();
-    for (int k = kids.first[v]; k < kids.first[v + 1]; ++k) {
-      int c = cell[kids.row[k] + m];
-      reached[c] = 1;
-      ++reachedRows;
-      stack.push_back(c);
-    }
-  }
-  if (reachedRows < m) {
-    for (int tip = 1; tip <= nTip; ++tip)
-      if (!reached[tip])
-        reject(routine, treeNumber,
-               "tip " + std::to_string(tip) + " is not reached from the root " +
-                   std::to_string(root));
-    for (int r = 0; r < m; ++r)
-      if (!reached[cell[r]])
-        reject(routine, treeNumber,
-               rowText(r) + " is not connected to the root " +
-                   std::to_string(root));
-  }
+  const bool preorder = rowsInPreorder(cell, m, root, childRow);
+  if (!preorder)
+    checkReachedFromRoot(cell, m, nTip, largest, root, routine, treeNumber, scratch);
 
   EdgeList tree;
   tree.nTip = nTip;
   tree.nNode = largest;
+  tree.preorder = preorder;
   // A root with a single inner child is that child; a one-tip tree keeps
   // a root above its tip.
   tree.root = root;
-  while (kids.first[tree.root + 1] - kids.first[tree.root] == 1) {
-    int only = cell[kids.row[kids.first[tree.root]] + m];
-    if (only <= nTip) break;
-    tree.root = only;
-  }
+  while (degree[tree.root] == 1 && lastChild[tree.root] > nTip) tree.root = lastChild[tree.root];
+  // Rows leaving a single-child node are folded into the row above it,
+  // whose child becomes the end of the chain. Preorder survives: a chain's
+  // top row comes before all its rows.
   tree.parent.reserve(m);
   tree.child.reserve(m);
   for (int r = 0; r < m; ++r) {
     int parent = cell[r];
-    // Rows leaving a single-child node were folded into the row above it.
-    if (kids.first[parent + 1] - kids.first[parent] == 1 && parent != tree.root)
-      continue;
+    if (degree[parent] == 1 && parent != tree.root) continue;
+    int child = cell[r + m];
+    while (degree[child] == 1) child = lastChild[child];
     tree.parent.push_back(parent);
-    tree.child.push_back(chainEnd(cell[r + m], kids, cell, m));
+    tree.child.push_back(child);
   }
   return tree;
 }
@@ -227,14 +243,6 @@ std::vector<EdgeList> readEdgeMatrices(Rcpp::List const& trees, int nTip,
   return edges;
 }
 
-bool inPreorder(EdgeList const& tree) {
-  std::vector<unsigned char> entered(static_cast<std::size_t>(tree.nNode) + 1, 0);
-  entered[tree.root] = 1;
-  for (int r = 0; r < tree.rows(); ++r) {
-    if (!entered[tree.parent[r]]) return false;
-    entered[tree.child[r]] = 1;
-  }
-  return true;
-}
+bool inPreorder(EdgeList const& tree) { return tree.preorder; }
 
 }  // namespace rooted

@@ -21,6 +21,7 @@ struct EdgeList {
   int nTip = 0;
   int nNode = 0;  // largest node number in the rows
   int root = 0;   // node number of the root
+  bool preorder = true;  // every row comes after the row entering its parent
   std::vector<int> parent;
   std::vector<int> child;
 
