@@ -360,21 +360,30 @@ std::string frequencyConsensusCpp(Rcpp::List trees, int nTip) {
   bool heavyFirst = true;  // as the filter orders trees
   for (int i = 1; i < k; ++i) {
     std::vector<InputNode> const& tree = inputs.trees[i];
+    poll.add(static_cast<std::int64_t>(tree.size()) * 8);
     if (!heavyFirst) heavyChildFirst(result, mw);
     clearMarks(treeMarks, static_cast<int>(tree.size()));
     clearMarks(resultMarks, result.size());
     // Both sides filtered against each other before either loses a node.
     const int fresh =
         markConflicts(tree, result.nodes, treeMarks, &resultMarks, ws, matching);
-    if (anyMarked(resultMarks, result.size()) && contractMarked(result, resultMarks))
-      renumber(result, buffers);
+    const bool contracted =
+        anyMarked(resultMarks, result.size()) && contractMarked(result, resultMarks);
+    if (contracted) renumber(result, buffers);
+    // Siblings have distinct first tips, so ordering the result's children
+    // by a tree's tips undoes every earlier order: only the last tree's
+    // order and the next merge's are seen. A tree that adds nothing and is
+    // not the last leaves the order alone, and only heaviest-first is kept.
+    if (fresh == 0 && i + 1 < k) {
+      heavyFirst = heavyFirst && !contracted;
+      continue;
+    }
     heavyFirst = fresh == 0;
     contractedTipPositions(tree, treeMarks, mw);
     if (fresh > 0)
       mergeInto(result, tree, treeMarks, matching.matchA, inputs.frequency, mw);
     else
       reorderResult(result, mw);
-    poll.add(static_cast<std::int64_t>(tree.size()) * 8);
   }
   if (!heavyFirst) heavyChildFirst(result, mw);
   clearMarks(resultMarks, result.size());
