@@ -17,8 +17,9 @@ namespace {
 
 using rooted::ClusterKey;
 
-// Open-addressing table of the distinct clusters. A slot holds the whole
-// key, the size and the id, so that a probe touches one cache line.
+// Open-addressing table of the distinct inner clusters (the tips' ids are
+// their numbers). A slot holds the whole key, the size and the id, so that
+// a probe touches one cache line.
 struct ClusterTable {
   struct Slot {
     ClusterKey key;
@@ -66,6 +67,7 @@ struct Reader {
   std::vector<int> first, kids, cursor;  // children by node number, row order
   std::vector<int> order, leaves, nodes, stack;  // by node number but order
   std::vector<int> position;  // node number -> index in the laid-out tree
+  std::vector<int> inner;     // inner node numbers, in r.order
   std::vector<ClusterKey> key;
   std::vector<ClusterKey> tipKey;
   ClusterTable table;
@@ -152,12 +154,22 @@ std::vector<InputNode> readTree(rooted::EdgeList const& edges, int nTip, Reader&
     }
   }
   tree.resize(r.order.size());
-  // With the keys known, the table's slots are fetched a few nodes ahead.
+  // A tip's cluster is its own id; the inner clusters are looked up with
+  // the table's slots fetched a few nodes ahead.
+  r.inner.clear();
+  for (int v : r.order) {
+    if (v < nTip) {
+      tree[r.position[v]].cluster = v;
+      ++r.table.count[v];
+    } else {
+      r.inner.push_back(v);
+    }
+  }
   constexpr std::size_t kAhead = 8;
-  const std::size_t n = r.order.size();
+  const std::size_t n = r.inner.size();
   for (std::size_t k = 0; k < n; ++k) {
-    if (k + kAhead < n) r.table.prefetch(r.key[r.order[k + kAhead]]);
-    const int v = r.order[k];
+    if (k + kAhead < n) r.table.prefetch(r.key[r.inner[k + kAhead]]);
+    const int v = r.inner[k];
     InputNode& node = tree[r.position[v]];
     node.cluster = r.table.idOf(r.key[v], r.leaves[v]);
     ++r.table.count[node.cluster];
@@ -172,6 +184,7 @@ InputTrees readInputTrees(std::vector<rooted::EdgeList>& edges, int nTip) {
   inputs.nTip = nTip;
   Reader reader;
   reader.tipKey = rooted::tipKeys(nTip);
+  reader.table.count.assign(nTip, 0);  // ids 0..nTip-1 are the tips
   entry::InterruptPoll poll;
   inputs.trees.reserve(edges.size());
   for (rooted::EdgeList& edge : edges) {
