@@ -62,108 +62,135 @@ struct ClusterTable {
   }
 };
 
-// Scratch of the reader, reused tree after tree.
+// Scratch of the reader, reused tree after tree; arrays by node number
+// (0-based) but `rows`.
 struct Reader {
-  std::vector<int> first, kids, cursor;  // children by node number, row order
-  std::vector<int> order, leaves, nodes, stack;  // by node number but order
-  std::vector<int> position;  // node number -> index in the laid-out tree
-  std::vector<int> inner;     // inner node numbers, in r.order
+  std::vector<int> parentRow, childRow;  // rows parents first, if the input's are not
+  std::vector<int> first, kids, stack;   // children by node, for that reordering
+  std::vector<int> leaves, nodes, degree;
+  std::vector<int> heavy;       // the first child with the most tips
+  std::vector<int> firstChild;  // the child of the node's first row
+  std::vector<int> afterHeavy;  // nodes below the children after the heaviest
+  std::vector<int> position;    // index in the laid-out tree
+  std::vector<int> cursor;      // where the node's next child goes
+  std::vector<int> inner;       // inner nodes, for the table
   std::vector<ClusterKey> key;
   std::vector<ClusterKey> tipKey;
   ClusterTable table;
 };
 
-void childrenByNode(rooted::EdgeList const& edges, int count, Reader& r) {
+// The rows of a tree whose rows are out of order, reordered so that the
+// row entering each node comes before the rows leaving it; siblings keep
+// their row order.
+void rowsParentsFirst(rooted::EdgeList const& edges, int count, Reader& r) {
   r.first.assign(count + 1, 0);
   for (int p : edges.parent) ++r.first[p];  // node p (1-based) counts at p
   for (int v = 0; v < count; ++v) r.first[v + 1] += r.first[v];
   r.kids.resize(edges.rows());
   r.cursor.assign(r.first.begin(), r.first.end() - 1);
   for (int row = 0; row < edges.rows(); ++row)
-    r.kids[r.cursor[edges.parent[row] - 1]++] = edges.child[row] - 1;
+    r.kids[r.cursor[edges.parent[row] - 1]++] = edges.child[row];
+  r.parentRow.clear();
+  r.childRow.clear();
+  r.stack.assign(1, edges.root - 1);
+  while (!r.stack.empty()) {
+    const int v = r.stack.back();
+    r.stack.pop_back();
+    for (int i = r.first[v]; i < r.first[v + 1]; ++i) {
+      r.parentRow.push_back(v + 1);
+      r.childRow.push_back(r.kids[i]);
+      r.stack.push_back(r.kids[i] - 1);
+    }
+  }
 }
 
-// The nodes in a preorder of the tree as given (r.order), and below every
-// node its tips, its nodes and its cluster key. Rows that follow the row entering their
-// parent are such a preorder already.
-void countSubtrees(rooted::EdgeList const& edges, int nTip, int count, Reader& r) {
+// Below every node its tips, its nodes and its cluster key, its heaviest
+// and its first child: rows in reverse meet a node's rows before the row
+// entering it.
+void countSubtrees(int const* parent, int const* child, int m, int nTip, int count,
+                   Reader& r) {
   r.leaves.assign(count, 0);
   r.nodes.assign(count, 1);
+  r.degree.assign(count, 0);
+  r.heavy.assign(count, kNone);
+  r.firstChild.resize(count);
+  r.afterHeavy.resize(count);
   r.key.assign(count, ClusterKey());
   for (int v = 0; v < nTip; ++v) {
     r.leaves[v] = 1;
     r.key[v] = r.tipKey[v];
   }
-  r.order.clear();
-  r.order.push_back(edges.root - 1);
-  if (rooted::inPreorder(edges)) {
-    for (int row = 0; row < edges.rows(); ++row) r.order.push_back(edges.child[row] - 1);
-  } else {
-    r.stack.assign(1, edges.root - 1);
-    r.order.clear();
-    while (!r.stack.empty()) {
-      const int v = r.stack.back();
-      r.stack.pop_back();
-      r.order.push_back(v);
-      for (int i = r.first[v]; i < r.first[v + 1]; ++i) r.stack.push_back(r.kids[i]);
+  for (int row = m - 1; row >= 0; --row) {
+    const int p = parent[row] - 1, c = child[row] - 1;
+    // Equal sizes: the earlier row wins, as it comes later here.
+    if (r.heavy[p] == kNone || r.leaves[c] >= r.leaves[r.heavy[p]]) {
+      r.heavy[p] = c;
+      r.afterHeavy[p] = r.nodes[p] - 1;
     }
-  }
-  for (auto it = r.order.rbegin(); it != r.order.rend(); ++it) {
-    const int v = *it;
-    for (int i = r.first[v]; i < r.first[v + 1]; ++i) {
-      const int c = r.kids[i];
-      r.leaves[v] += r.leaves[c];
-      r.nodes[v] += r.nodes[c];
-      r.key[v] += r.key[c];
-    }
+    r.leaves[p] += r.leaves[c];
+    r.nodes[p] += r.nodes[c];
+    r.key[p] += r.key[c];
+    ++r.degree[p];
+    r.firstChild[p] = c;
   }
 }
 
 // Lays the tree out in its heaviest-first preorder without a walk: a
-// node's children follow it in their new order, each after the subtrees
-// of the ones before it.
+// node's heaviest child follows it, then the others in row order, each
+// after the subtrees of the ones before it, except that the first child
+// takes the heaviest one's place among them. Rows come parents first, so a
+// node is placed before its children.
 std::vector<InputNode> readTree(rooted::EdgeList const& edges, int nTip, Reader& r) {
   const int count = std::max(nTip, edges.nNode);
-  childrenByNode(edges, count, r);
-  countSubtrees(edges, nTip, count, r);
+  int const* parent = edges.parent.data();
+  int const* child = edges.child.data();
+  if (!rooted::inPreorder(edges)) {
+    rowsParentsFirst(edges, count, r);
+    parent = r.parentRow.data();
+    child = r.childRow.data();
+  }
+  const int m = edges.rows();
+  countSubtrees(parent, child, m, nTip, count, r);
   // A checked tree has one node more than rows.
-  std::vector<InputNode> tree(edges.rows() + 1);
+  std::vector<InputNode> tree(m + 1);
   r.position.resize(count);
-  auto place = [&](int v, int at, int parent) {
+  r.cursor.resize(count);
+  auto place = [&](int v, int at, int up) {
     // Field by field: a whole-struct copy from the stack stalls on the
     // narrower stores that built it.
     InputNode& node = tree[at];
-    node.parent = parent;
+    node.parent = up;
     node.label = v < nTip ? v : -1;
-    node.degree = r.first[v + 1] - r.first[v];
+    node.degree = r.degree[v];
+    node.cluster = v;  // tips keep it; inner nodes get theirs below
     r.position[v] = at;
+    if (v >= nTip) r.cursor[v] = at + 1 + r.nodes[r.heavy[v]];
   };
   place(edges.root - 1, 0, kNone);
-  for (int v : r.order) {
-    const int from = r.first[v], to = r.first[v + 1];
-    if (from == to) continue;
-    int best = from;
-    for (int i = from + 1; i < to; ++i)
-      if (r.leaves[r.kids[i]] > r.leaves[r.kids[best]]) best = i;
-    std::swap(r.kids[from], r.kids[best]);
-    const int at = r.position[v];
-    int next = at + 1;
-    for (int i = from; i < to; ++i) {
-      place(r.kids[i], next, at);
-      next += r.nodes[r.kids[i]];
+  for (int row = 0; row < m; ++row) {
+    const int p = parent[row] - 1, c = child[row] - 1;
+    const int at = r.position[p];
+    const int heavy = r.heavy[p], firstChild = r.firstChild[p];
+    if (c == heavy) {
+      place(c, at + 1, at);
+      if (c != firstChild) r.cursor[p] += r.nodes[firstChild];
+    } else if (c == firstChild) {
+      // after the heaviest and the children between the two
+      place(c, at + r.nodes[p] - r.nodes[c] - r.afterHeavy[p], at);
+    } else {
+      place(c, r.cursor[p], at);
+      r.cursor[p] += r.nodes[c];
     }
   }
-  tree.resize(r.order.size());
   // A tip's cluster is its own id; the inner clusters are looked up with
   // the table's slots fetched a few nodes ahead.
-  r.inner.clear();
-  for (int v : r.order) {
-    if (v < nTip) {
-      tree[r.position[v]].cluster = v;
-      ++r.table.count[v];
-    } else {
-      r.inner.push_back(v);
-    }
+  r.inner.assign(1, edges.root - 1);
+  for (int row = 0; row < m; ++row) {
+    const int c = child[row] - 1;
+    if (c < nTip)
+      ++r.table.count[c];
+    else
+      r.inner.push_back(c);
   }
   constexpr std::size_t kAhead = 8;
   const std::size_t n = r.inner.size();
