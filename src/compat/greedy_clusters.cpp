@@ -1,35 +1,15 @@
 #include "compat/greedy_clusters.h"
 
 #include "entry/interrupt_poll.h"
+#include "tree/cluster_index.h"
 #include "tree/cluster_key.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
-
 namespace greedy {
 
 namespace {
-
-// Tables read at random, once reserved and before they are written: asks
-// for huge pages, which spare most address-translation misses over tens of
-// megabytes. Only whole aligned 2 MB stretches inside the block qualify.
-template <class T>
-void adviseHugePages(std::vector<T> const& v) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t huge = std::uintptr_t{1} << 21;
-  const auto begin = reinterpret_cast<std::uintptr_t>(v.data());
-  const std::uintptr_t end = begin + v.capacity() * sizeof(T);
-  const std::uintptr_t from = (begin + huge - 1) & ~(huge - 1);
-  const std::uintptr_t to = end & ~(huge - 1);
-  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#else
-  (void)v;
-#endif
-}
 
 // How lead keys pack positions: `slots` codes of `bits` bits each.
 struct LeadCode {
@@ -118,73 +98,10 @@ void readEdgeTree(rooted::EdgeList const& edge, EdgeTree& tree) {
 }
 
 // A cluster's key adds up its tips' random keys (tree/cluster_key.h).
+using rooted::adviseHugePages;
+using rooted::ClusterIndex;
 using rooted::ClusterKey;
 using rooted::tipKeys;
-
-// Open-addressing index of the distinct clusters by key and size. A slot
-// holds the id and the high half of the key's first word, 8 bytes, so that
-// a table of many clusters stays small and a probe of a new cluster touches
-// one cache line; the full key is checked only when that half matches.
-struct ClusterIndex {
-  struct Slot {
-    std::uint32_t check;
-    int id;  // -1 when free
-  };
-  std::vector<Slot> slot;
-  std::vector<ClusterKey> key;  // per cluster id
-  std::size_t mask = 0;
-
-  static std::uint32_t checkOf(Word a) { return static_cast<std::uint32_t>(a >> 32); }
-
-  explicit ClusterIndex(std::size_t expected) {
-    std::size_t size = 1024;
-    while (size < 2 * expected) size *= 2;
-    resize(size);
-  }
-
-  void resize(std::size_t size) {
-    std::vector<Slot> fresh;
-    fresh.reserve(size);
-    adviseHugePages(fresh);
-    fresh.assign(size, Slot{0, -1});
-    slot.swap(fresh);
-    mask = size - 1;
-  }
-
-  // Keeps the table at most half full once `more` clusters were added.
-  void reserve(std::size_t more) {
-    std::size_t size = slot.size();
-    while (2 * (key.size() + more) > size) size *= 2;
-    if (size == slot.size()) return;
-    resize(size);
-    for (std::size_t c = 0; c < key.size(); ++c)
-      slot[probeFree(key[c].a)] = Slot{checkOf(key[c].a), static_cast<int>(c)};
-  }
-
-  void prefetch(Word a) const { fetch(&slot[a & mask]); }
-
-  std::size_t probeFree(Word a) const {
-    std::size_t i = a & mask;
-    while (slot[i].id >= 0) i = (i + 1) & mask;
-    return i;
-  }
-
-  // The id of the cluster with this key and size, or -1 with `free` set to
-  // the slot where it belongs.
-  int find(ClusterSet const& set, ClusterKey k, int size,
-           std::size_t& free) const {
-    const std::uint32_t check = checkOf(k.a);
-    std::size_t i = k.a & mask;
-    for (; slot[i].id >= 0; i = (i + 1) & mask) {
-      const int c = slot[i].id;
-      if (slot[i].check == check && key[c].a == k.a && key[c].b == k.b &&
-          set.size[c] == size)
-        return c;
-    }
-    free = i;
-    return -1;
-  }
-};
 
 // A stretch of equal non-zero words of one child's cluster: words
 // [start, end) all hold `word`.
@@ -319,8 +236,7 @@ struct Collector {
   // runs with the other children's words merged in.
   int newCluster(int v, ClusterKey key, std::size_t free) {
     const int id = set.count();
-    index.slot[free] = {ClusterIndex::checkOf(key.a), id};
-    index.key.push_back(key);
+    index.add(key, free);
     set.frequency.push_back(1);
     set.size.push_back(tips[v]);
     if (set.dense) {
@@ -374,7 +290,7 @@ struct Collector {
     const int size = tips[v];
     if (size >= tree.nTip || size < 2) return 0;
     std::size_t free = 0;
-    const int found = index.find(set, nodeKey[v], size, free);
+    const int found = index.find(nodeKey[v], size, set.size, free);
     if (found >= 0) {
       ++set.frequency[found];
       return found + 1;

@@ -3,6 +3,7 @@
 #ifndef PALVETRA_COMPAT_GREEDY_CLUSTERS_H
 #define PALVETRA_COMPAT_GREEDY_CLUSTERS_H
 
+#include "tree/cluster_index.h"
 #include "tree/edge_input.h"
 
 #include <cstdint>
@@ -84,15 +85,7 @@ void forEachStretch(ClusterSet const& set, int i, Visit&& visit) {
   }
 }
 
-// Asks for the cache line at p ahead of its use.
-inline void fetch(void const* p) {
-#if defined(__GNUC__) && defined(__x86_64__)
-  // The builtin was seen dropped by the compiler in inlined loops.
-  asm volatile("prefetcht0 %0" : : "m"(*static_cast<char const*>(p)));
-#else
-  __builtin_prefetch(p);
-#endif
-}
+using rooted::fetch;
 
 // Every inner node other than the root of the checked trees gives one
 // cluster occurrence, so a cluster counts at most once per tree.

@@ -4,10 +4,12 @@
 #include "frequency/input_trees.h"
 
 #include "entry/interrupt_poll.h"
+#include "tree/cluster_index.h"
 #include "tree/cluster_key.h"
 
 #include <Rcpp.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 
@@ -17,48 +19,23 @@ namespace {
 
 using rooted::ClusterKey;
 
-// Open-addressing table of the distinct inner clusters (the tips' ids are
-// their numbers). A slot holds the whole key, the size and the id, so that
-// a probe touches one cache line.
+// The distinct inner clusters: cluster id nTip + i is entry i of the
+// index (the tips' ids are their numbers).
 struct ClusterTable {
-  struct Slot {
-    ClusterKey key;
-    int leafCount;
-    int id;  // -1 when free
-  };
-  std::vector<Slot> slot;
-  std::vector<int> count;  // per id: nodes with this cluster
-  std::size_t mask = 0;
+  rooted::ClusterIndex index{0};
+  std::vector<int> leaves;  // per index entry
+  std::vector<int> count;   // per cluster id: nodes with this cluster
 
-  ClusterTable() : slot(1024, Slot{ClusterKey(), 0, -1}), mask(1023) {}
-
-  void grow() {
-    std::vector<Slot> old(2 * slot.size(), Slot{ClusterKey(), 0, -1});
-    old.swap(slot);
-    mask = slot.size() - 1;
-    for (Slot const& s : old) {
-      if (s.id < 0) continue;
-      std::size_t i = s.key.a & mask;
-      while (slot[i].id >= 0) i = (i + 1) & mask;
-      slot[i] = s;
-    }
-  }
-
-  void prefetch(ClusterKey const& k) const { __builtin_prefetch(&slot[k.a & mask]); }
-
-  int idOf(ClusterKey const& k, int leaves) {
-    std::size_t i = k.a & mask;
-    for (; slot[i].id >= 0; i = (i + 1) & mask) {
-      Slot const& s = slot[i];
-      if (s.key.a == k.a && s.key.b == k.b && s.leafCount == leaves) return s.id;
-    }
+  int idOf(ClusterKey const& k, int leafCount, int nTip) {
+    std::size_t free = 0;
+    const int found = index.find(k, leafCount, leaves, free);
+    if (found >= 0) return nTip + found;
     if (count.size() == static_cast<std::size_t>(INT_MAX))
       Rcpp::stop("frequencyConsensusCpp: more distinct clusters than can be counted.");
-    const int c = static_cast<int>(count.size());
-    slot[i] = Slot{k, leaves, c};
+    index.add(k, free);
+    leaves.push_back(leafCount);
     count.push_back(0);
-    if (2 * count.size() > slot.size()) grow();
-    return c;
+    return static_cast<int>(count.size()) - 1;
   }
 };
 
@@ -192,13 +169,17 @@ std::vector<InputNode> readTree(rooted::EdgeList const& edges, int nTip, Reader&
     else
       r.inner.push_back(c);
   }
-  constexpr std::size_t kAhead = 8;
+  // No growth within a tree, so that slots can be fetched ahead.
+  r.table.index.reserve(r.inner.size());
+  constexpr std::size_t kAhead = 16;
   const std::size_t n = r.inner.size();
+  for (std::size_t k = 0; k < std::min(kAhead, n); ++k)
+    r.table.index.prefetch(r.key[r.inner[k]].a);
   for (std::size_t k = 0; k < n; ++k) {
-    if (k + kAhead < n) r.table.prefetch(r.key[r.inner[k + kAhead]]);
+    if (k + kAhead < n) r.table.index.prefetch(r.key[r.inner[k + kAhead]].a);
     const int v = r.inner[k];
     InputNode& node = tree[r.position[v]];
-    node.cluster = r.table.idOf(r.key[v], r.leaves[v]);
+    node.cluster = r.table.idOf(r.key[v], r.leaves[v], nTip);
     ++r.table.count[node.cluster];
   }
   return tree;

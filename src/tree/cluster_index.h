@@ -1,0 +1,129 @@
+// The table in which the consensus methods meet each distinct cluster of
+// their input trees once, by its key (tree/cluster_key.h) and size.
+#ifndef PALVETRA_TREE_CLUSTER_INDEX_H
+#define PALVETRA_TREE_CLUSTER_INDEX_H
+
+#include "tree/cluster_key.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace rooted {
+
+// Asks for the cache line at p ahead of its use.
+inline void fetch(void const* p) {
+#if defined(__GNUC__) && defined(__x86_64__)
+  // The builtin was seen dropped by the compiler in inlined loops.
+  asm volatile("prefetcht0 %0" : : "m"(*static_cast<char const*>(p)));
+#else
+  __builtin_prefetch(p);
+#endif
+}
+
+// Tables read at random, once reserved and before they are written: asks
+// for huge pages, which spare most address-translation misses over tens of
+// megabytes. Only whole aligned 2 MB stretches inside the block qualify.
+template <class T>
+void adviseHugePages(std::vector<T> const& v) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t huge = std::uintptr_t{1} << 21;
+  const auto begin = reinterpret_cast<std::uintptr_t>(v.data());
+  const std::uintptr_t end = begin + v.capacity() * sizeof(T);
+  const std::uintptr_t from = (begin + huge - 1) & ~(huge - 1);
+  const std::uintptr_t to = end & ~(huge - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+#else
+  (void)v;
+#endif
+}
+
+// Open-addressing index of the distinct clusters by key and size; ids are
+// 0, 1, ... in the order of insertion, and the caller keeps each id's size.
+// A slot holds the id and the low half of the key's first word, 8 bytes,
+// so that a table of many clusters stays small and a probe of a new cluster
+// touches one cache line; the full key is checked only when that half
+// matches. The half also places the slot, so that growing the table reads
+// no key.
+struct ClusterIndex {
+  struct Slot {
+    std::uint32_t check;
+    int id;  // -1 when free
+  };
+  std::vector<Slot> slot;
+  std::vector<ClusterKey> key;  // per cluster id
+  std::size_t mask = 0;
+
+  static std::uint32_t checkOf(std::uint64_t a) { return static_cast<std::uint32_t>(a); }
+
+  explicit ClusterIndex(std::size_t expected) {
+    std::size_t size = 1024;
+    while (size < 2 * expected) size *= 2;
+    resize(size);
+  }
+
+  void resize(std::size_t size) {
+    std::vector<Slot> fresh;
+    fresh.reserve(size);
+    adviseHugePages(fresh);
+    fresh.assign(size, Slot{0, -1});
+    slot.swap(fresh);
+    mask = size - 1;
+  }
+
+  // Keeps the table at most half full once `more` clusters were added.
+  void reserve(std::size_t more) {
+    std::size_t size = slot.size();
+    while (2 * (key.size() + more) > size) size *= 2;
+    if (size == slot.size()) return;
+    std::vector<Slot> old;
+    old.swap(slot);
+    resize(size);
+    if (mask <= UINT32_MAX) {
+      // In the old order the new places rise, so the writes stay together.
+      for (Slot const& s : old)
+        if (s.id >= 0) slot[probeFree(s.check)] = s;
+    } else {
+      for (std::size_t c = 0; c < key.size(); ++c)
+        slot[probeFree(key[c].a)] = Slot{checkOf(key[c].a), static_cast<int>(c)};
+    }
+  }
+
+  void prefetch(std::uint64_t a) const { fetch(&slot[a & mask]); }
+
+  std::size_t probeFree(std::uint64_t a) const {
+    std::size_t i = a & mask;
+    while (slot[i].id >= 0) i = (i + 1) & mask;
+    return i;
+  }
+
+  // The id of the cluster with this key and size (sizeOf[id] holds each
+  // id's), or -1 with `free` set to the slot where it belongs.
+  int find(ClusterKey k, int size, std::vector<int> const& sizeOf, std::size_t& free) const {
+    const std::uint32_t check = checkOf(k.a);
+    std::size_t i = k.a & mask;
+    for (; slot[i].id >= 0; i = (i + 1) & mask) {
+      const int c = slot[i].id;
+      if (slot[i].check == check && key[c].a == k.a && key[c].b == k.b && sizeOf[c] == size)
+        return c;
+    }
+    free = i;
+    return -1;
+  }
+
+  // A new cluster in the slot find() left free; returns its id.
+  int add(ClusterKey k, std::size_t free) {
+    const int id = static_cast<int>(key.size());
+    slot[free] = Slot{checkOf(k.a), id};
+    key.push_back(k);
+    return id;
+  }
+};
+
+}  // namespace rooted
+
+#endif
