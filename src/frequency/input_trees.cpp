@@ -39,19 +39,25 @@ struct ClusterTable {
   }
 };
 
+// What the reader learns of one node, in one place so that a row touches
+// two nodes' cache lines and no more.
+struct Subtree {
+  ClusterKey key;
+  int leaves, nodes, degree;
+  int heavy;       // the first child with the most tips
+  int firstChild;  // the child of the node's first row
+  int afterHeavy;  // nodes below the children after the heaviest
+  int position;    // index in the laid-out tree
+  int cursor;      // where the node's next child goes
+};
+
 // Scratch of the reader, reused tree after tree; arrays by node number
 // (0-based) but `rows`.
 struct Reader {
   std::vector<int> parentRow, childRow;  // rows parents first, if the input's are not
-  std::vector<int> first, kids, stack;   // children by node, for that reordering
-  std::vector<int> leaves, nodes, degree;
-  std::vector<int> heavy;       // the first child with the most tips
-  std::vector<int> firstChild;  // the child of the node's first row
-  std::vector<int> afterHeavy;  // nodes below the children after the heaviest
-  std::vector<int> position;    // index in the laid-out tree
-  std::vector<int> cursor;      // where the node's next child goes
-  std::vector<int> inner;       // inner nodes, for the table
-  std::vector<ClusterKey> key;
+  std::vector<int> first, kids, cursor, stack;  // children by node, for that reordering
+  std::vector<Subtree> sub;
+  std::vector<int> inner;  // inner nodes, for the table
   std::vector<ClusterKey> tipKey;
   ClusterTable table;
 };
@@ -86,29 +92,25 @@ void rowsParentsFirst(rooted::EdgeList const& edges, int count, Reader& r) {
 // entering it.
 void countSubtrees(int const* parent, int const* child, int m, int nTip, int count,
                    Reader& r) {
-  r.leaves.assign(count, 0);
-  r.nodes.assign(count, 1);
-  r.degree.assign(count, 0);
-  r.heavy.assign(count, kNone);
-  r.firstChild.resize(count);
-  r.afterHeavy.resize(count);
-  r.key.assign(count, ClusterKey());
-  for (int v = 0; v < nTip; ++v) {
-    r.leaves[v] = 1;
-    r.key[v] = r.tipKey[v];
+  r.sub.resize(count);
+  for (int v = 0; v < count; ++v) {
+    const bool tip = v < nTip;
+    r.sub[v] = Subtree{tip ? r.tipKey[v] : ClusterKey(), tip ? 1 : 0, 1, 0, kNone, kNone, 0, 0, 0};
   }
   for (int row = m - 1; row >= 0; --row) {
-    const int p = parent[row] - 1, c = child[row] - 1;
+    Subtree& p = r.sub[parent[row] - 1];
+    const int c = child[row] - 1;
+    Subtree const& below = r.sub[c];
     // Equal sizes: the earlier row wins, as it comes later here.
-    if (r.heavy[p] == kNone || r.leaves[c] >= r.leaves[r.heavy[p]]) {
-      r.heavy[p] = c;
-      r.afterHeavy[p] = r.nodes[p] - 1;
+    if (p.heavy == kNone || below.leaves >= r.sub[p.heavy].leaves) {
+      p.heavy = c;
+      p.afterHeavy = p.nodes - 1;
     }
-    r.leaves[p] += r.leaves[c];
-    r.nodes[p] += r.nodes[c];
-    r.key[p] += r.key[c];
-    ++r.degree[p];
-    r.firstChild[p] = c;
+    p.leaves += below.leaves;
+    p.nodes += below.nodes;
+    p.key += below.key;
+    ++p.degree;
+    p.firstChild = c;
   }
 }
 
@@ -130,33 +132,32 @@ std::vector<InputNode> readTree(rooted::EdgeList const& edges, int nTip, Reader&
   countSubtrees(parent, child, m, nTip, count, r);
   // A checked tree has one node more than rows.
   std::vector<InputNode> tree(m + 1);
-  r.position.resize(count);
-  r.cursor.resize(count);
   auto place = [&](int v, int at, int up) {
     // Field by field: a whole-struct copy from the stack stalls on the
     // narrower stores that built it.
     InputNode& node = tree[at];
+    Subtree& s = r.sub[v];
     node.parent = up;
     node.label = v < nTip ? v : -1;
-    node.degree = r.degree[v];
+    node.degree = s.degree;
     node.cluster = v;  // tips keep it; inner nodes get theirs below
-    r.position[v] = at;
-    if (v >= nTip) r.cursor[v] = at + 1 + r.nodes[r.heavy[v]];
+    s.position = at;
+    if (v >= nTip) s.cursor = at + 1 + r.sub[s.heavy].nodes;
   };
   place(edges.root - 1, 0, kNone);
   for (int row = 0; row < m; ++row) {
-    const int p = parent[row] - 1, c = child[row] - 1;
-    const int at = r.position[p];
-    const int heavy = r.heavy[p], firstChild = r.firstChild[p];
-    if (c == heavy) {
+    Subtree& p = r.sub[parent[row] - 1];
+    const int c = child[row] - 1;
+    const int at = p.position;
+    if (c == p.heavy) {
       place(c, at + 1, at);
-      if (c != firstChild) r.cursor[p] += r.nodes[firstChild];
-    } else if (c == firstChild) {
+      if (c != p.firstChild) p.cursor += r.sub[p.firstChild].nodes;
+    } else if (c == p.firstChild) {
       // after the heaviest and the children between the two
-      place(c, at + r.nodes[p] - r.nodes[c] - r.afterHeavy[p], at);
+      place(c, at + p.nodes - r.sub[c].nodes - p.afterHeavy, at);
     } else {
-      place(c, r.cursor[p], at);
-      r.cursor[p] += r.nodes[c];
+      place(c, p.cursor, at);
+      p.cursor += r.sub[c].nodes;
     }
   }
   // A tip's cluster is its own id; the inner clusters are looked up with
@@ -174,12 +175,12 @@ std::vector<InputNode> readTree(rooted::EdgeList const& edges, int nTip, Reader&
   constexpr std::size_t kAhead = 16;
   const std::size_t n = r.inner.size();
   for (std::size_t k = 0; k < std::min(kAhead, n); ++k)
-    r.table.index.prefetch(r.key[r.inner[k]].a);
+    r.table.index.prefetch(r.sub[r.inner[k]].key.a);
   for (std::size_t k = 0; k < n; ++k) {
-    if (k + kAhead < n) r.table.index.prefetch(r.key[r.inner[k + kAhead]].a);
-    const int v = r.inner[k];
-    InputNode& node = tree[r.position[v]];
-    node.cluster = r.table.idOf(r.key[v], r.leaves[v], nTip);
+    if (k + kAhead < n) r.table.index.prefetch(r.sub[r.inner[k + kAhead]].key.a);
+    Subtree const& s = r.sub[r.inner[k]];
+    InputNode& node = tree[s.position];
+    node.cluster = r.table.idOf(s.key, s.leaves, nTip);
     ++r.table.count[node.cluster];
   }
   return tree;

@@ -196,6 +196,11 @@ EdgeList checkEdge(Rcpp::IntegerMatrix const& edge, int nTip, char const* routin
   // a root above its tip.
   tree.root = root;
   while (degree[tree.root] == 1 && lastChild[tree.root] > nTip) tree.root = lastChild[tree.root];
+  if (std::find(degree.begin() + nTip + 1, degree.end(), 1) == degree.end()) {
+    tree.parent.assign(cell, cell + m);
+    tree.child.assign(cell + m, cell + 2 * static_cast<std::size_t>(m));
+    return tree;
+  }
   // Rows leaving a single-child node are folded into the row above it,
   // whose child becomes the end of the chain. Preorder survives: a chain's
   // top row comes before all its rows.
