@@ -358,6 +358,7 @@ std::string frequencyConsensusCpp(Rcpp::List trees, int nTip) {
   expandTree(inputs, 0, result);
   std::vector<unsigned char> treeMarks, resultMarks;
   bool heavyFirst = true;  // as the filter orders trees
+  int lastMerge = 0;       // the last tree that gave the result clusters
   for (int i = 1; i < k; ++i) {
     std::vector<InputNode> const& tree = inputs.trees[i];
     poll.add(static_cast<std::int64_t>(tree.size()) * 8);
@@ -380,15 +381,20 @@ std::string frequencyConsensusCpp(Rcpp::List trees, int nTip) {
     }
     heavyFirst = fresh == 0;
     contractedTipPositions(tree, treeMarks, mw);
-    if (fresh > 0)
+    if (fresh > 0) {
       mergeInto(result, tree, treeMarks, matching.matchA, inputs.frequency, mw);
-    else
+      lastMerge = i;
+    } else {
       reorderResult(result, mw);
+    }
   }
   if (!heavyFirst) heavyChildFirst(result, mw);
   clearMarks(resultMarks, result.size());
-  // The result keeps its ids, and so the marks, across the runs.
-  for (int j = 0; j < k; ++j) {
+  // The result keeps its ids, and so the marks, across the runs. From the
+  // last tree that gave clusters on, every tree was filtered against all
+  // the clusters the result still holds, or gave them: only the trees
+  // before it can mark more.
+  for (int j = 0; j < lastMerge; ++j) {
     markConflicts(result.nodes, inputs.trees[j], resultMarks, ws, matching);
     std::vector<InputNode>().swap(inputs.trees[j]);
     poll.add(static_cast<std::int64_t>(result.size()) * 4);

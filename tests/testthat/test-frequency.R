@@ -22,7 +22,9 @@ test_that("the frequency difference consensus gives the hand-checked texts", {
 })
 
 test_that("a cluster survives only by beating every conflicting one", {
-  # {1,2} (2) against {2,3} (2): equal counts drop both; {4,5} stays
+  # {1,2} (2) against {2,3} (2): equal counts drop both; {4,5} stays. The
+  # last tree brings {2,3} back, and only the filter against the first
+  # trees takes it out again
   trees <- nw("((1,2),3,(4,5))", "((1,2),3,(4,5))", "(1,(2,3),(4,5))", "(1,(2,3),4,5)")
   expect_identical(newick_clusters(frequency(trees, 5L)), "4,5")
   # with {2,3} once, {1,2} beats it
