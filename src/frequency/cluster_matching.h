@@ -48,11 +48,11 @@ struct MatchWorkspace {
 
 void createMatchWorkspace(MatchWorkspace& mws, InputTrees const& inputs);
 
-// What markIncompatible(A, B) marks in A, and with marksB also what
-// markIncompatible(B, A) marks in B, for trees already heaviest child first
-// (so that no id changes): the nodes of an input tree, or of a renumbered
-// linked tree. Returns the number of A's clusters that B lacks and that
-// stay unmarked.
+// The clusters markIncompatible(A, B) marks in A, and with marksB also
+// those markIncompatible(B, A) marks in B, marked by the trees' own ids
+// (the nodes of an input tree, or of a renumbered linked tree), in any
+// order of children: which clusters are marked does not depend on it.
+// Returns the number of A's clusters that B lacks and that stay unmarked.
 int markConflicts(std::vector<InputNode> const& A, std::vector<LinkedNode> const& B,
                   std::vector<unsigned char>& marksA,
                   std::vector<unsigned char>* marksB, FilterWorkspace& ws,

@@ -1,7 +1,8 @@
 // Frequency difference consensus: the input trees are folded one by one
 // into a growing result; before each merge both sides lose the clusters
 // that conflict with an at least as frequent cluster of the other, and at
-// the end the result is filtered once more against every input tree. A
+// the end the result is filtered once more against the trees that came
+// before the last one to give it clusters. A
 // filter looks only at the clusters one side lacks (cluster_matching), so a
 // fold of near-identical trees costs a few passes over each tree.
 #include "frequency/frequency_consensus.h"
@@ -357,12 +358,11 @@ std::string frequencyConsensusCpp(Rcpp::List trees, int nTip) {
   LinkedTree result;
   expandTree(inputs, 0, result);
   std::vector<unsigned char> treeMarks, resultMarks;
-  bool heavyFirst = true;  // as the filter orders trees
+  bool heavyFirst = true;  // after the last tree, as the filter orders trees
   int lastMerge = 0;       // the last tree that gave the result clusters
   for (int i = 1; i < k; ++i) {
     std::vector<InputNode> const& tree = inputs.trees[i];
     poll.add(static_cast<std::int64_t>(tree.size()) * 8);
-    if (!heavyFirst) heavyChildFirst(result, mw);
     clearMarks(treeMarks, static_cast<int>(tree.size()));
     clearMarks(resultMarks, result.size());
     // Both sides filtered against each other before either loses a node.
@@ -373,12 +373,9 @@ std::string frequencyConsensusCpp(Rcpp::List trees, int nTip) {
     if (contracted) renumber(result, buffers);
     // Siblings have distinct first tips, so ordering the result's children
     // by a tree's tips undoes every earlier order: only the last tree's
-    // order and the next merge's are seen. A tree that adds nothing and is
-    // not the last leaves the order alone, and only heaviest-first is kept.
-    if (fresh == 0 && i + 1 < k) {
-      heavyFirst = heavyFirst && !contracted;
-      continue;
-    }
+    // order and the next merge's are seen, and the marks go by cluster. A
+    // tree that adds nothing and is not the last leaves the order alone.
+    if (fresh == 0 && i + 1 < k) continue;
     heavyFirst = fresh == 0;
     contractedTipPositions(tree, treeMarks, mw);
     if (fresh > 0) {
