@@ -2,9 +2,9 @@
 // into a growing result; before each merge both sides lose the clusters
 // that conflict with an at least as frequent cluster of the other, and at
 // the end the result is filtered once more against the trees that came
-// before the last one to give it clusters. A
-// filter looks only at the clusters one side lacks (cluster_matching), so a
-// fold of near-identical trees costs a few passes over each tree.
+// before the last one to give it clusters. A filter looks only at the
+// clusters one side lacks (cluster_matching), so a fold of near-identical
+// trees costs a few passes over each tree.
 #include "frequency/frequency_consensus.h"
 
 #include "frequency/cluster_matching.h"
@@ -192,15 +192,6 @@ void reorderResult(LinkedTree& result, MergeWorkspace& mw) {
   renumberReordered(result, mw);
 }
 
-// Heaviest child first in a renumbered tree, renumbering only where
-// children moved.
-void heavyChildFirst(LinkedTree& result, MergeWorkspace& mw) {
-  mw.reordered.clear();
-  for (int v = 0; v < result.size(); ++v)
-    if (heavyChildToFront(result, v)) mw.reordered.push_back(v);
-  renumberReordered(result, mw);
-}
-
 // Inserts every cluster of `other` that the result lacks; the two trees'
 // clusters are compatible. The folded tree is an input tree with its marks
 // (its contraction); its
@@ -321,10 +312,6 @@ std::string starNewick(int nTip) {
   return out + ")";
 }
 
-bool anyMarked(std::vector<unsigned char> const& marks, int size) {
-  return std::find(marks.begin(), marks.begin() + size, 1) != marks.begin() + size;
-}
-
 void clearMarks(std::vector<unsigned char>& marks, int size) {
   if (static_cast<int>(marks.size()) < size) marks.resize(size);
   std::fill(marks.begin(), marks.begin() + size, 0);
@@ -358,8 +345,7 @@ std::string frequencyConsensusCpp(Rcpp::List trees, int nTip) {
   LinkedTree result;
   expandTree(inputs, 0, result);
   std::vector<unsigned char> treeMarks, resultMarks;
-  bool heavyFirst = true;  // after the last tree, as the filter orders trees
-  int lastMerge = 0;       // the last tree that gave the result clusters
+  int lastMerge = 0;  // the last tree that gave the result clusters
   for (int i = 1; i < k; ++i) {
     std::vector<InputNode> const& tree = inputs.trees[i];
     poll.add(static_cast<std::int64_t>(tree.size()) * 8);
@@ -368,15 +354,12 @@ std::string frequencyConsensusCpp(Rcpp::List trees, int nTip) {
     // Both sides filtered against each other before either loses a node.
     const int fresh =
         markConflicts(tree, result.nodes, treeMarks, &resultMarks, ws, matching);
-    const bool contracted =
-        anyMarked(resultMarks, result.size()) && contractMarked(result, resultMarks);
-    if (contracted) renumber(result, buffers);
+    if (contractMarked(result, resultMarks)) renumber(result, buffers);
     // Siblings have distinct first tips, so ordering the result's children
     // by a tree's tips undoes every earlier order: only the last tree's
     // order and the next merge's are seen, and the marks go by cluster. A
     // tree that adds nothing and is not the last leaves the order alone.
     if (fresh == 0 && i + 1 < k) continue;
-    heavyFirst = fresh == 0;
     contractedTipPositions(tree, treeMarks, mw);
     if (fresh > 0) {
       mergeInto(result, tree, treeMarks, matching.matchA, inputs.frequency, mw);
@@ -385,7 +368,8 @@ std::string frequencyConsensusCpp(Rcpp::List trees, int nTip) {
       reorderResult(result, mw);
     }
   }
-  if (!heavyFirst) heavyChildFirst(result, mw);
+  // A last tree that added nothing left the result heaviest child first.
+  if (lastMerge == k - 1) heavyChildFirst(result, buffers);
   clearMarks(resultMarks, result.size());
   // The result keeps its ids, and so the marks, across the runs. From the
   // last tree that gave clusters on, every tree was filtered against all

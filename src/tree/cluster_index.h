@@ -48,7 +48,7 @@ void adviseHugePages(std::vector<T> const& v) {
 // so that a table of many clusters stays small and a probe of a new cluster
 // touches one cache line; the full key is checked only when that half
 // matches. The half also places the slot, so that growing the table reads
-// no key.
+// no key (with int ids a half-full table needs no more than 32 bits).
 struct ClusterIndex {
   struct Slot {
     std::uint32_t check;
@@ -83,20 +83,15 @@ struct ClusterIndex {
     std::vector<Slot> old;
     old.swap(slot);
     resize(size);
-    if (mask <= UINT32_MAX) {
-      // In the old order the new places rise, so the writes stay together.
-      for (Slot const& s : old)
-        if (s.id >= 0) slot[probeFree(s.check)] = s;
-    } else {
-      for (std::size_t c = 0; c < key.size(); ++c)
-        slot[probeFree(key[c].a)] = Slot{checkOf(key[c].a), static_cast<int>(c)};
-    }
+    // In the old order the new places rise, so the writes stay together.
+    for (Slot const& s : old)
+      if (s.id >= 0) slot[probeFree(s.check)] = s;
   }
 
-  void prefetch(std::uint64_t a) const { fetch(&slot[a & mask]); }
+  void prefetch(std::uint64_t a) const { fetch(&slot[checkOf(a) & mask]); }
 
-  std::size_t probeFree(std::uint64_t a) const {
-    std::size_t i = a & mask;
+  std::size_t probeFree(std::uint32_t check) const {
+    std::size_t i = check & mask;
     while (slot[i].id >= 0) i = (i + 1) & mask;
     return i;
   }
@@ -105,7 +100,7 @@ struct ClusterIndex {
   // id's), or -1 with `free` set to the slot where it belongs.
   int find(ClusterKey k, int size, std::vector<int> const& sizeOf, std::size_t& free) const {
     const std::uint32_t check = checkOf(k.a);
-    std::size_t i = k.a & mask;
+    std::size_t i = check & mask;
     for (; slot[i].id >= 0; i = (i + 1) & mask) {
       const int c = slot[i].id;
       if (slot[i].check == check && key[c].a == k.a && key[c].b == k.b && sizeOf[c] == size)
