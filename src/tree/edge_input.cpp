@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -119,14 +120,16 @@ void checkReachedFromRoot(int const* cell, int m, int nTip, int largest, int roo
 }
 
 EdgeList checkEdge(Rcpp::IntegerMatrix const& edge, int nTip, char const* routine,
-                   int treeNumber, CheckScratch& scratch) {
+                   int treeNumber, CheckScratch& scratch, double const* length) {
   const int m = edge.nrow();
   if (m == 0) {
     if (nTip > 5)
       reject(routine, treeNumber,
              "the edge matrix has no rows but nTip is " +
                  std::to_string(nTip));
-    return starTree(nTip);
+    EdgeList star = starTree(nTip);
+    if (length) star.length.assign(nTip, 0.0);
+    return star;
   }
   if (edge.ncol() < 2)
     reject(routine, treeNumber,
@@ -199,6 +202,7 @@ EdgeList checkEdge(Rcpp::IntegerMatrix const& edge, int nTip, char const* routin
   if (std::find(degree.begin() + nTip + 1, degree.end(), 1) == degree.end()) {
     tree.parent.assign(cell, cell + m);
     tree.child.assign(cell + m, cell + 2 * static_cast<std::size_t>(m));
+    if (length) tree.length.assign(length, length + m);
     return tree;
   }
   // Rows leaving a single-child node are folded into the row above it,
@@ -210,9 +214,14 @@ EdgeList checkEdge(Rcpp::IntegerMatrix const& edge, int nTip, char const* routin
     int parent = cell[r];
     if (degree[parent] == 1 && parent != tree.root) continue;
     int child = cell[r + m];
-    while (degree[child] == 1) child = lastChild[child];
+    double sum = length ? length[r] : 0.0;
+    while (degree[child] == 1) {
+      child = lastChild[child];
+      if (length) sum += length[childRow[child]];
+    }
     tree.parent.push_back(parent);
     tree.child.push_back(child);
+    if (length) tree.length.push_back(sum);
   }
   return tree;
 }
@@ -220,13 +229,16 @@ EdgeList checkEdge(Rcpp::IntegerMatrix const& edge, int nTip, char const* routin
 }  // namespace
 
 EdgeList checkEdgeMatrix(Rcpp::IntegerMatrix const& edge, int nTip,
-                         char const* routine, int treeNumber) {
+                         char const* routine, int treeNumber,
+                         double const* length) {
   CheckScratch scratch;
-  return checkEdge(edge, nTip, routine, treeNumber, scratch);
+  return checkEdge(edge, nTip, routine, treeNumber, scratch, length);
 }
 
-std::vector<EdgeList> readEdgeMatrices(Rcpp::List const& trees, int nTip,
-                                       char const* routine) {
+namespace {
+
+// The checks of readEdgeMatrices on nTip, before any tree is read.
+void checkTipCount(int nTip, char const* routine) {
   if (nTip < 1) Rcpp::stop("%s: nTip must be at least 1, not %d", routine, nTip);
   // Even the star tree's text holds every tip number and a separator each;
   // R cannot return a string longer than INT_MAX bytes.
@@ -238,12 +250,45 @@ std::vector<EdgeList> readEdgeMatrices(Rcpp::List const& trees, int nTip,
     Rcpp::stop("%s: nTip %d is too large: the Newick text of %d tips is "
                "longer than R's string limit of %d bytes",
                routine, nTip, nTip, INT_MAX);
+}
+
+}  // namespace
+
+std::vector<EdgeList> readEdgeMatrices(Rcpp::List const& trees, int nTip,
+                                       char const* routine) {
+  checkTipCount(nTip, routine);
   std::vector<EdgeList> edges;
   edges.reserve(trees.size());
   CheckScratch scratch;
   for (R_xlen_t i = 0; i < trees.size(); ++i) {
     Rcpp::IntegerMatrix edge = trees[i];
-    edges.push_back(checkEdge(edge, nTip, routine, static_cast<int>(i + 1), scratch));
+    edges.push_back(
+        checkEdge(edge, nTip, routine, static_cast<int>(i + 1), scratch, nullptr));
+  }
+  return edges;
+}
+
+std::vector<EdgeList> readEdgeMatrices(Rcpp::List const& trees,
+                                       Rcpp::List const& lengths, int nTip,
+                                       char const* routine) {
+  checkTipCount(nTip, routine);
+  if (lengths.size() != trees.size())
+    Rcpp::stop("%s: %d edge length vector(s) for %d tree(s)", routine,
+               static_cast<int>(lengths.size()), static_cast<int>(trees.size()));
+  std::vector<EdgeList> edges;
+  edges.reserve(trees.size());
+  CheckScratch scratch;
+  for (R_xlen_t i = 0; i < trees.size(); ++i) {
+    Rcpp::IntegerMatrix edge = trees[i];
+    Rcpp::NumericVector length = lengths[i];
+    const int k = static_cast<int>(i + 1);
+    if (length.size() != edge.nrow())
+      reject(routine, k,
+             std::to_string(length.size()) + " edge length(s) for " +
+                 std::to_string(edge.nrow()) + " rows");
+    for (double l : length)
+      if (!std::isfinite(l)) reject(routine, k, "an edge length is not finite");
+    edges.push_back(checkEdge(edge, nTip, routine, k, scratch, length.begin()));
   }
   return edges;
 }

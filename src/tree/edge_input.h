@@ -16,7 +16,9 @@ namespace rooted {
 // children (single-child nodes are collapsed into their child; only the
 // root of a one-tip tree keeps its single child), and a matrix without rows
 // stands for the star tree rooted at nTip + 1. Numbers of collapsed or
-// unused nodes stay unused, so node arrays need nNode slots.
+// unused nodes stay unused, so node arrays need nNode slots. When the tree
+// was read with edge lengths, length[r] is row r's length (a collapsed
+// chain's lengths summed into the row above it); otherwise it is empty.
 struct EdgeList {
   int nTip = 0;
   int nNode = 0;  // largest node number in the rows
@@ -24,19 +26,28 @@ struct EdgeList {
   bool preorder = true;  // every row comes after the row entering its parent
   std::vector<int> parent;
   std::vector<int> child;
+  std::vector<double> length;
 
   int rows() const { return static_cast<int>(parent.size()); }
 };
 
 // Stops with "<routine>: tree <k>: <problem>" unless the matrix describes a
 // rooted tree on the tips 1..nTip (see EdgeList), and returns it collapsed.
+// `length`, when not null, holds one length per row of the matrix.
 EdgeList checkEdgeMatrix(Rcpp::IntegerMatrix const& edge, int nTip,
-                         char const* routine, int treeNumber);
+                         char const* routine, int treeNumber,
+                         double const* length = nullptr);
 
 // Converts every list element to an integer matrix ("Not a matrix." for one
 // without dimensions) and checks it. Also rejects nTip < 1, and an nTip
 // whose Newick text could not be returned as an R string.
 std::vector<EdgeList> readEdgeMatrices(Rcpp::List const& trees, int nTip,
+                                       char const* routine);
+
+// The same with edge lengths: lengths[k] is a numeric vector with one
+// finite length per row of tree k's matrix.
+std::vector<EdgeList> readEdgeMatrices(Rcpp::List const& trees,
+                                       Rcpp::List const& lengths, int nTip,
                                        char const* routine);
 
 // Whether every row comes after the row that enters its parent, as the
