@@ -31,9 +31,36 @@ struct EdgeList {
   int rows() const { return static_cast<int>(parent.size()); }
 };
 
-// Stops with "<routine>: tree <k>: <problem>" unless the matrix describes a
-// rooted tree on the tips 1..nTip (see EdgeList), and returns it collapsed.
-// `length`, when not null, holds one length per row of the matrix.
+// Work arrays of the check, reused from one tree of a list to the next.
+struct EdgeCheckScratch {
+  std::vector<int> childRow;    // node -> the row entering it, or -1
+  std::vector<int> degree;      // node -> its number of children
+  std::vector<int> lastChild;   // node -> the child in its last row
+  std::vector<int> first, row, cursor;  // rows of each parent, back to back
+  std::vector<unsigned char> reached;
+  std::vector<int> stack;
+};
+
+// How a tree's rows are read and what the messages say of it.
+struct EdgeCheck {
+  char const* routine = "";
+  int treeNumber = 0;
+  // The tips carry labels (an ape tree): the root is the one parent that is
+  // no row's child, wherever its row is, and a tip count that differs from
+  // the labels' is named as such.
+  bool labelled = false;
+  // Single-child nodes and their rows stay (tree space keeps their lengths).
+  bool keepSingles = false;
+};
+
+// Stops with "<routine>: tree <k>: <problem>" unless the m rows (parents
+// in cell[0..m), children in cell[m..2m)) describe a rooted tree on the
+// tips 1..nTip (see EdgeList), and returns it collapsed. `length`, when not
+// null, holds one length per row.
+EdgeList checkEdgeRows(int const* cell, int m, int nTip, EdgeCheck const& how,
+                       double const* length, EdgeCheckScratch& scratch);
+
+// The same for one matrix of the registered routines (root in row 1).
 EdgeList checkEdgeMatrix(Rcpp::IntegerMatrix const& edge, int nTip,
                          char const* routine, int treeNumber,
                          double const* length = nullptr);

@@ -1,0 +1,139 @@
+// Clusters are named by their tip-key sums (tree/cluster_key.h), which each
+// tree adds up from its rows in one backward pass; the tree's own clusters
+// sit in a small open-addressing table that every node of every tree
+// probes once. A split is named by its side away from tip 1: the other
+// side's key is the whole set's minus this one's.
+#include "tree/cluster_support.h"
+
+#include "entry/interrupt_poll.h"
+#include "tree/cluster_key.h"
+#include "tree/edge_order.h"
+
+#include <cstdint>
+
+namespace rooted {
+
+namespace {
+
+// The key, size and tip-1 membership of every node's cluster; node arrays
+// are reused from one tree to the next.
+struct NodeClusters {
+  std::vector<ClusterKey> key;
+  std::vector<int> size;
+  std::vector<unsigned char> holdsFirstTip;
+};
+
+// Rows in preorder, read backwards, give each child's cluster before its
+// parent takes it in.
+void addUpClusters(EdgeList const& tree, std::vector<ClusterKey> const& tipKey,
+                   NodeClusters& out) {
+  const std::size_t slots = static_cast<std::size_t>(tree.nNode) + 1;
+  out.key.assign(slots, ClusterKey{});
+  out.size.assign(slots, 0);
+  out.holdsFirstTip.assign(slots, 0);
+  for (int t = 1; t <= tree.nTip; ++t) {
+    out.key[t] = tipKey[t - 1];
+    out.size[t] = 1;
+  }
+  out.holdsFirstTip[1] = 1;
+  for (int r = tree.rows() - 1; r >= 0; --r) {
+    const int p = tree.parent[r], c = tree.child[r];
+    out.key[p] += out.key[c];
+    out.size[p] += out.size[c];
+    out.holdsFirstTip[p] |= out.holdsFirstTip[c];
+  }
+}
+
+struct Named {
+  ClusterKey key;
+  int size;
+};
+
+// A cluster, or the side of its split away from tip 1.
+Named nameOf(NodeClusters const& c, int v, bool splits, ClusterKey const& whole, int nTip) {
+  if (!splits || !c.holdsFirstTip[v]) return {c.key[v], c.size[v]};
+  return {ClusterKey{whole.a - c.key[v].a, whole.b - c.key[v].b}, nTip - c.size[v]};
+}
+
+// The tree's distinct clusters, by name, each with its id.
+struct ClusterTable {
+  std::vector<Named> name;  // by id
+  std::vector<int> slot;    // id, or -1
+  std::size_t mask = 0;
+
+  explicit ClusterTable(std::size_t expected) {
+    std::size_t size = 16;
+    while (size < 2 * expected) size *= 2;
+    slot.assign(size, -1);
+    mask = size - 1;
+  }
+
+  // The id of this cluster; with `insert`, a new one when it is absent.
+  int find(Named const& n, bool insert) {
+    std::size_t i = n.key.a & mask;
+    for (; slot[i] >= 0; i = (i + 1) & mask) {
+      Named const& m = name[slot[i]];
+      if (m.key.a == n.key.a && m.key.b == n.key.b && m.size == n.size) return slot[i];
+    }
+    if (!insert) return -1;
+    slot[i] = static_cast<int>(name.size());
+    name.push_back(n);
+    return slot[i];
+  }
+};
+
+EdgeList cladewiseCopy(EdgeList const& tree) {
+  EdgeList copy = tree;
+  putCladewise(copy);
+  return copy;
+}
+
+}  // namespace
+
+std::vector<int> clusterSupport(std::vector<EdgeList> const& trees,
+                                EdgeList const& tree, bool splits) {
+  const int nTip = tree.nTip;
+  const int nInner = std::max(tree.nNode - nTip, 0);
+  std::vector<int> count(nInner, 0);
+  if (nInner == 0) return count;
+  const std::vector<ClusterKey> tipKey = tipKeys(nTip);
+  ClusterKey whole;
+  for (ClusterKey const& k : tipKey) whole += k;
+
+  NodeClusters clusters;
+  addUpClusters(tree.preorder ? tree : cladewiseCopy(tree), tipKey, clusters);
+  ClusterTable table(nInner);
+  std::vector<int> idOfNode(nInner, -1);
+  for (int r = 0; r < tree.rows(); ++r) {
+    const int v = tree.child[r];
+    if (v > nTip) idOfNode[v - nTip - 1] = table.find(nameOf(clusters, v, splits, whole, nTip), true);
+  }
+
+  std::vector<int> hits(table.name.size(), 0);
+  std::vector<int> lastTree(table.name.size(), -1);
+  entry::InterruptPoll poll;
+  for (std::size_t t = 0; t < trees.size(); ++t) {
+    EdgeList const& other = trees[t];
+    addUpClusters(other.preorder ? other : cladewiseCopy(other), tipKey, clusters);
+    for (int r = 0; r < other.rows(); ++r) {
+      const int v = other.child[r];
+      if (v <= nTip) continue;
+      const int id = table.find(nameOf(clusters, v, splits, whole, nTip), false);
+      if (id >= 0 && lastTree[id] != static_cast<int>(t)) {
+        lastTree[id] = static_cast<int>(t);
+        ++hits[id];
+      }
+    }
+    poll.add(other.rows());
+  }
+  // A split with a single tip on one side is every tree's pendant edge.
+  for (int id = 0; id < static_cast<int>(hits.size()); ++id)
+    if (splits && (table.name[id].size <= 1 || table.name[id].size >= nTip - 1))
+      hits[id] = static_cast<int>(trees.size());
+  for (int k = 0; k < nInner; ++k)
+    if (idOfNode[k] >= 0) count[k] = hits[idOfNode[k]];
+  if (tree.root > nTip) count[tree.root - nTip - 1] = static_cast<int>(trees.size());
+  return count;
+}
+
+}  // namespace rooted
