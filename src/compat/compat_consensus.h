@@ -7,6 +7,18 @@
 #include <Rcpp.h>
 
 #include <string>
+#include <vector>
+
+#include "tree/edge_input.h"
+
+namespace compat {
+
+// The methods on checked trees, tips 1..nTip.
+std::string greedyConsensus(std::vector<rooted::EdgeList> const& trees, int nTip);
+std::string looseConsensus(std::vector<rooted::EdgeList> const& trees, int nTip);
+std::string majorityPlusConsensus(std::vector<rooted::EdgeList> const& trees, int nTip);
+
+}  // namespace compat
 
 std::string greedyConsensusCpp(Rcpp::List trees, int nTip);
 std::string looseConsensusCpp(Rcpp::List trees, int nTip);

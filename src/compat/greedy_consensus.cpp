@@ -267,8 +267,7 @@ rooted::Tree toRootedTree(Consensus const& cons, int nTip) {
 
 }  // namespace
 
-std::string greedyConsensusCpp(Rcpp::List trees, int nTip) {
-  auto edges = rooted::readEdgeMatrices(trees, nTip, "greedyConsensusCpp");
+std::string compat::greedyConsensus(std::vector<rooted::EdgeList> const& edges, int nTip) {
   const int nTrees = static_cast<int>(edges.size());
   ClusterSet set = greedy::collectClusters(edges, nTip);
   const std::vector<int> order = trialOrder(set, nTrees);
@@ -284,4 +283,9 @@ std::string greedyConsensusCpp(Rcpp::List trees, int nTip) {
     if (scan.tryCluster(order[i])) ++accepted;
   }
   return toRootedTree(scan.cons, nTip).newick();
+}
+
+std::string greedyConsensusCpp(Rcpp::List trees, int nTip) {
+  return compat::greedyConsensus(
+      rooted::readEdgeMatrices(trees, nTip, "greedyConsensusCpp"), nTip);
 }

@@ -40,8 +40,7 @@ void dropContradicted(rooted::Tree& cons, rooted::Tree& tree,
 
 }  // namespace
 
-std::string looseConsensusCpp(Rcpp::List trees, int nTip) {
-  auto edges = rooted::readEdgeMatrices(trees, nTip, "looseConsensusCpp");
+std::string compat::looseConsensus(std::vector<rooted::EdgeList> const& edges, int nTip) {
   if (edges.empty()) return rooted::starTree(nTip).newick();
 
   compat::ClusterComparison cmp;
@@ -76,4 +75,9 @@ std::string looseConsensusCpp(Rcpp::List trees, int nTip) {
   compat::contractTree(cons, retain, tree);
   tree.precompute();
   return tree.newick();
+}
+
+std::string looseConsensusCpp(Rcpp::List trees, int nTip) {
+  return compat::looseConsensus(
+      rooted::readEdgeMatrices(trees, nTip, "looseConsensusCpp"), nTip);
 }

@@ -319,14 +319,12 @@ void clearMarks(std::vector<unsigned char>& marks, int size) {
 
 }  // namespace
 
-std::string frequencyConsensusCpp(Rcpp::List trees, int nTip) {
-  std::vector<rooted::EdgeList> edges =
-      rooted::readEdgeMatrices(trees, nTip, "frequencyConsensusCpp");
+std::string frequency::frequencyDifferenceConsensus(
+    std::vector<rooted::EdgeList> const& edges, int nTip) {
   // One tip, or no trees: only the trivial clusters.
   if (edges.empty() || nTip == 1) return starNewick(nTip);
   const int k = static_cast<int>(edges.size());
   InputTrees inputs = readInputTrees(edges, nTip);
-  std::vector<rooted::EdgeList>().swap(edges);
 
   entry::InterruptPoll poll;
   RenumberBuffers buffers;
@@ -382,4 +380,9 @@ std::string frequencyConsensusCpp(Rcpp::List trees, int nTip) {
   }
   if (contractMarked(result, resultMarks)) renumber(result, buffers);
   return writeNewick(result);
+}
+
+std::string frequencyConsensusCpp(Rcpp::List trees, int nTip) {
+  return frequency::frequencyDifferenceConsensus(
+      rooted::readEdgeMatrices(trees, nTip, "frequencyConsensusCpp"), nTip);
 }

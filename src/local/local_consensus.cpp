@@ -335,8 +335,14 @@ void checkTableMemory(int nTip) {
 std::string localConsensus(Rcpp::List trees, int nTip, bool minNodes) {
   if (nTip > maxTips)
     Rcpp::stop("localConsensus: n > 20 not supported (exact-exponential)");
-  std::vector<rooted::EdgeList> edges =
-      rooted::readEdgeMatrices(trees, nTip, routine);
+  return local::localConsensus(rooted::readEdgeMatrices(trees, nTip, routine), nTip,
+                               minNodes);
+}
+
+std::string local::localConsensus(std::vector<rooted::EdgeList> const& edges, int nTip,
+                                  bool minNodes) {
+  if (nTip > maxTips)
+    Rcpp::stop("localConsensus: n > 20 not supported (exact-exponential)");
   for (std::size_t i = 0; i < edges.size(); ++i)
     if (!rooted::inPreorder(edges[i]))
       Rcpp::stop("%s: tree %d: the rows are not in preorder (every edge must "
@@ -353,7 +359,6 @@ std::string localConsensus(Rcpp::List trees, int nTip, bool minNodes) {
     for (int y = x + 1; y < nTip; ++y)
       if (p.unanimous[static_cast<std::size_t>(x) * nTip + y])
         p.partners[x] |= TipMask{1} << y;
-  edges.clear();
   const std::size_t entries = std::size_t{1} << nTip;
   p.cost.assign(entries, 0);
   if (nTip >= 2 && !fillCosts(p)) return std::string();
