@@ -15,6 +15,7 @@
 #include "entry/native_call.h"
 #include "frequency/frequency_consensus.h"
 #include "local/local_consensus.h"
+#include "phylo/consensus_phylo.h"
 #include "quartet/quartet_consensus.h"
 #include "rstar/rstar_consensus.h"
 #include "transfer/transfer_consensus.h"
@@ -141,6 +142,20 @@ SEXP _Palvetra_cpp_bhv_phylo_triples(SEXP edges, SEXP edgeLengths, SEXP rank,
                     edgeLengths, rank, rooted, rootEdges);
 }
 
+SEXP _Palvetra_clusterConsensusPhyloCpp(SEXP trees, SEXP method, SEXP rooted,
+                                        SEXP caller, SEXP minNodes) {
+  return callNative("clusterConsensusPhyloCpp", clusterConsensusPhyloCpp, trees, method,
+                    rooted, caller, minNodes);
+}
+
+SEXP _Palvetra_splitConsensusPhyloCpp(SEXP trees, SEXP method, SEXP caller,
+                                      SEXP startMajority, SEXP startGreedy,
+                                      SEXP bestImprovement, SEXP normalize,
+                                      SEXP threads) {
+  return callNative("splitConsensusPhyloCpp", splitConsensusPhyloCpp, trees, method, caller,
+                    startMajority, startGreedy, bestImprovement, normalize, threads);
+}
+
 }  // extern "C"
 
 namespace {
@@ -170,6 +185,8 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_rootAtFirstTipCpp, 2),
     PALVETRA_ROUTINE(_Palvetra_readTreeTextCpp, 3),
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_phylo_triples, 5),
+    PALVETRA_ROUTINE(_Palvetra_clusterConsensusPhyloCpp, 5),
+    PALVETRA_ROUTINE(_Palvetra_splitConsensusPhyloCpp, 8),
     // internal, for the tests only
     PALVETRA_ROUTINE(_Palvetra_transfer_table_budget_internal, 1),
     // internal: the quartet tally alone, for the tests and benchmarks

@@ -79,7 +79,10 @@ bool isCladewise(EdgeList const& tree) {
 }
 
 void putCladewise(EdgeList& tree) {
-  if (isCladewise(tree)) return;
+  if (isCladewise(tree)) {
+    tree.preorder = true;
+    return;
+  }
   const RowsByParent kids = rowsByParent(tree);
   const bool lengths = !tree.length.empty();
   EdgeList out = tree;

@@ -20,6 +20,8 @@ labelled_tree_set <- function(n_tree, n_tip, swaps = 2, collapse = 0.15) {
       tr$tip.label[pair] <- tr$tip.label[rev(pair)]
     }
     tr$edge.length <- runif(nrow(tr$edge))
+    # the root stays bifurcating, so that the trees are rooted as ape sees it
+    tr$edge.length[tr$edge[, 1L] == n_tip + 1L] <- 1
     tr <- ape::di2multi(tr, tol = collapse)
     tr$edge.length <- NULL
     shuffle_tip_numbers(tr, if (runif(1) < 0.3) "postorder" else "cladewise")

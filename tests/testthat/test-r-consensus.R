@@ -119,10 +119,13 @@ test_that("a cluster above single-child nodes counts once, and single-child node
   stacked <- ape::read.tree(text = "((((a,b))),c,d);")
   other <- ape::read.tree(text = "((b,c),a,d);")
   trees <- list(stacked, other, other)
-  res <- greedy_consensus(trees, rooted = TRUE)
+  # three-child roots taken as stored (the function warns that ape calls
+  # them unrooted)
+  res <- suppressWarnings(greedy_consensus(trees, rooted = TRUE))
   expect_identical(tree_cluster_keys(res), "b c")
   expect_equal(res$node.label, c(1, 2 / 3))
-  res <- majority_plus_consensus(list(stacked, stacked, other), rooted = TRUE)
+  res <- suppressWarnings(majority_plus_consensus(list(stacked, stacked, other),
+                                                  rooted = TRUE))
   expect_valid_phylo(res)
   expect_false(ape::has.singles(res))
   expect_identical(tree_cluster_keys(res), "a b")
