@@ -15,6 +15,7 @@
 #include "entry/native_call.h"
 #include "frequency/frequency_consensus.h"
 #include "local/local_consensus.h"
+#include "phylo/bhv_phylo.h"
 #include "phylo/consensus_phylo.h"
 #include "quartet/quartet_consensus.h"
 #include "rstar/rstar_consensus.h"
@@ -156,6 +157,10 @@ SEXP _Palvetra_splitConsensusPhyloCpp(SEXP trees, SEXP method, SEXP caller,
                     startMajority, startGreedy, bestImprovement, normalize, threads);
 }
 
+SEXP _Palvetra_bhvTriplesPhyloCpp(SEXP trees, SEXP rooted, SEXP caller) {
+  return callNative("bhvTriplesPhyloCpp", bhvTriplesPhyloCpp, trees, rooted, caller);
+}
+
 }  // extern "C"
 
 namespace {
@@ -187,6 +192,7 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_phylo_triples, 5),
     PALVETRA_ROUTINE(_Palvetra_clusterConsensusPhyloCpp, 5),
     PALVETRA_ROUTINE(_Palvetra_splitConsensusPhyloCpp, 8),
+    PALVETRA_ROUTINE(_Palvetra_bhvTriplesPhyloCpp, 3),
     // internal, for the tests only
     PALVETRA_ROUTINE(_Palvetra_transfer_table_budget_internal, 1),
     // internal: the quartet tally alone, for the tests and benchmarks

@@ -28,9 +28,13 @@ struct Context {
   Rcpp::stop("%s: tree %d: %s", at.caller, at.tree, problem);
 }
 
+// A number as R's format() prints it by default.
 std::string numberText(double value) {
+  if (ISNA(value)) return "NA";
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Inf" : "-Inf";
   char text[32];
-  std::snprintf(text, sizeof text, "%.15g", value);
+  std::snprintf(text, sizeof text, "%.7g", value);
   return text;
 }
 
@@ -133,38 +137,6 @@ std::vector<int> matchLabels(SEXP labels, SEXP reference, LabelIndex& index,
   reject(at, "its tip labels do not match tree 1's");  // not reached
 }
 
-// The edge matrix's cells as node numbers (parents, then children), every
-// one a whole number in int range.
-void readEdgeCells(SEXP edge, Context const& at, std::vector<int>& cells) {
-  if (edge == R_NilValue) rejectTree(at, "has no edge matrix");
-  if (!Rf_isMatrix(edge)) reject(at, "its edge element is not a matrix");
-  if (TYPEOF(edge) != INTSXP && TYPEOF(edge) != REALSXP)
-    reject(at, std::string("its edge matrix is not numeric but ") +
-                   Rf_type2char(TYPEOF(edge)));
-  const int m = Rf_nrows(edge);
-  if (Rf_ncols(edge) != 2)
-    reject(at, "its edge matrix has " + std::to_string(Rf_ncols(edge)) +
-                   " columns, expected 2 (parent, child)");
-  if (m == 0) reject(at, "its edge matrix has no rows");
-  const std::size_t size = 2 * static_cast<std::size_t>(m);
-  if (TYPEOF(edge) == INTSXP) {
-    cells.assign(INTEGER(edge), INTEGER(edge) + size);
-    return;
-  }
-  cells.resize(size);
-  double const* value = REAL(edge);
-  for (std::size_t i = 0; i < size; ++i) {
-    const double v = value[i];
-    const std::string where = " in row " + std::to_string(i % m + 1);
-    if (std::isnan(v)) reject(at, "missing node number" + where);
-    if (v != std::floor(v))
-      reject(at, "node number " + numberText(v) + where + " is not a whole number");
-    if (v < 1 || v > INT_MAX - 1)
-      reject(at, "node number " + numberText(v) + where + " is out of range");
-    cells[i] = static_cast<int>(v);
-  }
-}
-
 void readLengths(SEXP tree, int m, Context const& at, std::vector<double>& lengths) {
   SEXP length = element(tree, "edge.length");
   if (length == R_NilValue)
@@ -178,8 +150,7 @@ void readLengths(SEXP tree, int m, Context const& at, std::vector<double>& lengt
                          ? REAL(length)[r]
                          : (INTEGER(length)[r] == NA_INTEGER ? NA_REAL : INTEGER(length)[r]);
     if (!std::isfinite(l) || l < 0)
-      reject(at, "edge length " + std::to_string(r + 1) + " is " +
-                     (ISNA(l) ? std::string("NA") : numberText(l)) +
+      reject(at, "edge length " + std::to_string(r + 1) + " is " + numberText(l) +
                      "; lengths must be finite and 0 or more");
     lengths[r] = l;
   }
@@ -191,9 +162,7 @@ double readRootEdge(SEXP rootEdge, Context const& at) {
                       XLENGTH(rootEdge) == 1;
   const double value = !number ? NA_REAL : Rf_asReal(rootEdge);
   if (!std::isfinite(value) || value < 0)
-    reject(at, "its root edge is " +
-                   (!number ? std::string("not one number")
-                            : ISNA(value) ? std::string("NA") : numberText(value)) +
+    reject(at, "its root edge is " + (number ? numberText(value) : "not one number") +
                    "; it must be finite and 0 or more");
   return value;
 }
@@ -246,14 +215,17 @@ TreeSet readPhyloTrees(SEXP trees, char const* caller, ReadOptions const& option
       checkLabelVector(labels, at);
       number = matchLabels(labels, reference, index, at);
     }
-    readEdgeCells(element(tree, "edge"), at, cells);
-    const int m = static_cast<int>(cells.size() / 2);
-    if (options.lengths) readLengths(tree, m, at, lengths);
     rooted::EdgeCheck how;
     how.routine = caller;
     how.treeNumber = at.tree;
     how.labelled = true;
+    how.anyRootRow = true;
     how.keepSingles = options.keepSingles;
+    SEXP edge = element(tree, "edge");
+    if (edge == R_NilValue) rejectTree(at, "has no edge matrix");
+    rooted::readEdgeCells(edge, how, cells);
+    const int m = static_cast<int>(cells.size() / 2);
+    if (options.lengths) readLengths(tree, m, at, lengths);
     rooted::EdgeList edges = rooted::checkEdgeRows(
         cells.data(), m, nTip, how, options.lengths ? lengths.data() : nullptr, scratch);
     if (!identity)

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace rooted {
@@ -117,7 +118,7 @@ void checkReachedFromRoot(int const* cell, int m, int nTip, int nNode, int root,
 int findRoot(int const* cell, int m, EdgeCheck const& how,
              std::vector<int> const& childRow) {
   const int first = cell[0];
-  if (!how.labelled) {
+  if (!how.anyRootRow) {
     if (childRow[first] >= 0)
       reject(how, "the root " + std::to_string(first) +
                       " (parent in row 1) is also the child in " +
@@ -232,6 +233,38 @@ EdgeList checkEdgeRows(int const* cell, int m, int nTip, EdgeCheck const& how,
     tree.root = lastChild[tree.root];
   collapseSingles(cell, m, length, scratch, tree);
   return tree;
+}
+
+void readEdgeCells(SEXP edge, EdgeCheck const& how, std::vector<int>& cells) {
+  if (edge == R_NilValue) reject(how, "it has no edge matrix");
+  if (!Rf_isMatrix(edge)) reject(how, "its edge element is not a matrix");
+  if (TYPEOF(edge) != INTSXP && TYPEOF(edge) != REALSXP)
+    reject(how, std::string("its edge matrix is not numeric but ") + Rf_type2char(TYPEOF(edge)));
+  const int m = Rf_nrows(edge);
+  if (Rf_ncols(edge) != 2)
+    reject(how, "its edge matrix has " + std::to_string(Rf_ncols(edge)) +
+                    " columns, expected 2 (parent, child)");
+  if (m == 0) reject(how, "its edge matrix has no rows");
+  const std::size_t size = 2 * static_cast<std::size_t>(m);
+  if (TYPEOF(edge) == INTSXP) {
+    cells.assign(INTEGER(edge), INTEGER(edge) + size);
+    return;
+  }
+  cells.resize(size);
+  double const* value = REAL(edge);
+  for (std::size_t i = 0; i < size; ++i) {
+    const double v = value[i];
+    const std::string where = " in " + rowText(static_cast<int>(i % m));
+    if (std::isnan(v)) reject(how, "missing node number" + where);
+    const bool whole = v == std::floor(v);
+    if (!whole || v < -1e9 || v > INT_MAX - 1) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.15g", v);
+      reject(how, std::string("node number ") + text + where +
+                      (whole ? " is out of range" : " is not a whole number"));
+    }
+    cells[i] = static_cast<int>(v);
+  }
 }
 
 EdgeList checkEdgeMatrix(Rcpp::IntegerMatrix const& edge, int nTip,

@@ -45,10 +45,12 @@ struct EdgeCheckScratch {
 struct EdgeCheck {
   char const* routine = "";
   int treeNumber = 0;
-  // The tips carry labels (an ape tree): the root is the one parent that is
-  // no row's child, wherever its row is, and a tip count that differs from
-  // the labels' is named as such.
+  // The tips carry labels (an ape tree): a tip count that differs from the
+  // labels' is named as such.
   bool labelled = false;
+  // The root is the one parent that is no row's child, wherever its row is
+  // (otherwise the parent in row 1).
+  bool anyRootRow = false;
   // Single-child nodes and their rows stay (tree space keeps their lengths).
   bool keepSingles = false;
 };
@@ -59,6 +61,11 @@ struct EdgeCheck {
 // null, holds one length per row.
 EdgeList checkEdgeRows(int const* cell, int m, int nTip, EdgeCheck const& how,
                        double const* length, EdgeCheckScratch& scratch);
+
+// The cells of an R edge matrix (integer, or double holding whole numbers)
+// as node numbers, parents then children; stops naming the tree when it is
+// not a numeric two-column matrix with rows.
+void readEdgeCells(SEXP edge, EdgeCheck const& how, std::vector<int>& cells);
 
 // The same for one matrix of the registered routines (root in row 1).
 EdgeList checkEdgeMatrix(Rcpp::IntegerMatrix const& edge, int nTip,
