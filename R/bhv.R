@@ -75,7 +75,7 @@ bhv_to_phylo <- function(triple, labels, rooted) {
   storage.mode(tree$edge) <- "integer"
   if (rooted) tree$root.edge <- leaf[1L]
   class(tree) <- "phylo"
-  ape::reorder.phylo(tree, "cladewise")
+  reorder.phylo(tree, "cladewise")
 }
 
 # A progress callback for the native all-pairs loop: the bar appears only

@@ -267,19 +267,6 @@ void readEdgeCells(SEXP edge, EdgeCheck const& how, std::vector<int>& cells) {
   }
 }
 
-EdgeList checkEdgeMatrix(Rcpp::IntegerMatrix const& edge, int nTip,
-                         char const* routine, int treeNumber,
-                         double const* length) {
-  EdgeCheck how;
-  how.routine = routine;
-  how.treeNumber = treeNumber;
-  if (edge.nrow() > 0 && edge.ncol() < 2)
-    reject(how, "the edge matrix has " + std::to_string(edge.ncol()) +
-                    " column(s), expected 2 (parent, child)");
-  EdgeCheckScratch scratch;
-  return checkEdgeRows(edge.begin(), edge.nrow(), nTip, how, length, scratch);
-}
-
 namespace {
 
 // The checks of readEdgeMatrices on nTip, before any tree is read.

@@ -67,11 +67,6 @@ EdgeList checkEdgeRows(int const* cell, int m, int nTip, EdgeCheck const& how,
 // not a numeric two-column matrix with rows.
 void readEdgeCells(SEXP edge, EdgeCheck const& how, std::vector<int>& cells);
 
-// The same for one matrix of the registered routines (root in row 1).
-EdgeList checkEdgeMatrix(Rcpp::IntegerMatrix const& edge, int nTip,
-                         char const* routine, int treeNumber,
-                         double const* length = nullptr);
-
 // Converts every list element to an integer matrix ("Not a matrix." for one
 // without dimensions) and checks it. Also rejects nTip < 1, and an nTip
 // whose Newick text could not be returned as an R string.

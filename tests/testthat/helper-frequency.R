@@ -48,12 +48,6 @@ with_single_child_nodes <- function(edge, count) {
   unname(edge)
 }
 
-# Rows after the first (which names the root) in random order.
-shuffled_rows <- function(edge) {
-  if (nrow(edge) < 3) return(edge)
-  edge[c(1, 1 + sample.int(nrow(edge) - 1)), , drop = FALSE]
-}
-
 # 2 to 30 rearranged copies of one to three base trees, with
 # multifurcations, a few single-child nodes and rows in any order.
 random_frequency_set <- function(nTip) {
@@ -66,7 +60,7 @@ random_frequency_set <- function(nTip) {
   }), recursive = FALSE)
   lapply(unname(trees[sample.int(length(trees))]), function(edge) {
     if (runif(1) < 0.3) edge <- with_single_child_nodes(edge, sample(3, 1))
-    if (runif(1) < 0.5) edge <- shuffled_rows(edge)
+    if (runif(1) < 0.5) edge <- shuffled_rows(edge, preorder = FALSE)
     edge
   })
 }

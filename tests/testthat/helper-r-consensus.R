@@ -1,13 +1,6 @@
 # Fixtures and references for the exported consensus functions, written from
 # the definitions with ape's own tools.
 
-# Skips when this build lacks a registered routine (it lands with its method).
-skip_if_no_routine <- function(name) {
-  found <- tryCatch({ getNativeSymbolInfo(name, "Palvetra"); TRUE },
-                    error = function(e) FALSE)
-  if (!found) testthat::skip(paste("no native routine", name))
-}
-
 # Bootstrap-like labelled trees: copies of one random tree with a few tip
 # labels swapped and short inner edges collapsed, each tree numbering its
 # tips in its own random order, some in postorder.

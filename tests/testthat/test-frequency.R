@@ -91,7 +91,8 @@ test_that("trees that differ on more than 64 of their subtrees match the definit
 test_that("one tree returns its own clusters, whatever its rows", {
   set.seed(7)
   for (nTip in c(3, 9, 64, 65)) {
-    edge <- shuffled_rows(with_single_child_nodes(rearranged_trees(nTip, 1)[[1]], 2))
+    edge <- shuffled_rows(with_single_child_nodes(rearranged_trees(nTip, 1)[[1]], 2),
+                          preorder = FALSE)
     expected <- nontrivial_clusters_any_order(edge, nTip)
     expect_identical(newick_clusters(frequency(list(edge), nTip)), expected)
   }

@@ -23,7 +23,6 @@ for (name in names(cluster_methods)) {
   m <- cluster_methods[[name]]
 
   test_that(paste(name, "returns the routine's clusters under the input's labels, with their support"), {
-    skip_if_no_routine(m$routine)
     set.seed(101)
     for (set in 1:12) {
       n <- sample(4:12, 1)
@@ -56,7 +55,6 @@ for (name in names(cluster_methods)) {
   })
 
   test_that(paste(name, "of one tree is that tree, with full support"), {
-    skip_if_no_routine(m$routine)
     tree <- ape::read.tree(text = "((a,b),(c,(d,e)));")
     res <- m$fun(list(tree))
     expect_identical(tree_cluster_keys(res), tree_cluster_keys(tree))
