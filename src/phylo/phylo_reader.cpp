@@ -211,10 +211,7 @@ TreeSet readPhyloTrees(SEXP trees, char const* caller, ReadOptions const& option
     SEXP tree = phyloAt(i);
     SEXP labels = labelsOf(tree);
     const bool identity = labels == reference || (TYPEOF(labels) == STRSXP && sameLabels(labels, reference));
-    if (!identity) {
-      checkLabelVector(labels, at);
-      number = matchLabels(labels, reference, index, at);
-    }
+    if (!identity) checkLabelVector(labels, at);
     rooted::EdgeCheck how;
     how.routine = caller;
     how.treeNumber = at.tree;
@@ -226,11 +223,16 @@ TreeSet readPhyloTrees(SEXP trees, char const* caller, ReadOptions const& option
     rooted::readEdgeCells(edge, how, cells);
     const int m = static_cast<int>(cells.size() / 2);
     if (options.lengths) readLengths(tree, m, at, lengths);
+    // The tree is checked on its own labels before they are matched.
+    const int ownTips = identity ? nTip : static_cast<int>(XLENGTH(labels));
     rooted::EdgeList edges = rooted::checkEdgeRows(
-        cells.data(), m, nTip, how, options.lengths ? lengths.data() : nullptr, scratch);
-    if (!identity)
+        cells.data(), m, ownTips, how, options.lengths ? lengths.data() : nullptr, scratch);
+    if (!identity) {
+      number = matchLabels(labels, reference, index, at);
       for (int& c : edges.child)
         if (c <= nTip) c = number[c];
+      edges.nTip = nTip;
+    }
     SEXP rootEdge = element(tree, "root.edge");
     if (options.rootEdges) set.rootEdge.push_back(readRootEdge(rootEdge, at));
     set.declaredRooted.push_back(rootEdge != R_NilValue || rootDegree(edges) <= 2);
