@@ -14,7 +14,7 @@
 
 std::string adams::adamsConsensus(std::vector<rooted::EdgeList> const& edges, int nTip) {
   // Without trees nothing is resolved, as in the other consensus methods.
-  if (edges.empty()) return rooted::starTree(nTip).newick();
+  if (edges.empty()) return rooted::starNewick(nTip);
 
   std::vector<adams::AdamsTreeIndex> indexes;
   indexes.reserve(edges.size());

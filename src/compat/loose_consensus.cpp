@@ -41,7 +41,7 @@ void dropContradicted(rooted::Tree& cons, rooted::Tree& tree,
 }  // namespace
 
 std::string compat::looseConsensus(std::vector<rooted::EdgeList> const& edges, int nTip) {
-  if (edges.empty()) return rooted::starTree(nTip).newick();
+  if (edges.empty()) return rooted::starNewick(nTip);
 
   compat::ClusterComparison cmp;
   rooted::Tree cons(nTip, 0);

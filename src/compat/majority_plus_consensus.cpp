@@ -66,7 +66,7 @@ void keepPositiveMarks(rooted::Tree& cons, rooted::Tree& spare,
 
 std::string compat::majorityPlusConsensus(std::vector<rooted::EdgeList> const& edges,
                                           int nTip) {
-  if (edges.empty()) return rooted::starTree(nTip).newick();
+  if (edges.empty()) return rooted::starNewick(nTip);
 
   compat::ClusterComparison cmp, markCmp;
   rooted::Tree cons(nTip, 0);

@@ -9,11 +9,11 @@
 #include "phylo/phylo_writer.h"
 #include "phylo/split_matrices.h"
 #include "quartet/quartet_consensus.h"
-#include "rstar/cluster_assembly.h"
 #include "rstar/rstar_consensus.h"
 #include "transfer/transfer_consensus.h"
 #include "tree/cluster_support.h"
 #include "tree/edge_order.h"
+#include "tree/rooted_tree.h"
 
 #include <cstring>
 #include <vector>
@@ -37,7 +37,7 @@ const ClusterMethod kClusterMethods[] = {
     {"adams", [](Trees const& t, int n, bool) { return adams::adamsConsensus(t, n); }},
     {"rstar",
      [](Trees const& t, int n, bool) {
-       return n < 3 ? rstar::starNewick(n) : rstar::rStarConsensus(t, n);
+       return n < 3 ? rooted::starNewick(n) : rstar::rStarConsensus(t, n);
      }},
     {"local", [](Trees const& t, int n, bool m) { return local::localConsensus(t, n, m); }},
 };

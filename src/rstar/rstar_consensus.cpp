@@ -3,6 +3,7 @@
 #include "rstar/cluster_assembly.h"
 #include "rstar/triplet_support.h"
 #include "tree/edge_input.h"
+#include "tree/rooted_tree.h"
 
 #include <algorithm>
 #include <vector>
@@ -34,7 +35,7 @@ void checkDepthTable(std::size_t nTrees, int n) {
 }  // namespace
 
 std::string rStarConsensus(Rcpp::List trees, int nTip) {
-  if (nTip < 3) return rstar::starNewick(std::max(nTip, 0));
+  if (nTip < 3) return rooted::starNewick(std::max(nTip, 0));
   checkDepthTable(trees.size(), nTip);
   return rstar::rStarConsensus(rooted::readEdgeMatrices(trees, nTip, "rStarConsensus"),
                                nTip);
@@ -44,7 +45,7 @@ std::string rstar::rStarConsensus(std::vector<rooted::EdgeList> const& edges, in
   checkDepthTable(edges.size(), n);
   const int k = static_cast<int>(edges.size());
   // No votes: every support is 0 and no cluster can pass.
-  if (k == 0) return rstar::starNewick(n);
+  if (k == 0) return rooted::starNewick(n);
 
   rstar::WorkPoll poll;
   rstar::LcaDepths lca;
