@@ -159,28 +159,28 @@ struct Scan {
       if (i + mid < order.size()) {
         const int c = order[i + mid];
         char const* words = static_cast<char const*>(set.storage(c));
-        greedy::fetch(words);
-        if (set.nWords > 8) greedy::fetch(words + 64);
-        greedy::fetch(&set.size[c]);
+        greedy::prefetch(words);
+        if (set.nWords > 8) greedy::prefetch(words + 64);
+        greedy::prefetch(&set.size[c]);
       }
       return;
     }
     if (i + far < order.size()) {
       const int c = order[i + far];
-      greedy::fetch(&set.pieceStart[c]);
-      greedy::fetch(&set.runStart[c]);
-      greedy::fetch(&set.size[c]);
+      greedy::prefetch(&set.pieceStart[c]);
+      greedy::prefetch(&set.runStart[c]);
+      greedy::prefetch(&set.size[c]);
     }
     if (i + mid < order.size()) {
       const int c = order[i + mid];
-      greedy::fetch(&set.pieces[set.pieceStart[c]]);
-      greedy::fetch(set.storage(c));
+      greedy::prefetch(&set.pieces[set.pieceStart[c]]);
+      greedy::prefetch(set.storage(c));
     }
     if (i + near < order.size()) {
       const int c = order[i + near];
       const std::size_t k = set.pieceStart[c];
       for (std::size_t j = k; j < std::min(k + 2, set.pieceStart[c + 1]); ++j)
-        if (set.pieces[j] > 0) greedy::fetch(&image[set.pieces[j] - 1]);
+        if (set.pieces[j] > 0) greedy::prefetch(&image[set.pieces[j] - 1]);
     }
   }
 
