@@ -2,7 +2,7 @@
 # multiPhylo, natively.
 
 # Exported: see man/read_trees.Rd.
-read_trees <- function(file, skip = 0L, max_trees = Inf) {
+read_trees <- function(file, skip = 0L, max_trees = Inf, burnin = 0) {
   if (!is.character(file) || length(file) != 1L || is.na(file))
     stop("read_trees: give the file as one path", call. = FALSE)
   if (!is.numeric(skip) || length(skip) != 1L || is.na(skip) || skip < 0 ||
@@ -12,12 +12,16 @@ read_trees <- function(file, skip = 0L, max_trees = Inf) {
       max_trees < 0 || (is.finite(max_trees) && max_trees != floor(max_trees)))
     stop("read_trees: max_trees must be a whole number of 0 or more, or Inf",
          call. = FALSE)
+  if (!is.numeric(burnin) || length(burnin) != 1L || is.na(burnin) || burnin < 0 ||
+      is.infinite(burnin) || (burnin > 1 && burnin != floor(burnin)))
+    stop("read_trees: burnin must be a count of trees (1 or more) or a fraction in [0, 1)",
+         call. = FALSE)
   if (!file.exists(file))
     stop("read_trees: ", file, ": no such file", call. = FALSE)
   text <- read_file_bytes(file)
   raw <- tryCatch(
     .Call("_Palvetra_readTreeTextCpp", text, as.double(skip),
-          as.double(max_trees), PACKAGE = "Palvetra"),
+          as.double(max_trees), as.double(burnin), PACKAGE = "Palvetra"),
     error = function(e)
       stop("read_trees: ", file, ": ",
            sub("^readTreeTextCpp: ", "", conditionMessage(e)), call. = FALSE))

@@ -8,12 +8,16 @@
   the same file.
 }
 \usage{
-read_trees(file, skip = 0L, max_trees = Inf)
+read_trees(file, skip = 0L, max_trees = Inf, burnin = 0)
 }
 \arguments{
   \item{file}{path of the file: plain, or compressed by gzip, bzip2 or xz.}
   \item{skip}{number of trees to pass over first (a burn-in).}
-  \item{max_trees}{largest number of trees to return after those skipped.}
+  \item{max_trees}{largest number of trees to return after those skipped;
+    0 returns no trees.}
+  \item{burnin}{trees to pass over after \code{skip}: a count (1 or more),
+    or a fraction in [0, 1) of the file's trees, rounded down (the trees are
+    then counted first, each only scanned to its \code{;}).}
 }
 \details{
   A file whose first token is \code{#NEXUS} is read as NEXUS: the
@@ -39,7 +43,10 @@ read_trees(file, skip = 0L, max_trees = Inf)
   tree numbers its tips in that order.
 
   Skipped trees are only scanned to their \code{;}, and nothing after the
-  last tree returned is read. A malformed file ends in an error giving the
+  last tree returned is read (but for a \code{burnin} fraction, which counts
+  the trees of the whole file). A burn-in (\code{skip} and \code{burnin}
+  together) that removes every tree of the file is an error giving both
+  counts. A malformed file ends in an error giving the
   line and column (in bytes) and what was expected there; nothing is
   returned from it.
 }

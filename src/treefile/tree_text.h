@@ -17,9 +17,12 @@
 #include "entry/interrupt_poll.h"
 
 // The whole file's text (raw bytes), the number of trees to pass over
-// first and the most trees to return (Inf: all). Returns the list R turns
-// into a multiPhylo, see tree_text.cpp.
-Rcpp::List readTreeTextCpp(Rcpp::RawVector text, double skip, double maxTrees);
+// first, the most trees to return (Inf: all) and a burn-in: 0, a count of
+// trees (1 or more) or a fraction in (0, 1) of the file's trees, passed
+// over after `skip`. Returns the list R turns into a multiPhylo, see
+// tree_text.cpp.
+Rcpp::List readTreeTextCpp(Rcpp::RawVector text, double skip, double maxTrees,
+                           double burnin);
 
 namespace treefile {
 
@@ -132,9 +135,15 @@ struct TreeFileContent {
   LabelPool pool;
 };
 
+// How far a pass over a file's trees went.
+struct TreeCount {
+  std::int64_t seen = 0;    // trees passed over or read
+  bool reachedEnd = false;  // the text ended (rather than the limit)
+};
+
 // NEXUS: the trees of every TREES block, after the "#NEXUS" token.
-void readNexusTrees(TextCursor& cursor, std::int64_t skip, std::int64_t limit,
-                    TreeFileContent& content);
+TreeCount readNexusTrees(TextCursor& cursor, std::int64_t skip, std::int64_t limit,
+                         TreeFileContent& content);
 
 }  // namespace treefile
 

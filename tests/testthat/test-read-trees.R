@@ -190,7 +190,7 @@ test_that("skip and max_trees choose a run of trees", {
   part <- read_trees(f, skip = 2L, max_trees = 2)
   expect_identical(names(part), names(all)[3:4])
   expect_equal(lapply(unclass(part), unclass), lapply(unclass(all)[3:4], unclass))
-  expect_length(read_trees(f, skip = n), 0L)
+  expect_error(read_trees(f, skip = n), "removes all")
   expect_length(read_trees(f, max_trees = 0), 0L)
   expect_length(read_trees(f, skip = n - 1), 1L)
   g <- tree_file(c("((a,b),c);", "((a,c),b);", "((b,c),a);", "((d,c),a);"))

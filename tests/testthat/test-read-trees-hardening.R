@@ -1,0 +1,100 @@
+# read_trees on the inputs a new user meets beyond well-formed files: a
+# burn-in, an empty selection, broken or special files, numbers as ape
+# reads them, a NEXUS tree missing its ';'.
+
+text_file <- function(lines, ext = ".tre") {
+  f <- tempfile(fileext = ext)
+  writeLines(lines, f)
+  f
+}
+
+same_trees <- function(x, y) {
+  expect_identical(lapply(unclass(x), unclass), lapply(unclass(y), unclass))
+  expect_identical(attr(x, "TipLabel"), attr(y, "TipLabel"))
+  expect_identical(names(x), names(y))
+}
+
+# The trees i of a multiPhylo read from a file, as read_trees returns them.
+trees_at <- function(x, i) {
+  out <- unclass(x)[i]
+  attributes(out) <- c(attributes(out), attributes(x)[c("TipLabel", "class")])
+  if (!is.null(names(x))) names(out) <- names(x)[i]
+  out
+}
+
+test_that("max_trees = 0 returns no trees from Newick and NEXUS files", {
+  newick <- text_file(c("((a,b),c);", "((a,c),b);"))
+  nexus <- text_file(c("#NEXUS", "begin trees;", "tree one = ((a,b),c);",
+                       "tree two = ((a,c),b);", "end;"), ".nex")
+  for (f in c(newick, nexus)) {
+    x <- read_trees(f, max_trees = 0)
+    expect_s3_class(x, "multiPhylo")
+    expect_length(x, 0L)
+    expect_length(read_trees(f, skip = 1, max_trees = 0), 0L)
+  }
+  # A file without any tree is still refused.
+  empty <- tempfile()
+  writeBin(raw(0), empty)
+  expect_error(read_trees(empty, max_trees = 0),
+               "line 1, column 1: expected a tree, found the end of the text", fixed = TRUE)
+})
+
+test_that("burnin drops a count or a fraction of the file's trees from its start", {
+  f <- test_path("fixtures", "mrbayes-sample.t")
+  all <- read_trees(f)
+  n <- length(all)
+  expect_identical(n, 9L)
+  cases <- list(list(args = list(burnin = 3), kept = 4:9),
+                list(args = list(burnin = 1), kept = 2:9),
+                list(args = list(burnin = 0.25), kept = 3:9),   # floor(9 / 4) = 2
+                list(args = list(burnin = 0.5), kept = 5:9),    # floor(4.5) = 4
+                list(args = list(burnin = 0.99), kept = 9L),
+                list(args = list(burnin = 0), kept = 1:9),
+                list(args = list(skip = 1, burnin = 0.5), kept = 6:9),
+                list(args = list(skip = 2, burnin = 2), kept = 5:9),
+                list(args = list(burnin = 0.5, max_trees = 2), kept = 5:6))
+  for (case in cases) {
+    same_trees(do.call(read_trees, c(list(f), case$args)), trees_at(all, case$kept))
+  }
+  # The count of a fraction sees ';' in quotes and comments as part of them.
+  g <- text_file(c("[a comment; with ;] (('a;b',c),d);", "((c,d),'a;b');",
+                   "[;] ((d,'a;b'),c)[;];", "((c,'a;b'),d);"))
+  x <- read_trees(g, burnin = 0.5)
+  expect_identical(attr(x, "TipLabel"), c("d", "a;b", "c"))
+  expect_identical(x[[2]]$edge[, 2], c(5L, 3L, 2L, 1L))
+  nexus <- text_file(c("#NEXUS", "begin trees;", "translate 1 a, 2 b, 3 c;",
+                       "tree 'one;' = ((1,2),3);", "tree two = [;] ((1,3),2);",
+                       "tree three = ((2,3),1);", "end;"), ".nex")
+  expect_identical(names(read_trees(nexus, burnin = 0.4)), c("two", "three"))
+})
+
+test_that("a burn-in that removes every tree is an error with the counts", {
+  f <- text_file(c("((a,b),c);", "((a,c),b);", "((b,c),a);"))
+  removes <- function(k) sprintf("read_trees: %s: the burn-in of %s trees removes all 3 trees of the file", f, k)
+  cases <- list(list(list(skip = 3), removes(3)),
+                list(list(burnin = 3), removes(3)),
+                list(list(burnin = 300), removes(300)),
+                list(list(skip = 1, burnin = 2), removes(3)),
+                list(list(skip = 2, burnin = 0.5), removes(3)),
+                list(list(skip = 3, max_trees = 0), removes(3)),
+                list(list(skip = 1e18), removes("1000000000000000000")))
+  for (case in cases) {
+    expect_error(do.call(read_trees, c(list(f), case[[1]])), case[[2]], fixed = TRUE)
+  }
+  expect_length(read_trees(f, skip = 2, max_trees = 0), 0L)
+  one <- text_file("((a,b),c);")
+  expect_error(read_trees(one, burnin = 1),
+               "the burn-in of 1 tree removes the only tree of the file", fixed = TRUE)
+  nexus <- text_file(c("#NEXUS", "begin trees;", "end;"), ".nex")
+  expect_length(read_trees(nexus), 0L)
+  expect_error(read_trees(nexus, skip = 2), "the burn-in of 2 trees finds no tree in the file",
+               fixed = TRUE)
+  for (bad in list(1.5, -1, NA, Inf, "1", c(1, 2), NULL)) {
+    expect_error(read_trees(f, burnin = bad),
+                 "read_trees: burnin must be a count of trees (1 or more) or a fraction in [0, 1)",
+                 fixed = TRUE)
+  }
+  expect_error(.Call("_Palvetra_readTreeTextCpp", charToRaw("(a,b);"), 0, Inf, 2.5,
+                     PACKAGE = "Palvetra"),
+               "readTreeTextCpp: burnin must be a count of trees", fixed = TRUE)
+})
