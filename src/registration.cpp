@@ -131,6 +131,10 @@ SEXP _Palvetra_quartet_tally_for_tests(SEXP split_list, SEXP n_tip) {
                     split_list, n_tip);
 }
 
+SEXP _Palvetra_readFileBytesCpp(SEXP path) {
+  return callNative("readFileBytesCpp", readFileBytesCpp, path);
+}
+
 SEXP _Palvetra_readTreeTextCpp(SEXP text, SEXP skip, SEXP maxTrees, SEXP burnin) {
   return callNative("readTreeTextCpp", readTreeTextCpp, text, skip, maxTrees, burnin);
 }
@@ -169,6 +173,7 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_cladeSupportCpp, 4),
     PALVETRA_ROUTINE(_Palvetra_rootAtFirstTipCpp, 2),
     PALVETRA_ROUTINE(_Palvetra_readTreeTextCpp, 4),
+    PALVETRA_ROUTINE(_Palvetra_readFileBytesCpp, 1),
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_phylo_triples, 5),
     // internal, for the tests only
     PALVETRA_ROUTINE(_Palvetra_transfer_table_budget_internal, 1),

@@ -180,6 +180,14 @@ Rcpp::List readTreeTextCpp(Rcpp::RawVector text, double skip, double maxTrees,
   TextCursor cursor;
   cursor.begin = reinterpret_cast<char const*>(RAW(text));
   cursor.size = static_cast<std::size_t>(XLENGTH(text));
+  // Labels are views into the text, so it lives until the result is made.
+  std::vector<char> inflated;
+  Compression compression = compressionOf(cursor.begin, cursor.size);
+  if (compression != Compression::none) {
+    inflated = decompressText(cursor.begin, cursor.size, compression, cursor.poll);
+    cursor.begin = inflated.data();
+    cursor.size = inflated.size();
+  }
   // A UTF-8 byte order mark is not part of the text.
   if (cursor.size >= 3 && static_cast<unsigned char>(cursor.begin[0]) == 0xEF &&
       static_cast<unsigned char>(cursor.begin[1]) == 0xBB &&

@@ -24,7 +24,22 @@
 Rcpp::List readTreeTextCpp(Rcpp::RawVector text, double skip, double maxTrees,
                            double burnin);
 
+// The bytes of the file at `path` (a native path), read once: a named pipe
+// as its writer sends them.
+Rcpp::RawVector readFileBytesCpp(Rcpp::CharacterVector path);
+
 namespace treefile {
+
+// A file's bytes through one descriptor, polling for Ctrl-C while waiting.
+std::vector<char> readFileBytes(char const* path, entry::InterruptPoll& poll);
+
+// How a file's bytes are compressed, told by their first bytes.
+enum class Compression { none, gzip, bzip2, xz };
+Compression compressionOf(char const* data, std::size_t size);
+// The text of compressed bytes; a corrupt or truncated stream is an error
+// saying which.
+std::vector<char> decompressText(char const* data, std::size_t size, Compression kind,
+                                 entry::InterruptPoll& poll);
 
 // The text being read, with the reading position. Every access checks the
 // position against the end, so a truncated file never reads past it.

@@ -98,3 +98,89 @@ test_that("a burn-in that removes every tree is an error with the counts", {
                      PACKAGE = "Palvetra"),
                "readTreeTextCpp: burnin must be a count of trees", fixed = TRUE)
 })
+
+# `bytes` written to a new file through a compressing connection.
+compressed_file <- function(bytes, open) {
+  f <- tempfile()
+  con <- open(f, "wb")
+  writeBin(bytes, con)
+  close(con)
+  readBin(f, "raw", file.size(f))
+}
+
+test_that("a directory, a corrupt or a truncated compressed file is named and told", {
+  expect_error(read_trees(tempdir()), paste0("read_trees: ", tempdir(), ": is a directory"),
+               fixed = TRUE)
+  src <- test_path("fixtures", "beast-sample.trees")
+  plain <- readBin(src, "raw", file.size(src))
+  expected <- read_trees(src)
+  kinds <- list(gzip = gzfile, bzip2 = bzfile, xz = xzfile)
+  corrupt <- c(gzip = "the gzip data is corrupt (incorrect data check)",
+               bzip2 = "the bzip2 data is corrupt",
+               xz = "the xz data is corrupt (the compressed data or its check is wrong)")
+  for (kind in names(kinds)) {
+    bytes <- compressed_file(plain, kinds[[kind]])
+    n <- length(bytes)
+    flipped <- bytes
+    flipped[n %/% 2] <- xor(flipped[n %/% 2], as.raw(0x55))
+    truncated <- paste0("the ", kind, " data ends early: the file is truncated")
+    cases <- list(list(bytes[seq_len(n %/% 2)], truncated),
+                  list(bytes[-n], truncated),
+                  list(bytes[1:10], truncated),
+                  list(flipped, corrupt[[kind]]))
+    for (case in cases) {
+      f <- tempfile(fileext = ".gz")
+      writeBin(case[[1]], f)
+      expect_error(read_trees(f), paste0("read_trees: ", f, ": ", case[[2]]), fixed = TRUE)
+    }
+    # Streams one after another are read as one text; bytes after the last
+    # are passed over, as gzip passes over them.
+    f <- tempfile()
+    writeBin(c(compressed_file(charToRaw("((a,b),c);\n"), kinds[[kind]]),
+               compressed_file(charToRaw("((a,c),b);\n"), kinds[[kind]]), raw(4)), f)
+    x <- read_trees(f)
+    expect_identical(x[[2]]$edge[, 2], c(5L, 1L, 3L, 2L))
+    writeBin(c(bytes, charToRaw("junk")), f)
+    same_trees(read_trees(f), expected)
+  }
+  # Only the routine's prefix is replaced by the file's name.
+  expect_error(.Call("_Palvetra_readTreeTextCpp", compressed_file(plain, gzfile)[1:40], 0, Inf, 0,
+                     PACKAGE = "Palvetra"),
+               "^readTreeTextCpp: the gzip data ends early")
+  locked <- tempfile()
+  file.copy(src, locked)
+  Sys.chmod(locked, "000")
+  if (file.access(locked, 4) != 0) {   # not when the tests run as root
+    expect_error(read_trees(locked), paste0("read_trees: ", locked, ": cannot be opened (Permission denied)"),
+                 fixed = TRUE)
+  }
+})
+
+test_that("a named pipe fed by a writer is read once, plain or compressed", {
+  skip_on_os("windows")
+  skip_if(!nzchar(Sys.which("mkfifo")) || !nzchar(Sys.which("timeout")))
+  src <- test_path("fixtures", "mrbayes-sample.t")
+  gz <- tempfile(fileext = ".gz")
+  writeBin(compressed_file(readBin(src, "raw", file.size(src)), gzfile), gz)
+  rscript <- file.path(R.home("bin"), "Rscript")
+  libs <- paste(.libPaths(), collapse = .Platform$path.sep)
+  for (input in c(src, gz)) {
+    fifo <- tempfile()
+    system2("mkfifo", fifo)
+    out <- tempfile(fileext = ".rds")
+    child <- tempfile(fileext = ".R")
+    writeLines(sprintf("library(Palvetra); saveRDS(read_trees('%s'), '%s')", fifo, out), child)
+    # The writer blocks until the reader opens the pipe; both are bounded.
+    system2("timeout", c("60", "sh", "-c", shQuote(sprintf("cat '%s' > '%s'", input, fifo))),
+            wait = FALSE)
+    status <- system2("timeout", c("60", rscript, child), env = paste0("R_LIBS=", libs),
+                      stdout = FALSE, stderr = FALSE)
+    expect_identical(status, 0L)
+    same_trees(readRDS(out), read_trees(src))
+  }
+  # No writer: the wait answers Ctrl-C.
+  fifo <- tempfile()
+  system2("mkfifo", fifo)
+  waited <- run_interrupted(sprintf("read_trees('%s')", fifo), after = 1)
+  expect_identical(waited$result, "interrupt")
+})
