@@ -184,3 +184,51 @@ test_that("a named pipe fed by a writer is read once, plain or compressed", {
   waited <- run_interrupted(sprintf("read_trees('%s')", fifo), after = 1)
   expect_identical(waited$result, "interrupt")
 })
+
+test_that("branch lengths read as ape reads them; text that is no number is refused", {
+  lengths_of <- function(text) {
+    tr <- read_trees(text_file(text))[[1]]
+    c(tr$edge.length, tr$root.edge)
+  }
+  ape_lengths <- function(text) {
+    tr <- ape::read.tree(text = text)
+    c(tr$edge.length, tr$root.edge)
+  }
+  # Read as ape reads them: beyond the double range, hex, NA, Inf, NaN.
+  same <- c("1e999", "-1e999", "1e-400", "-1e-400", "1e-320", "0x1p3", "0X1P-2", "-0x1p3",
+            "+0x10", "0x.8p0", "0x1.8p1", "0x1p-1080", "0x1p99999", "NA", "Inf", "-Inf",
+            "inf", "+inf", "infinity", "NaN", "nan", "+NaN", ".5", "+.5", "5.", "-0", "+1",
+            "00012", "-.5e-3", "1E+2", "1e5000")
+  for (token in same) {
+    text <- sprintf("((a:%s,b:1):2,c:3);", token)
+    expect_identical(lengths_of(text), ape_lengths(text), info = token)
+  }
+  expect_identical(lengths_of("((a:NA,b:1e999):0x1p3,c:-1e999):1e-400;"),
+                   c(8, NA, Inf, -Inf, 0))
+  # Hundreds of digits (ape's reader overflows a buffer on them): R's value.
+  for (token in c(strrep("9", 400), paste0("0.", strrep("0", 400), "1"), strrep("7", 30))) {
+    expect_identical(lengths_of(sprintf("(a:%s,b:1);", token)), c(as.numeric(token), 1))
+  }
+  # ape reads NA where no number starts the text: refused, but "NA" itself.
+  no_number <- c("+-1.5", "++1", "--1", "-", ".", "e5", "abc", "na", "-NA", "+NA", "TRUE")
+  # ape reads the number the text starts with and drops the rest: refused.
+  more_than_a_number <- c("1e", "1E", "1e+", "1e-", "0x1p", "1.5.2", "1..", "1e5x", "1d3",
+                          "1_000", "1L", "1i", "0x1G", "infinit", "infinityx", "NAx",
+                          # hex with a point and no exponent: R drops the point (24)
+                          "0x1.8", "0x.8", "0x", "0xg")
+  for (token in no_number) {
+    expect_true(is.na(ape_lengths(sprintf("(a:%s,b:1);", token))[1]), info = token)
+  }
+  for (token in c(no_number, more_than_a_number)) {
+    expect_error(read_trees(text_file(sprintf("((a:1,b:%s),c);", token))),
+                 sprintf("line 1, column 9: expected a branch length after ':', found '%s'", token),
+                 fixed = TRUE, info = token)
+  }
+  # The same in NEXUS trees and on the root edge.
+  nexus <- text_file(c("#NEXUS", "begin trees;", "tree t = ((a:NA,b:1e999):0x1p3,c:-1e999):1e-400;",
+                       "tree u = ((a:1,b:1):+-1,c:1);", "end;"), ".nex")
+  expect_identical(unclass(read_trees(nexus, max_trees = 1)[[1]])[c("edge.length", "root.edge")],
+                   list(edge.length = c(8, NA, Inf, -Inf), root.edge = 0))
+  expect_error(read_trees(nexus), "line 4, column 21: expected a branch length after ':', found '+-1'",
+               fixed = TRUE)
+})
