@@ -29,19 +29,28 @@ bool isLabelByte(char c) {
   return !kDelimiters.table[static_cast<unsigned char>(c)];
 }
 
+// The last unquoted run of a label, as offsets into the text (empty when
+// the label ends with a quoted part).
+struct LastRun {
+  std::size_t start = 0;
+  std::size_t size = 0;
+};
+
 // Reads the label at the cursor: unquoted runs and quoted parts, joined
 // across blanks and comments as ape joins them. Returns a view into the
 // text when the label is one unquoted run, else into `scratch`. Leaves the
 // cursor on the next token.
 std::string_view readLabel(TextCursor& cursor, std::string& scratch,
-                           std::string& quoted) {
+                           std::string& quoted, LastRun& lastRun) {
   std::string_view single;
   bool joined = false;
+  lastRun = LastRun();
   for (;;) {
     char c = cursor.peek();
     std::string_view piece;
     if (cursor.atEnd()) break;
     if (c == '\'' || c == '"') {
+      lastRun = LastRun();
       readQuoted(cursor, quoted);
       piece = quoted;
       if (!joined) {
@@ -55,6 +64,7 @@ std::string_view readLabel(TextCursor& cursor, std::string& scratch,
       while (pos < cursor.size && isLabelByte(cursor.begin[pos])) ++pos;
       cursor.pos = pos;
       piece = std::string_view(cursor.begin + start, pos - start);
+      lastRun = LastRun{start, pos - start};
       if (joined) {
         scratch.append(piece);
       } else if (single.empty()) {
@@ -205,14 +215,27 @@ bool readLength(TextCursor& cursor, double& length) {
   return true;
 }
 
+// In a NEXUS TREE command, an END right after the root would pass as the
+// root's label when the tree's ';' is missing: it is refused.
+void refuseEndAsRootLabel(TextCursor const& cursor, LastRun const& run) {
+  char const* first = cursor.begin + run.start;
+  char const* last = first + run.size;
+  if (run.size == 0 || cursor.peek() != ';' || cursor.atEnd()) return;
+  if (sameWordIgnoringCase(first, last, "end") ||
+      sameWordIgnoringCase(first, last, "endblock")) {
+    failAtLabel(cursor, run.start, "';' ending the tree", std::string_view(first, run.size));
+  }
+}
+
 }  // namespace
 
 void parseNewickTree(TextCursor& cursor, LabelPool& pool,
-                     Translation const* translation, ParsedTree& tree) {
+                     Translation const* translation, bool inNexus, ParsedTree& tree) {
   double const missing = std::numeric_limits<double>::quiet_NaN();
   std::vector<std::int32_t> open;         // inner nodes whose ')' is to come
   std::vector<std::int64_t> rowOfInner;   // edge row entering inner k, -1: root
   std::string scratch, quoted;
+  LastRun lastRun;
   auto addRow = [&](std::int32_t child) {
     if (tree.parent.size() >= static_cast<std::size_t>(
                                    std::numeric_limits<std::int32_t>::max() - 1)) {
@@ -265,7 +288,8 @@ void parseNewickTree(TextCursor& cursor, LabelPool& pool,
       continue;
     }
     std::size_t labelStart = cursor.pos;
-    std::string_view label = readLabel(cursor, scratch, quoted);
+    std::string_view label = readLabel(cursor, scratch, quoted, lastRun);
+    if (inNexus && open.empty()) refuseEndAsRootLabel(cursor, lastRun);
     char next = cursor.peek();
     if (label.empty() && (open.empty() || (next != ',' && next != ')' && next != ':'))) {
       failAt(cursor, labelStart, open.empty() ? "'(' or a tip label starting a tree"
@@ -310,7 +334,8 @@ void parseNewickTree(TextCursor& cursor, LabelPool& pool,
       skipBlanks(cursor);
       std::int32_t k = open.back();
       open.pop_back();
-      std::string_view nodeLabel = readLabel(cursor, scratch, quoted);
+      std::string_view nodeLabel = readLabel(cursor, scratch, quoted, lastRun);
+      if (inNexus && open.empty()) refuseEndAsRootLabel(cursor, lastRun);
       if (!nodeLabel.empty()) {
         tree.nodeLabel[static_cast<std::size_t>(k)] =
             nodeLabel.data() == scratch.data() ? pool.internOwned(scratch)

@@ -178,7 +178,7 @@ bool readTreesBlock(TextCursor& cursor, std::int64_t skip, std::int64_t limit,
     tree.sizeHint = hint;
     tree.name = std::move(treeName);
     tree.translation = translation;
-    parseNewickTree(cursor, content.pool, translation, tree);
+    parseNewickTree(cursor, content.pool, translation, true, tree);
     ++seen;
   }
 }

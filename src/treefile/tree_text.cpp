@@ -30,7 +30,7 @@ TreeCount readNewickTrees(TextCursor& cursor, std::int64_t skip, std::int64_t li
                               : static_cast<std::int64_t>(content.trees.back().parent.size());
       content.trees.emplace_back();
       content.trees.back().sizeHint = hint;
-      parseNewickTree(cursor, content.pool, nullptr, content.trees.back());
+      parseNewickTree(cursor, content.pool, nullptr, false, content.trees.back());
     }
     ++count.seen;
   }

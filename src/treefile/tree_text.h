@@ -136,9 +136,10 @@ struct ParsedTree {
 };
 
 // Reads one Newick tree from the cursor through its ';'. `translation`
-// maps tip names when not null.
+// maps tip names when not null; `inNexus`: the tree is a NEXUS TREE
+// command's, which an END may follow.
 void parseNewickTree(TextCursor& cursor, LabelPool& pool,
-                     Translation const* translation, ParsedTree& tree);
+                     Translation const* translation, bool inNexus, ParsedTree& tree);
 
 // Passes over one tree through its ';' without building it.
 void skipTreeText(TextCursor& cursor);

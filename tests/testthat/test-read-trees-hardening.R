@@ -232,3 +232,21 @@ test_that("branch lengths read as ape reads them; text that is no number is refu
   expect_error(read_trees(nexus), "line 4, column 21: expected a branch length after ':', found '+-1'",
                fixed = TRUE)
 })
+
+test_that("a NEXUS tree missing its ';' before END is refused at the END", {
+  cases <- list(
+    list(c("tree t = ((a,b),c)", "END;"), "line 4, column 1: expected ';' ending the tree, found 'END'"),
+    list(c("tree t = ((a,b),c)x", "end;"), "line 4, column 1: expected ';' ending the tree, found 'end'"),
+    list("tree t = ((a,b),c) [done] EndBlock ;", "line 3, column 27: expected ';' ending the tree, found 'EndBlock'"),
+    list(c("tree t = a", "End;"), "line 4, column 1: expected ';' ending the tree, found 'End'"))
+  for (case in cases) {
+    f <- text_file(c("#NEXUS", "begin trees;", case[[1]]), ".nex")
+    expect_error(read_trees(f), paste0("read_trees: ", f, ": ", case[[2]]), fixed = TRUE)
+  }
+  # A quoted END, an END with a length, and END in a Newick file stay labels.
+  f <- text_file(c("#NEXUS", "begin trees;", "tree t = ((a,b),c)'END';", "tree u = ((a,c),b)END:1;",
+                   "end;"), ".nex")
+  expect_identical(lapply(unclass(read_trees(f)), `[[`, "node.label"),
+                   list(t = c("END", ""), u = c("END", "")))
+  expect_identical(read_trees(text_file("((a,b),c)END;"))[[1]]$node.label, c("END", ""))
+})
