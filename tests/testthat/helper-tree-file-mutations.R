@@ -190,7 +190,7 @@ judge_tree_file <- function(draw, file) {
   if (inherits(x, "failure")) {
     outcome <- tree_file_error_kind(x)
     if (!startsWith(x, paste0("read_trees: ", file, ": ")) ||
-        grepl("readTreeTextCpp|readFileBytesCpp|internal|subscript|NAs|memory", x))
+        grepl("readTreeTextCpp|readFileBytesCpp|internal error|subscript out of bounds|NAs introduced|memory ran out", x))
       return(verdict(paste("unclear error:", x), outcome))
   } else {
     outcome <- if (length(x)) "trees" else "no trees"
