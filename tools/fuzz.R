@@ -66,12 +66,12 @@ for (name in names(families)) {
                 if (length(faults)) paste0(": ", paste(head(faults, 3), collapse = " | ")) else ""))
   }
 }
-# read_trees on mutated real files (tests/testthat/helper-tree-file-mutations.R):
+# read_trees on mutated real files (tools/tree_file_mutations.R):
 # each read ends in a sound multiPhylo or an error naming read_trees and the
 # file. Batches run in parallel child processes, each bounded in time, so a
 # crash or a hang is caught with the input that caused it.
 if (is.null(only) || "read_trees" %in% only) {
-  mutations <- normalizePath(file.path("tests", "testthat", "helper-tree-file-mutations.R"))
+  mutations <- normalizePath(file.path("tools", "tree_file_mutations.R"))
   sources <- normalizePath(c(Sys.glob(file.path("tests", "testthat", "fixtures", "*")),
                              file.path("inst", "extdata", "example-trees.nwk")))
   writeLines(sources, sourceList <- file.path(work, "sources.txt"))

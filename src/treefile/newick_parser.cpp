@@ -127,7 +127,7 @@ bool sameWordIgnoringCase(char const* first, char const* last, std::string_view 
   return true;
 }
 
-char const* skipDigits(char const* p, char const* last, bool hex, int& count) {
+char const* skipDigits(char const* p, char const* last, bool hex, std::size_t& count) {
   for (; p < last; ++p) {
     char c = *p;
     bool digit = (c >= '0' && c <= '9') ||
@@ -151,7 +151,7 @@ bool isWholeRNumber(char const* first, char const* last) {
   }
   bool hex = last - p > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
   if (hex) p += 2;
-  int digits = 0;
+  std::size_t digits = 0;
   p = skipDigits(p, last, hex, digits);
   bool point = p < last && *p == '.';
   if (point) p = skipDigits(p + 1, last, hex, digits);
@@ -161,7 +161,7 @@ bool isWholeRNumber(char const* first, char const* last) {
   if (exponent) {
     ++p;
     if (p < last && (*p == '+' || *p == '-')) ++p;
-    int exponentDigits = 0;
+    std::size_t exponentDigits = 0;
     p = skipDigits(p, last, false, exponentDigits);
     if (exponentDigits == 0) return false;
   }
@@ -176,7 +176,8 @@ bool readAsR(char const* first, char const* last, double& value) {
     value = NA_REAL;
     return true;
   }
-  if (!isWholeRNumber(first, last)) return false;
+  // R's conversion counts digits in an int.
+  if (last - first > (std::ptrdiff_t{1} << 30) || !isWholeRNumber(first, last)) return false;
   std::string token(first, last);
   char* end = nullptr;
   value = R_strtod(token.c_str(), &end);

@@ -1,6 +1,6 @@
-# Mutated tree files for read_trees, shared by `make fuzz` and the suite's
-# sample: real files with bytes flipped, cut, inserted or compressed, and
-# the judgement of one read (a sound multiPhylo, or read_trees' own error).
+# Mutated tree files for read_trees' campaign in `make fuzz` (tools/fuzz.R):
+# real files with bytes flipped, cut, inserted or compressed, and the
+# judgement of one read (a sound multiPhylo, or read_trees' own error).
 
 # Bytes inserted by the mutations: the formats' punctuation and words,
 # numbers beyond the double range, and odd bytes.
