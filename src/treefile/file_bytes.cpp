@@ -3,6 +3,7 @@
 // writer), and the wait for a writer answers Ctrl-C.
 #include "treefile/tree_text.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -24,23 +25,7 @@ namespace {
 
 std::string systemReason(int error) { return std::strerror(error); }
 
-// Room for `used + 1` bytes or more, doubling, so a stream grows in few steps.
-void makeRoom(std::vector<char>& bytes, std::size_t used) {
-  if (used < bytes.size()) return;
-  bytes.resize(bytes.empty() ? std::size_t{1} << 16 : 2 * bytes.size());
-}
-
 #ifndef _WIN32
-
-struct Descriptor {
-  int fd = -1;
-  Descriptor() = default;
-  Descriptor(Descriptor const&) = delete;
-  Descriptor& operator=(Descriptor const&) = delete;
-  ~Descriptor() {
-    if (fd >= 0) ::close(fd);
-  }
-};
 
 // Waits until the descriptor has bytes or its writer has gone, asking R
 // for an interrupt every tenth of a second meanwhile.
@@ -54,8 +39,20 @@ void awaitBytes(int fd) {
   }
 }
 
-std::vector<char> readAll(char const* path, entry::InterruptPoll& poll) {
-  Descriptor file;
+#endif
+
+}  // namespace
+
+OpenFile::~OpenFile() {
+#ifndef _WIN32
+  if (fd >= 0) ::close(fd);
+#else
+  if (stream) std::fclose(stream);
+#endif
+}
+
+void openFile(char const* path, OpenFile& file) {
+#ifndef _WIN32
   // Not blocking: opening a pipe no one writes to yet returns at once.
   do {
     file.fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -67,80 +64,74 @@ std::vector<char> readAll(char const* path, entry::InterruptPoll& poll) {
   struct stat info;
   if (::fstat(file.fd, &info) != 0) failFile("cannot be read (" + systemReason(errno) + ")");
   if (S_ISDIR(info.st_mode)) failFile("is a directory");
-  bool regular = S_ISREG(info.st_mode);
-  std::vector<char> bytes;
-  // A regular file is read in one call, with one byte to spare to see its end.
-  if (regular && info.st_size > 0) bytes.resize(static_cast<std::size_t>(info.st_size) + 1);
+  file.regular = S_ISREG(info.st_mode);
+  file.size = file.regular ? static_cast<std::size_t>(info.st_size) : 0;
+#else
+  file.stream = std::fopen(path, "rb");
+  if (!file.stream) {
+    if (errno == ENOENT) failFile("no such file");
+    failFile("cannot be opened (" + systemReason(errno) + ")");
+  }
+#endif
+}
+
+std::size_t readBytes(OpenFile& file, char* to, std::size_t n, entry::InterruptPoll& poll) {
   std::size_t used = 0;
-  for (;;) {
-    makeRoom(bytes, used);
-    if (!regular) awaitBytes(file.fd);
-    ssize_t got = ::read(file.fd, bytes.data() + used, bytes.size() - used);
+  while (used < n) {
+#ifndef _WIN32
+    if (!file.regular) awaitBytes(file.fd);
+    // Some systems refuse single reads of 2 GiB or more.
+    std::size_t ask = std::min(n - used, std::size_t{1} << 30);
+    ssize_t got = ::read(file.fd, to + used, ask);
     if (got < 0) {
       if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
       failFile("cannot be read (" + systemReason(errno) + ")");
     }
+#else
+    std::size_t got = std::fread(to + used, 1, n - used, file.stream);
+    if (got == 0 && std::ferror(file.stream)) failFile("cannot be read");
+#endif
     if (got == 0) break;
     used += static_cast<std::size_t>(got);
-    poll.add(got);
+    poll.add(static_cast<std::int64_t>(got));
   }
-  bytes.resize(used);
-  return bytes;
+  return used;
 }
 
-#else
-
-struct Stream {
-  std::FILE* file = nullptr;
-  Stream() = default;
-  Stream(Stream const&) = delete;
-  Stream& operator=(Stream const&) = delete;
-  ~Stream() {
-    if (file) std::fclose(file);
-  }
-};
-
-std::vector<char> readAll(char const* path, entry::InterruptPoll& poll) {
-  Stream stream;
-  stream.file = std::fopen(path, "rb");
-  if (!stream.file) {
-    if (errno == ENOENT) failFile("no such file");
-    failFile("cannot be opened (" + systemReason(errno) + ")");
-  }
+std::vector<char> readRest(OpenFile& file, entry::InterruptPoll& poll) {
   std::vector<char> bytes;
   std::size_t used = 0;
   for (;;) {
-    makeRoom(bytes, used);
-    std::size_t got = std::fread(bytes.data() + used, 1, bytes.size() - used, stream.file);
+    // A small first step: after a regular file's known size, mostly nothing
+    // is left.
+    bytes.resize(bytes.empty() ? std::size_t{1} << 12 : 2 * bytes.size());
+    std::size_t got = readBytes(file, bytes.data() + used, bytes.size() - used, poll);
     used += got;
-    poll.add(static_cast<std::int64_t>(got));
-    if (got == 0) {
-      if (std::ferror(stream.file)) failFile("cannot be read");
-      break;
-    }
+    if (used < bytes.size()) break;
   }
   bytes.resize(used);
   return bytes;
-}
-
-#endif
-
-}  // namespace
-
-std::vector<char> readFileBytes(char const* path, entry::InterruptPoll& poll) {
-  return readAll(path, poll);
 }
 
 }  // namespace treefile
 
 Rcpp::RawVector readFileBytesCpp(Rcpp::CharacterVector path) {
+  using namespace treefile;
   if (path.size() != 1 || path[0] == NA_STRING) {
     Rcpp::stop("readFileBytesCpp: give the file as one path");
   }
   std::string native = R_ExpandFileName(Rf_translateChar(path[0]));
   entry::InterruptPoll poll;
-  std::vector<char> bytes = treefile::readFileBytes(native.c_str(), poll);
-  Rcpp::RawVector out(static_cast<R_xlen_t>(bytes.size()));
-  if (!bytes.empty()) std::memcpy(RAW(out), bytes.data(), bytes.size());
+  OpenFile file;
+  openFile(native.c_str(), file);
+  // A regular file goes straight into the result (not cleared first); a
+  // stream, or what a file grew by since it was opened, is read after.
+  Rcpp::RawVector head(Rf_allocVector(RAWSXP, static_cast<R_xlen_t>(file.size)));
+  std::size_t got = readBytes(file, reinterpret_cast<char*>(RAW(head)), file.size, poll);
+  std::vector<char> rest = readRest(file, poll);
+  if (got == file.size && rest.empty()) return head;
+  Rcpp::RawVector out(Rf_allocVector(RAWSXP, static_cast<R_xlen_t>(got + rest.size())));
+  if (got > 0) std::memcpy(RAW(out), RAW(head), got);
+  if (!rest.empty()) std::memcpy(RAW(out) + got, rest.data(), rest.size());
   return out;
 }

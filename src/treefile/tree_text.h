@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -30,8 +31,28 @@ Rcpp::RawVector readFileBytesCpp(Rcpp::CharacterVector path);
 
 namespace treefile {
 
-// A file's bytes through one descriptor, polling for Ctrl-C while waiting.
-std::vector<char> readFileBytes(char const* path, entry::InterruptPoll& poll);
+// A file open for reading, closed with the value; `size` is a regular
+// file's size when opened, 0 for a pipe or a device.
+struct OpenFile {
+  int fd = -1;
+  std::FILE* stream = nullptr;  // where there are no descriptors
+  bool regular = false;
+  std::size_t size = 0;
+
+  OpenFile() = default;
+  OpenFile(OpenFile const&) = delete;
+  OpenFile& operator=(OpenFile const&) = delete;
+  ~OpenFile();
+};
+
+// Opens `path` (a native path) without waiting for a pipe's writer; a
+// missing file, a directory or a refusal is an error saying which.
+void openFile(char const* path, OpenFile& file);
+// Reads up to `n` bytes into `to`, fewer only where the file ends; a pipe
+// is waited on with polls for Ctrl-C.
+std::size_t readBytes(OpenFile& file, char* to, std::size_t n, entry::InterruptPoll& poll);
+// Everything left to the end of the file.
+std::vector<char> readRest(OpenFile& file, entry::InterruptPoll& poll);
 
 // How a file's bytes are compressed, told by their first bytes.
 enum class Compression { none, gzip, bzip2, xz };
