@@ -1,11 +1,13 @@
 # Malformed-input campaign: the suite's generators, 10^5 calls or more per
 # routine family, in child R processes so that a crash is caught with the
 # input that caused it.
-# Usage: Rscript tools/fuzz.R [calls per family] [routine,routine,...]
-# (read_trees is one more name: mutated tree files, as many as the calls).
+# Usage: Rscript tools/fuzz.R [calls per family] [routine,routine,...] [seed]
+# (read_trees is one more name: mutated tree files, as many as the calls,
+# drawn from `seed`, 1 by default).
 args <- commandArgs(TRUE)
 callsPerFamily <- if (length(args)) as.integer(args[1]) else 100000L
 only <- if (length(args) > 1) strsplit(args[2], ",", fixed = TRUE)[[1]] else NULL
+seedBase <- if (length(args) > 2) as.integer(args[3]) else 1L
 batch <- 5000L
 helpers <- file.path("tests", "testthat",
                      c("helper-trees.R", "helper-transfer.R", "helper-bhv.R", "helper-malformed.R"))
@@ -97,7 +99,8 @@ if (is.null(only) || "read_trees" %in% only) {
   runBatch <- function(b) {
     last <- file.path(work, sprintf("read_trees-%d.rds", b))
     log <- paste0(last, ".log")
-    status <- system2("timeout", c("600", rscript, treeChild, 1e6 + b, treeBatch, last, sourceList),
+    status <- system2("timeout", c("600", rscript, treeChild, seedBase * 1000000L + b, treeBatch, last,
+                                  sourceList),
                       stdout = log, stderr = log)
     out <- paste0(last, ".out")
     if (status != 0 || !file.exists(out)) {

@@ -78,6 +78,21 @@ tree_file_mutations <- list(
     charToRaw(gsub("\n", sample(c("\r\n", "\r", " ", ""), 1), text, fixed = TRUE,
                    useBytes = TRUE))
   },
+  insert_comment = function(b) {
+    tree_file_insert(b, charToRaw(sample(c("[x]", "[a [nested; ] one]", "[&rate=1e999]", "[']",
+                                           "[)(,;:]"), 1)))
+  },
+  quoted_label = function(b) {
+    tree_file_insert(b, charToRaw(sample(c("'a(b);c'", "'it''s'", "\"q\"\"q\"", "''",
+                                           "'END'", "' '"), 1)))
+  },
+  duplicate_line = function(b) {
+    ends <- c(0L, which(b == as.raw(10L)))
+    if (length(ends) < 2L) return(c(b, as.raw(10L), b))
+    k <- sample(length(ends) - 1L, 1)
+    line <- b[(ends[k] + 1L):ends[k + 1L]]
+    tree_file_insert(b, line)
+  },
   gzip_truncated = function(b) {
     z <- tree_file_compress(b, gzfile)
     z[seq_len(sample(0:(length(z) - 1L), 1))]
