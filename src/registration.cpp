@@ -133,8 +133,12 @@ SEXP _Palvetra_quartet_tally_for_tests(SEXP split_list, SEXP n_tip) {
                     split_list, n_tip);
 }
 
-SEXP _Palvetra_readTreeTextCpp(SEXP text, SEXP skip, SEXP maxTrees) {
-  return callNative("readTreeTextCpp", readTreeTextCpp, text, skip, maxTrees);
+SEXP _Palvetra_readFileBytesCpp(SEXP path) {
+  return callNative("readFileBytesCpp", readFileBytesCpp, path);
+}
+
+SEXP _Palvetra_readTreeTextCpp(SEXP text, SEXP skip, SEXP maxTrees, SEXP burnin) {
+  return callNative("readTreeTextCpp", readTreeTextCpp, text, skip, maxTrees, burnin);
 }
 
 SEXP _Palvetra_cpp_bhv_phylo_triples(SEXP edges, SEXP edgeLengths, SEXP rank,
@@ -188,7 +192,8 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_distances, 6),
     PALVETRA_ROUTINE(_Palvetra_cladeSupportCpp, 4),
     PALVETRA_ROUTINE(_Palvetra_rootAtFirstTipCpp, 2),
-    PALVETRA_ROUTINE(_Palvetra_readTreeTextCpp, 3),
+    PALVETRA_ROUTINE(_Palvetra_readTreeTextCpp, 4),
+    PALVETRA_ROUTINE(_Palvetra_readFileBytesCpp, 1),
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_phylo_triples, 5),
     PALVETRA_ROUTINE(_Palvetra_clusterConsensusPhyloCpp, 5),
     PALVETRA_ROUTINE(_Palvetra_splitConsensusPhyloCpp, 8),
