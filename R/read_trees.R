@@ -19,9 +19,9 @@ read_trees <- function(file, skip = 0L, max_trees = Inf, burnin = 0) {
   if (!file.exists(file))
     stop("read_trees: ", file, ": no such file", call. = FALSE)
   # Read once (a named pipe gives its bytes once), decompressed natively.
-  text <- about_file(file, .Call("_Palvetra_readFileBytesCpp", file, PACKAGE = "Palvetra"))
-  raw <- about_file(file, .Call("_Palvetra_readTreeTextCpp", text, as.double(skip),
-                                as.double(max_trees), as.double(burnin), PACKAGE = "Palvetra"))
+  text <- about_file(file, .Call(`_Palvetra_readFileBytesCpp`, file))
+  raw <- about_file(file, .Call(`_Palvetra_readTreeTextCpp`, text, as.double(skip),
+                                as.double(max_trees), as.double(burnin)))
   phylo_from_read(raw)
 }
 
