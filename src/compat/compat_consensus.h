@@ -11,12 +11,20 @@
 
 #include "tree/edge_input.h"
 
+namespace greedy {
+struct ClusterSet;
+}
+
 namespace compat {
 
 // The methods on checked trees, tips 1..nTip.
 std::string greedyConsensus(std::vector<rooted::EdgeList> const& trees, int nTip);
 std::string looseConsensus(std::vector<rooted::EdgeList> const& trees, int nTip);
 std::string majorityPlusConsensus(std::vector<rooted::EdgeList> const& trees, int nTip);
+
+// The greedy consensus of trees already counted: `clusters` collected from
+// nTrees trees on nTip tips (greedy::collectClusters or a ClusterCollector).
+std::string greedyConsensus(greedy::ClusterSet const& clusters, int nTrees, int nTip);
 
 }  // namespace compat
 

@@ -179,20 +179,38 @@ void mergeSegments(std::vector<Segment>& segments, std::vector<Segment>& out) {
   segments.swap(out);
 }
 
+}  // namespace
+
 // Collects the clusters of one tree after another: each node's key is the
 // sum of its children's, so a repeated cluster costs one look-up; only a new
-// cluster has its words built, from its children's runs.
+// cluster has its words built, from its children's runs. It polls R only
+// when `polls` is set, so that a collector may work off R's thread.
 struct Collector {
-  ClusterSet& set;
+  ClusterSet set;
   ClusterIndex index;
   std::vector<ClusterKey> keys;  // per tip
   LeadCode code;
+  bool polls = false;
+  int trees = 0;
   EdgeTree tree;
   std::vector<ClusterKey> nodeKey;
   std::vector<int> tips;        // per node: tips below
   std::vector<Piece> pieceOf;   // per node
   std::vector<Segment> segments, merged;
   entry::InterruptPoll poll;
+
+  Collector(int nTip, std::size_t expected, bool pollsR)
+      : index(expected), keys(tipKeys(nTip)), code(wordsForTips(nTip)), polls(pollsR) {
+    set.nTip = nTip;
+    set.nWords = wordsForTips(nTip);
+    set.dense = set.nWords <= kDenseWords;
+    set.runStart.push_back(0);
+    set.pieceStart.push_back(0);
+  }
+
+  void work(std::int64_t units) {
+    if (polls) poll.add(units);
+  }
 
   Piece pieceOfNode(int v) const { return tree.isTip(v) ? -(v + 1) : pieceOf[v]; }
 
@@ -225,7 +243,7 @@ struct Collector {
         for (int j = 0; j < set.nWords; ++j) w[j] |= part[j];
       }
     }
-    poll.add(static_cast<std::int64_t>(set.nWords));
+    work(static_cast<std::int64_t>(set.nWords));
   }
 
   std::size_t runCount(Piece p) const {
@@ -264,7 +282,7 @@ struct Collector {
     if (room > set.runs.capacity()) set.runs.reserve(std::max(room, 2 * set.runs.capacity()));
     const Run zero{0, set.nWords};
     Run const* baseRuns = base > 0 ? set.runs.data() + set.runStart[base - 1] : &zero;
-    poll.add(static_cast<std::int64_t>(nBase + segments.size()));
+    work(static_cast<std::int64_t>(nBase + segments.size()));
     appendUnionRuns(baseRuns, nBase, segments, set.runs);
     set.runStart.push_back(set.runs.size());
     set.leadKey.push_back(leadKeyOf(set, id, code));
@@ -304,7 +322,7 @@ struct Collector {
     tips.resize(tree.nNode);
     pieceOf.resize(tree.nNode);
     std::vector<int> const& finish = tree.finish;
-    poll.add(static_cast<std::int64_t>(finish.size()));
+    work(static_cast<std::int64_t>(finish.size()));
     sumKeys();
     // No growth within a tree, so that slots can be fetched ahead: the
     // look-ups of a large set go to memory, and this keeps many in flight.
@@ -319,23 +337,79 @@ struct Collector {
       const int v = finish[k];
       if (!tree.isTip(v)) pieceOf[v] = findCluster(v);
     }
+    ++trees;
+  }
+
+  // Another collector's clusters, in its id order (a cluster's parts come
+  // before it): counts add up, new clusters are copied with their parts
+  // renumbered, so that collecting trees in pieces and merging the pieces in
+  // order gives the set that collecting them in one go gives.
+  void merge(ClusterSet const& other, std::vector<ClusterKey> const& otherKeys, int otherTrees) {
+    std::vector<int> idOf(other.count());
+    index.reserve(static_cast<std::size_t>(other.count()));
+    for (int c = 0; c < other.count(); ++c) {
+      std::size_t free = 0;
+      const int found = index.find(otherKeys[c], other.size[c], set.size, free);
+      if (found >= 0) {
+        set.frequency[found] += other.frequency[c];
+        idOf[c] = found;
+        continue;
+      }
+      idOf[c] = set.count();
+      index.add(otherKeys[c], free);
+      set.frequency.push_back(other.frequency[c]);
+      set.size.push_back(other.size[c]);
+      set.leadKey.push_back(other.leadKey[c]);
+      if (set.dense) {
+        Word const* w = other.wordsOf(c);
+        set.words.insert(set.words.end(), w, w + set.nWords);
+        continue;
+      }
+      set.runs.insert(set.runs.end(), other.runs.begin() + other.runStart[c],
+                      other.runs.begin() + other.runStart[c + 1]);
+      set.runStart.push_back(set.runs.size());
+      for (std::size_t k = other.pieceStart[c]; k < other.pieceStart[c + 1]; ++k) {
+        const Piece p = other.pieces[k];
+        set.pieces.push_back(p < 0 ? p : idOf[p - 1] + 1);
+      }
+      set.pieceStart.push_back(set.pieces.size());
+    }
+    trees += otherTrees;
   }
 };
 
-}  // namespace
+ClusterCollector::ClusterCollector(int nTip)
+    : state(std::make_unique<Collector>(nTip, static_cast<std::size_t>(nTip), false)) {}
+ClusterCollector::ClusterCollector(ClusterCollector&&) noexcept = default;
+ClusterCollector& ClusterCollector::operator=(ClusterCollector&&) noexcept = default;
+ClusterCollector::~ClusterCollector() = default;
+
+void ClusterCollector::add(rooted::EdgeList const& tree) { state->collect(tree); }
+
+void ClusterCollector::merge(ClusterCollector const& other) {
+  state->merge(other.set(), other.keys(), other.trees());
+}
+
+void ClusterCollector::merge(ClusterSet const& other, std::vector<ClusterKey> const& keys,
+                             int trees) {
+  state->merge(other, keys, trees);
+}
+
+ClusterSet const& ClusterCollector::set() const { return state->set; }
+std::vector<ClusterKey> const& ClusterCollector::keys() const { return state->index.key; }
+int ClusterCollector::trees() const { return state->trees; }
+
+int ClusterCollector::find(ClusterKey key, int size) const {
+  std::size_t free = 0;
+  return state->index.find(key, size, state->set.size, free);
+}
 
 ClusterSet collectClusters(std::vector<rooted::EdgeList> const& edges,
                            int nTip) {
-  ClusterSet set;
-  set.nTip = nTip;
-  set.nWords = wordsForTips(nTip);
-  set.dense = set.nWords <= kDenseWords;
-  set.runStart.push_back(0);
-  set.pieceStart.push_back(0);
   // The table starts small and doubles: sets of similar trees have few
   // distinct clusters, and a table that fits in cache is probed faster.
-  Collector collector{set, ClusterIndex(static_cast<std::size_t>(nTip)), tipKeys(nTip),
-                      LeadCode(set.nWords)};
+  Collector collector(nTip, static_cast<std::size_t>(nTip), true);
+  ClusterSet& set = collector.set;
   // Room for every occurrence to be new (the rule for sets of unrelated
   // trees), up to a bound: what is never touched costs no memory, and the
   // arrays are not copied as they grow.
@@ -366,7 +440,7 @@ ClusterSet collectClusters(std::vector<rooted::EdgeList> const& edges,
       collector.index.reserve(std::min((set.frequency.size() - before) * (edges.size() - 2),
                                        room));
   }
-  return set;
+  return std::move(collector.set);
 }
 
 bool bitsetBefore(ClusterSet const& set, int a, int b) {

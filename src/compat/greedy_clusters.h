@@ -7,6 +7,7 @@
 #include "tree/edge_input.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace greedy {
@@ -91,6 +92,34 @@ using platform::prefetch;
 // cluster occurrence, so a cluster counts at most once per tree.
 ClusterSet collectClusters(std::vector<rooted::EdgeList> const& edges,
                            int nTip);
+
+struct Collector;
+
+// The same count built tree by tree, so that a sample need not be held:
+// trees added one at a time, and other collectors' counts merged in, give
+// exactly the set collectClusters gives for all those trees in that order
+// (cluster ids, counts and first occurrences alike). A collector never
+// calls R, so one may be filled on each thread.
+struct ClusterCollector {
+  explicit ClusterCollector(int nTip);
+  ClusterCollector(ClusterCollector&&) noexcept;
+  ClusterCollector& operator=(ClusterCollector&&) noexcept;
+  ~ClusterCollector();
+
+  void add(rooted::EdgeList const& tree);
+  // The clusters of the other collector's trees, counted after this one's.
+  void merge(ClusterCollector const& other);
+  // The same from a set and its clusters' keys (by id), of `trees` trees.
+  void merge(ClusterSet const& other, std::vector<rooted::ClusterKey> const& keys, int trees);
+
+  ClusterSet const& set() const;
+  std::vector<rooted::ClusterKey> const& keys() const;  // by cluster id
+  int trees() const;
+  // The id of the cluster with this key and size, or -1.
+  int find(rooted::ClusterKey key, int size) const;
+
+  std::unique_ptr<Collector> state;
+};
 
 // Word order read tip by tip: taking words from word 0 and bits from bit 59
 // down, position q = 60 * word + 59 - bit, a cluster comes later the sooner

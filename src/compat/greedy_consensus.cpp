@@ -268,8 +268,11 @@ rooted::Tree toRootedTree(Consensus const& cons, int nTip) {
 }  // namespace
 
 std::string compat::greedyConsensus(std::vector<rooted::EdgeList> const& edges, int nTip) {
-  const int nTrees = static_cast<int>(edges.size());
-  ClusterSet set = greedy::collectClusters(edges, nTip);
+  return greedyConsensus(greedy::collectClusters(edges, nTip), static_cast<int>(edges.size()),
+                         nTip);
+}
+
+std::string compat::greedyConsensus(ClusterSet const& set, int nTrees, int nTip) {
   const std::vector<int> order = trialOrder(set, nTrees);
 
   Scan scan{set, starConsensus(nTip), std::vector<int>(set.count(), -1)};
