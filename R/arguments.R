@@ -28,3 +28,12 @@ check_rooted <- function(rooted, caller) {
     stop(caller, ": rooted must be TRUE, FALSE or NULL", call. = FALSE)
   rooted
 }
+
+# parallel = "threads" or "future" (the first when not chosen).
+check_parallel <- function(parallel, caller) {
+  choices <- c("threads", "future")
+  if (identical(parallel, choices)) return("threads")
+  if (!is.character(parallel) || length(parallel) != 1L || !(parallel %in% choices))
+    stop(caller, ": parallel must be \"threads\" or \"future\"", call. = FALSE)
+  parallel
+}

@@ -1,63 +1,92 @@
 # The consensus methods on ape trees. Each takes the trees (a multiPhylo, a
-# list of phylo or a tree file's name) and returns a labelled phylo whose
-# node.label holds the support of each inner node. The trees cross into
-# native code once: one routine checks them, matches their tips by label,
-# runs the method and builds the result with its support.
+# list of phylo, or the names of tree files, one run per file) and returns a
+# labelled phylo whose node.label holds the support of each inner node. Ape
+# trees cross into native code once: one routine checks them, matches their
+# tips by label, runs the method and builds the result with its support.
+# Files are read natively by the sample reader and never become R trees.
 
-cluster_consensus <- function(method, trees, caller, rooted, min_nodes = TRUE) {
+cluster_consensus <- function(method, trees, caller, rooted, burnin, threads, parallel,
+                              min_nodes = TRUE) {
   rooted <- check_rooted(rooted, caller)
-  .Call(`_Palvetra_clusterConsensusPhyloCpp`, tree_list(trees, caller), method,
-        rooted, caller, min_nodes)
+  threads <- check_count(threads, "threads", caller, 0L, 1024L)
+  parallel <- check_parallel(parallel, caller)
+  if (is_tree_files(trees))
+    return(sample_consensus(method, trees, caller, rooted, burnin, threads, parallel,
+                            method_options(min_nodes = min_nodes)))
+  trees <- burn_in(tree_list(trees, caller), burnin, caller)
+  .Call(`_Palvetra_clusterConsensusPhyloCpp`, trees, method, rooted, caller, min_nodes)
 }
 
-greedy_consensus <- function(trees, rooted = NULL) {
-  cluster_consensus("greedy", trees, "greedy_consensus", rooted)
+split_consensus <- function(method, trees, caller, burnin, threads, parallel, options) {
+  threads <- check_count(threads, "threads", caller, 0L, 1024L)
+  parallel <- check_parallel(parallel, caller)
+  if (is_tree_files(trees))
+    return(sample_consensus(method, trees, caller, NA, burnin, threads, parallel, options))
+  trees <- burn_in(tree_list(trees, caller), burnin, caller)
+  .Call(`_Palvetra_splitConsensusPhyloCpp`, trees, method, caller, options$start_majority,
+        options$start_greedy, options$best_improvement, options$normalize, threads)
 }
 
-loose_consensus <- function(trees, rooted = NULL) {
-  cluster_consensus("loose", trees, "loose_consensus", rooted)
+greedy_consensus <- function(trees, rooted = NULL, burnin = 0, threads = 1L,
+                             parallel = c("threads", "future")) {
+  cluster_consensus("greedy", trees, "greedy_consensus", rooted, burnin, threads, parallel)
 }
 
-majority_plus_consensus <- function(trees, rooted = NULL) {
-  cluster_consensus("majority_plus", trees, "majority_plus_consensus", rooted)
+loose_consensus <- function(trees, rooted = NULL, burnin = 0, threads = 1L,
+                            parallel = c("threads", "future")) {
+  cluster_consensus("loose", trees, "loose_consensus", rooted, burnin, threads, parallel)
 }
 
-frequency_difference_consensus <- function(trees, rooted = NULL) {
+majority_plus_consensus <- function(trees, rooted = NULL, burnin = 0, threads = 1L,
+                                    parallel = c("threads", "future")) {
+  cluster_consensus("majority_plus", trees, "majority_plus_consensus", rooted, burnin,
+                    threads, parallel)
+}
+
+frequency_difference_consensus <- function(trees, rooted = NULL, burnin = 0, threads = 1L,
+                                           parallel = c("threads", "future")) {
   cluster_consensus("frequency_difference", trees, "frequency_difference_consensus",
-                    rooted)
+                    rooted, burnin, threads, parallel)
 }
 
-adams_consensus <- function(trees, rooted = NULL) {
-  cluster_consensus("adams", trees, "adams_consensus", rooted)
+adams_consensus <- function(trees, rooted = NULL, burnin = 0, threads = 1L,
+                            parallel = c("threads", "future")) {
+  cluster_consensus("adams", trees, "adams_consensus", rooted, burnin, threads, parallel)
 }
 
-rstar_consensus <- function(trees, rooted = NULL) {
-  cluster_consensus("rstar", trees, "rstar_consensus", rooted)
+rstar_consensus <- function(trees, rooted = NULL, burnin = 0, threads = 1L,
+                            parallel = c("threads", "future")) {
+  cluster_consensus("rstar", trees, "rstar_consensus", rooted, burnin, threads, parallel)
 }
 
-local_consensus <- function(trees, min_nodes = TRUE, rooted = NULL) {
+local_consensus <- function(trees, min_nodes = TRUE, rooted = NULL, burnin = 0,
+                            threads = 1L, parallel = c("threads", "future")) {
   caller <- "local_consensus"
   check_flag(min_nodes, "min_nodes", caller)
-  cluster_consensus("local", trees, caller, rooted, min_nodes)
+  cluster_consensus("local", trees, caller, rooted, burnin, threads, parallel, min_nodes)
 }
 
 quartet_consensus <- function(trees, start = c("empty", "majority", "greedy"),
-                              best_improvement = FALSE) {
+                              best_improvement = FALSE, burnin = 0, threads = 1L,
+                              parallel = c("threads", "future")) {
   caller <- "quartet_consensus"
   start <- match.arg(start)
   check_flag(best_improvement, "best_improvement", caller)
-  .Call(`_Palvetra_splitConsensusPhyloCpp`, tree_list(trees, caller), "quartet",
-        caller, start == "majority", start == "greedy", best_improvement, FALSE, 1L)
+  split_consensus("quartet", trees, caller, burnin, threads, parallel,
+                  method_options(start_majority = start == "majority",
+                                 start_greedy = start == "greedy",
+                                 best_improvement = best_improvement, normalize = FALSE))
 }
 
 transfer_consensus <- function(trees, normalize = TRUE,
                                best_improvement = FALSE,
-                               start = c("empty", "majority"), threads = 1L) {
+                               start = c("empty", "majority"), threads = 1L, burnin = 0,
+                               parallel = c("threads", "future")) {
   caller <- "transfer_consensus"
   start <- match.arg(start)
   check_flag(normalize, "normalize", caller)
   check_flag(best_improvement, "best_improvement", caller)
-  threads <- check_count(threads, "threads", caller, 0L, 1024L)
-  .Call(`_Palvetra_splitConsensusPhyloCpp`, tree_list(trees, caller), "transfer",
-        caller, start == "majority", FALSE, best_improvement, normalize, threads)
+  split_consensus("transfer", trees, caller, burnin, threads, parallel,
+                  method_options(start_majority = start == "majority",
+                                 best_improvement = best_improvement, normalize = normalize))
 }

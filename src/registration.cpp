@@ -19,6 +19,7 @@
 #include "phylo/consensus_phylo.h"
 #include "quartet/quartet_consensus.h"
 #include "rstar/rstar_consensus.h"
+#include "sample/sample_consensus.h"
 #include "transfer/transfer_consensus.h"
 #include "treefile/tree_text.h"
 
@@ -165,6 +166,33 @@ SEXP _Palvetra_bhvTriplesPhyloCpp(SEXP trees, SEXP rooted, SEXP caller) {
   return callNative("bhvTriplesPhyloCpp", bhvTriplesPhyloCpp, trees, rooted, caller);
 }
 
+SEXP _Palvetra_sampleConsensusCpp(SEXP files, SEXP burnin, SEXP method, SEXP rooted,
+                                   SEXP caller, SEXP threads, SEXP options) {
+  return callNative("sampleConsensusCpp", sampleConsensusCpp, files, burnin, method, rooted,
+                    caller, threads, options);
+}
+
+SEXP _Palvetra_sampleProbeCpp(SEXP files, SEXP burnin, SEXP caller) {
+  return callNative("sampleProbeCpp", sampleProbeCpp, files, burnin, caller);
+}
+
+SEXP _Palvetra_sampleTreeCountsCpp(SEXP files, SEXP caller) {
+  return callNative("sampleTreeCountsCpp", sampleTreeCountsCpp, files, caller);
+}
+
+SEXP _Palvetra_samplePartCpp(SEXP files, SEXP first, SEXP last, SEXP burnin, SEXP labels,
+                             SEXP reference, SEXP counting, SEXP reroot, SEXP caller,
+                             SEXP threads) {
+  return callNative("samplePartCpp", samplePartCpp, files, first, last, burnin, labels,
+                    reference, counting, reroot, caller, threads);
+}
+
+SEXP _Palvetra_partsConsensusCpp(SEXP parts, SEXP labels, SEXP method, SEXP rooted,
+                                 SEXP caller, SEXP threads, SEXP options) {
+  return callNative("partsConsensusCpp", partsConsensusCpp, parts, labels, method, rooted,
+                    caller, threads, options);
+}
+
 }  // extern "C"
 
 namespace {
@@ -198,6 +226,12 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_clusterConsensusPhyloCpp, 5),
     PALVETRA_ROUTINE(_Palvetra_splitConsensusPhyloCpp, 8),
     PALVETRA_ROUTINE(_Palvetra_bhvTriplesPhyloCpp, 3),
+    // behind the consensus functions given tree files
+    PALVETRA_ROUTINE(_Palvetra_sampleConsensusCpp, 7),
+    PALVETRA_ROUTINE(_Palvetra_sampleProbeCpp, 3),
+    PALVETRA_ROUTINE(_Palvetra_sampleTreeCountsCpp, 2),
+    PALVETRA_ROUTINE(_Palvetra_samplePartCpp, 10),
+    PALVETRA_ROUTINE(_Palvetra_partsConsensusCpp, 7),
     // internal, for the tests only
     PALVETRA_ROUTINE(_Palvetra_transfer_table_budget_internal, 1),
     // internal: the quartet tally alone, for the tests and benchmarks

@@ -64,13 +64,6 @@ bool useRoots(SEXP rooted, phylo::TreeSet const& set, char const* caller) {
   return flag != 0;
 }
 
-std::vector<double> proportions(std::vector<int> const& counts, std::size_t trees) {
-  std::vector<double> out(counts.size());
-  for (std::size_t i = 0; i < counts.size(); ++i)
-    out[i] = static_cast<double>(counts[i]) / static_cast<double>(trees);
-  return out;
-}
-
 // The rows of the chosen splits.
 Rcpp::RawMatrix chosenSplits(Rcpp::List const& selection) {
   Rcpp::LogicalVector included = selection["included"];
@@ -88,27 +81,47 @@ Rcpp::RawMatrix chosenSplits(Rcpp::List const& selection) {
 
 }  // namespace
 
-Rcpp::List clusterConsensusPhyloCpp(SEXP trees, std::string method, SEXP rooted,
-                                    std::string caller, bool minNodes) {
-  char const* who = caller.c_str();
-  ClusterMethod const& run = clusterMethod(method);
-  phylo::TreeSet set = phylo::readPhyloTrees(trees, who, phylo::ReadOptions{});
-  const int n = set.nTip();
+std::vector<double> phylo::proportions(std::vector<int> const& counts, std::size_t trees) {
+  std::vector<double> out(counts.size());
+  for (std::size_t i = 0; i < counts.size(); ++i)
+    out[i] = static_cast<double>(counts[i]) / static_cast<double>(trees);
+  return out;
+}
+
+void phylo::checkClusterTips(std::string const& method, int n, char const* who) {
   if (n < 2) Rcpp::stop("%s: the trees need at least two tips", who);
   if (method == "local" && n > 20)
     Rcpp::stop("%s: the local consensus takes at most 20 tips, not %d", who, n);
+}
+
+Rcpp::List clusterConsensusPhyloCpp(SEXP trees, std::string method, SEXP rooted,
+                                    std::string caller, bool minNodes) {
+  char const* who = caller.c_str();
+  clusterMethod(method);
+  phylo::TreeSet set = phylo::readPhyloTrees(trees, who, phylo::ReadOptions{});
+  phylo::checkClusterTips(method, set.nTip(), who);
   const bool asRooted = useRoots(rooted, set, who);
+  return phylo::clusterConsensusOf(set.trees, set.labels, method, asRooted, who, minNodes);
+}
+
+Rcpp::List phylo::clusterConsensusOf(std::vector<rooted::EdgeList>& trees,
+                                     Rcpp::CharacterVector const& labels,
+                                     std::string const& method, bool asRooted,
+                                     char const* who, bool minNodes) {
+  ClusterMethod const& run = clusterMethod(method);
+  const int n = static_cast<int>(labels.size());
+  checkClusterTips(method, n, who);
   // Rooted next to tip 1, the trees' clusters are their splits.
   if (!asRooted && n > 2)
-    for (rooted::EdgeList& tree : set.trees) tree = rooted::rootAtFirstTip(tree);
-  const std::string text = entry::asCaller(who, [&] { return run.run(set.trees, n, minNodes); });
+    for (rooted::EdgeList& tree : trees) tree = rooted::rootAtFirstTip(tree);
+  const std::string text = entry::asCaller(who, [&] { return run.run(trees, n, minNodes); });
   if (text.empty()) Rcpp::stop("%s: no tree displays what the input trees agree on", who);
   rooted::EdgeList result = phylo::treeFromNewick(text, n);
   // A two-child root next to tip 1 (tip 1 beside all the other tips, a
   // split no tree can lack) goes, so that the result is unrooted.
   if (!asRooted && n > 2) phylo::unrootTwoChildRoot(result);
-  const std::vector<int> support = rooted::clusterSupport(set.trees, result, !asRooted);
-  return phylo::phyloObject(result, set.labels, proportions(support, set.trees.size()),
+  const std::vector<int> support = rooted::clusterSupport(trees, result, !asRooted);
+  return phylo::phyloObject(result, labels, proportions(support, trees.size()),
                             phylo::ElementOrder::countFirst);
 }
 
@@ -116,15 +129,26 @@ Rcpp::List splitConsensusPhyloCpp(SEXP trees, std::string method, std::string ca
                                   bool startMajority, bool startGreedy,
                                   bool bestImprovement, bool normalize, int threads) {
   char const* who = caller.c_str();
+  if (method != "quartet" && method != "transfer")
+    Rcpp::stop("Internal error: no split consensus method \"%s\"", method);
+  phylo::TreeSet set = phylo::readPhyloTrees(trees, who, phylo::ReadOptions{});
+  return phylo::splitConsensusOf(set.trees, set.labels, method, who, startMajority,
+                                 startGreedy, bestImprovement, normalize, threads);
+}
+
+Rcpp::List phylo::splitConsensusOf(std::vector<rooted::EdgeList> const& trees,
+                                   Rcpp::CharacterVector const& labels,
+                                   std::string const& method, char const* who,
+                                   bool startMajority, bool startGreedy, bool bestImprovement,
+                                   bool normalize, int threads) {
   const bool quartet = method == "quartet";
   if (!quartet && method != "transfer")
     Rcpp::stop("Internal error: no split consensus method \"%s\"", method);
-  phylo::TreeSet set = phylo::readPhyloTrees(trees, who, phylo::ReadOptions{});
-  const int n = set.nTip();
+  const int n = static_cast<int>(labels.size());
   if (n < 2) Rcpp::stop("%s: the trees need at least two tips", who);
   if (quartet && (n < 4 || n > 100))
     Rcpp::stop("%s: the quartet consensus takes 4 to 100 tips, not %d", who, n);
-  Rcpp::List splits = phylo::splitMatrices(set.trees);
+  Rcpp::List splits = phylo::splitMatrices(trees);
   Rcpp::List selection = entry::asCaller(who, [&] {
     auto flag = [](bool b) { return Rcpp::wrap(b); };
     return quartet ? cpp_quartet_consensus(splits, n, flag(startMajority), flag(startGreedy),
@@ -133,9 +157,8 @@ Rcpp::List splitConsensusPhyloCpp(SEXP trees, std::string method, std::string ca
                                             flag(startMajority), threads);
   });
   rooted::EdgeList result = phylo::treeFromSplits(chosenSplits(selection), n);
-  const std::vector<int> support = rooted::clusterSupport(set.trees, result, true);
-  Rcpp::List tree = phylo::phyloObject(result, set.labels,
-                                       proportions(support, set.trees.size()),
+  const std::vector<int> support = rooted::clusterSupport(trees, result, true);
+  Rcpp::List tree = phylo::phyloObject(result, labels, proportions(support, trees.size()),
                                        phylo::ElementOrder::labelsFirst);
   // ape's reorder leaves a star without its order, as the R functions
   // always returned it

@@ -7,6 +7,9 @@
 #include <Rcpp.h>
 
 #include <string>
+#include <vector>
+
+#include "tree/edge_input.h"
 
 // A cluster method ("greedy", "loose", "majority_plus",
 // "frequency_difference", "adams", "rstar", "local") on a list of phylo:
@@ -21,5 +24,26 @@ Rcpp::List clusterConsensusPhyloCpp(SEXP trees, std::string method, SEXP rooted,
 Rcpp::List splitConsensusPhyloCpp(SEXP trees, std::string method, std::string caller,
                                   bool startMajority, bool startGreedy,
                                   bool bestImprovement, bool normalize, int threads);
+
+namespace phylo {
+
+// The same methods on trees already read and checked (tips 1..labels'
+// size), whoever read them: `asRooted` as decided for the trees (when
+// FALSE the trees are rooted next to tip 1 here), errors naming `caller`.
+Rcpp::List clusterConsensusOf(std::vector<rooted::EdgeList>& trees,
+                              Rcpp::CharacterVector const& labels, std::string const& method,
+                              bool asRooted, char const* caller, bool minNodes);
+Rcpp::List splitConsensusOf(std::vector<rooted::EdgeList> const& trees,
+                            Rcpp::CharacterVector const& labels, std::string const& method,
+                            char const* caller, bool startMajority, bool startGreedy,
+                            bool bestImprovement, bool normalize, int threads);
+
+// Stops unless the cluster method takes trees of n tips.
+void checkClusterTips(std::string const& method, int n, char const* caller);
+
+// The support proportions of counts over `trees` trees.
+std::vector<double> proportions(std::vector<int> const& counts, std::size_t trees);
+
+}  // namespace phylo
 
 #endif

@@ -185,10 +185,52 @@ bool readAsR(char const* first, char const* last, double& value) {
 }
 
 // Reads ":number" if present; returns whether a length was read.
+// The common length, a plain decimal ending at a delimiter, read in the one
+// pass that finds its end; false (nothing read) for anything else.
+bool readPlainLength(TextCursor& cursor, double& length) {
+  static double const kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  char const* const text = cursor.begin;
+  std::size_t p = cursor.pos;
+  const std::size_t size = cursor.size;
+  if (p < size && text[p] == '+') ++p;
+  bool negative = false;
+  if (p < size && text[p] == '-' && p == cursor.pos) {
+    negative = true;
+    ++p;
+  }
+  std::uint64_t mantissa = 0;
+  int significant = 0, fraction = 0;
+  bool digit = false, point = false;
+  for (; p < size; ++p) {
+    const char c = text[p];
+    if (c >= '0' && c <= '9') {
+      digit = true;
+      if (mantissa != 0 || c != '0') {
+        if (++significant > 15) return false;
+      }
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+      if (point && ++fraction > 22) return false;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (!digit || (p < size && isLabelByte(text[p]))) return false;
+  const double v = static_cast<double>(mantissa) / kPowers[fraction];
+  length = negative ? -v : v;
+  cursor.pos = p;
+  skipBlanks(cursor);
+  return true;
+}
+
 bool readLength(TextCursor& cursor, double& length) {
   if (cursor.peek() != ':') return false;
   ++cursor.pos;
   skipBlanks(cursor);
+  if (readPlainLength(cursor, length)) return true;
   std::size_t start = cursor.pos;
   std::size_t pos = start;
   while (pos < cursor.size && isLabelByte(cursor.begin[pos])) ++pos;
@@ -273,7 +315,7 @@ void parseNewickTree(TextCursor& cursor, LabelPool& pool,
   skipBlanks(cursor);
   for (;;) {
     // A node begins here.
-    cursor.poll.add(1);
+    cursor.work(1);
     skipBlanks(cursor);
     if (cursor.peek() == '(') {
       if (tree.nNode == std::numeric_limits<std::int32_t>::max()) {

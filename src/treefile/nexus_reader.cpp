@@ -20,6 +20,8 @@ bool isWordByte(char c) {
   }
 }
 
+}  // namespace
+
 bool sameWord(std::string_view word, char const* upper) {
   std::size_t i = 0;
   for (; upper[i] != '\0'; ++i) {
@@ -57,8 +59,7 @@ void expectByte(TextCursor& cursor, char c, char const* expected) {
   ++cursor.pos;
 }
 
-void readTranslation(TextCursor& cursor, TreeFileContent& content,
-                     Translation& table) {
+void readTranslation(TextCursor& cursor, LabelPool& pool, Translation& table) {
   std::string scratch;
   bool quoted;
   skipBlanks(cursor);
@@ -81,8 +82,7 @@ void readTranslation(TextCursor& cursor, TreeFileContent& content,
     if (label.empty() && !quoted) {
       failAt(cursor, labelStart, "a tip label after the TRANSLATE key");
     }
-    std::int32_t id = quoted ? content.pool.internOwned(scratch)
-                             : content.pool.intern(label);
+    std::int32_t id = quoted ? pool.internOwned(scratch) : pool.intern(label);
     if (!table.key.insert(key, id)) {
       failAtLabel(cursor, keyStart, "a key not already in the TRANSLATE table", key);
     }
@@ -99,9 +99,11 @@ void readTranslation(TextCursor& cursor, TreeFileContent& content,
     }
     failAt(cursor, cursor.pos, "',' or ';' in the TRANSLATE table");
   }
-  table.isValue.assign(content.pool.labels.size(), 0);
+  table.isValue.assign(pool.labels.size(), 0);
   for (std::int32_t id : table.values) table.isValue[static_cast<std::size_t>(id)] = 1;
 }
+
+namespace {
 
 // Passes over the rest of a command through its ';'.
 void skipCommand(TextCursor& cursor, std::size_t blockStart) {
@@ -149,7 +151,7 @@ bool readTreesBlock(TextCursor& cursor, std::int64_t skip, std::int64_t limit,
     }
     if (!quoted && sameWord(command, "TRANSLATE")) {
       content.translations.emplace_back();
-      readTranslation(cursor, content, content.translations.back());
+      readTranslation(cursor, content.pool, content.translations.back());
       translation = &content.translations.back();
       continue;
     }

@@ -16,16 +16,19 @@ bool isBlank(char c);
 
 std::string lineColumn(TextCursor const& cursor, std::size_t offset) {
   if (offset > cursor.size) offset = cursor.size;
-  std::int64_t line = 1;
+  std::int64_t line = cursor.line0;
   std::size_t lineStart = 0;
+  bool newline = false;
   for (std::size_t i = 0; i < offset; ++i) {
     if (cursor.begin[i] == '\n') {
       ++line;
       lineStart = i + 1;
+      newline = true;
     }
   }
-  return "line " + std::to_string(line) + ", column " +
-         std::to_string(offset - lineStart + 1);
+  const std::int64_t column = newline ? static_cast<std::int64_t>(offset - lineStart) + 1
+                                      : cursor.column0 + static_cast<std::int64_t>(offset);
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
 namespace {

@@ -63,12 +63,23 @@ std::vector<char> decompressText(char const* data, std::size_t size, Compression
                                  entry::InterruptPoll& poll);
 
 // The text being read, with the reading position. Every access checks the
-// position against the end, so a truncated file never reads past it.
+// position against the end, so a truncated file never reads past it. A
+// cursor over a piece of a longer text knows where the piece starts
+// (`line0`, `column0`: the line and column of begin[0]), so that messages
+// place their offsets in the whole text; one read off R's thread has
+// `pollsR` clear and never asks R for an interrupt.
 struct TextCursor {
   char const* begin = nullptr;
   std::size_t size = 0;
   std::size_t pos = 0;
   entry::InterruptPoll poll;
+  bool pollsR = true;
+  std::int64_t line0 = 1;
+  std::int64_t column0 = 1;
+
+  void work(std::int64_t units) {
+    if (pollsR) poll.add(units);
+  }
 
   bool atEnd() const { return pos >= size; }
   char peek() const { return pos < size ? begin[pos] : '\0'; }
@@ -181,6 +192,17 @@ struct TreeCount {
 // NEXUS: the trees of every TREES block, after the "#NEXUS" token.
 TreeCount readNexusTrees(TextCursor& cursor, std::int64_t skip, std::int64_t limit,
                          TreeFileContent& content);
+
+// Pieces of the NEXUS reader that the sample reader shares.
+// Whether `word` is `upper` in any case.
+bool sameWord(std::string_view word, char const* upper);
+// A word or a quoted token at the cursor (after blanks); empty when the
+// next byte is punctuation or the text ends. `quoted` tells which.
+std::string_view readWord(TextCursor& cursor, std::string& scratch, bool& quoted);
+// The byte `c` after blanks, or an error saying `expected`.
+void expectByte(TextCursor& cursor, char c, char const* expected);
+// A TRANSLATE command's table, after the word TRANSLATE, through its ';'.
+void readTranslation(TextCursor& cursor, LabelPool& pool, Translation& table);
 
 }  // namespace treefile
 

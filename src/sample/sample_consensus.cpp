@@ -1,0 +1,322 @@
+#include "sample/sample_consensus.h"
+
+#include "compat/compat_consensus.h"
+#include "compat/greedy_clusters.h"
+#include "entry/caller_errors.h"
+#include "phylo/consensus_phylo.h"
+#include "phylo/phylo_writer.h"
+#include "sample/counted_support.h"
+#include "sample/sample_parts.h"
+#include "tree/edge_order.h"
+#include "treefile/sample_reader.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using rooted::EdgeList;
+using treefile::SampleOptions;
+using treefile::SampleRun;
+using treefile::SampleSink;
+using treefile::SampleSummary;
+
+char const* const kMethods[] = {"greedy", "loose", "majority_plus", "frequency_difference",
+                                "adams", "rstar", "local", "quartet", "transfer"};
+
+void checkMethod(std::string const& method) {
+  for (char const* m : kMethods)
+    if (method == m) return;
+  Rcpp::stop("Internal error: no consensus method \"%s\"", method);
+}
+
+bool countsClusters(std::string const& method) { return method == "greedy"; }
+bool choosesSplits(std::string const& method) {
+  return method == "quartet" || method == "transfer";
+}
+
+std::string nativeText(SEXP s) { return Rf_translateChar(s); }
+
+std::vector<SampleRun> runsOf(Rcpp::CharacterVector const& files,
+                              Rcpp::NumericVector const& burnin) {
+  if (files.size() == 0 || burnin.size() != files.size())
+    Rcpp::stop("Internal error: one burn-in per file");
+  std::vector<SampleRun> runs(files.size());
+  for (R_xlen_t i = 0; i < files.size(); ++i) {
+    if (STRING_ELT(files, i) == NA_STRING) Rcpp::stop("Internal error: a file name is NA");
+    runs[i].path = nativeText(STRING_ELT(files, i));
+    runs[i].nativePath = R_ExpandFileName(runs[i].path.c_str());
+    runs[i].burnin = burnin[i];
+  }
+  return runs;
+}
+
+Rcpp::CharacterVector labelVector(std::vector<std::string> const& labels) {
+  Rcpp::CharacterVector out(static_cast<R_xlen_t>(labels.size()));
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    if (labels[i].size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
+      Rcpp::stop("Internal error: a label of 2^31 bytes or more");
+    SET_STRING_ELT(out, static_cast<R_xlen_t>(i),
+                   Rf_mkCharLenCE(labels[i].data(), static_cast<int>(labels[i].size()),
+                                  CE_NATIVE));
+  }
+  return out;
+}
+
+std::vector<std::string> labelStrings(Rcpp::CharacterVector const& labels) {
+  std::vector<std::string> out;
+  out.reserve(labels.size());
+  for (R_xlen_t i = 0; i < labels.size(); ++i)
+    out.emplace_back(CHAR(STRING_ELT(labels, i)), static_cast<std::size_t>(LENGTH(STRING_ELT(labels, i))));
+  return out;
+}
+
+SampleSink noSink() {
+  SampleSink sink;
+  sink.take = [](std::size_t, EdgeList&&) {};
+  sink.merge = [](std::size_t) {};
+  return sink;
+}
+
+// The first tree the runs leave: the sample's tips and its root.
+SampleSummary probeSample(std::vector<SampleRun> const& runs, std::string const& caller) {
+  SampleOptions options;
+  options.caller = caller;
+  options.labelsOnly = true;
+  return treefile::readSample(runs, options, noSink());
+}
+
+struct CountedSample {
+  greedy::ClusterCollector counts;
+  SampleSummary summary;
+};
+
+// Each chunk's clusters counted on the thread that read it, the trees
+// dropped, the counts merged in chunk order.
+CountedSample countSample(std::vector<SampleRun> const& runs, SampleOptions const& options,
+                          bool reroot) {
+  const int n = static_cast<int>(options.labels.size());
+  std::vector<greedy::ClusterCollector> slots;
+  slots.reserve(treefile::kSampleSlots);
+  for (std::size_t k = 0; k < treefile::kSampleSlots; ++k) slots.emplace_back(n);
+  CountedSample out{greedy::ClusterCollector(n), SampleSummary()};
+  SampleSink sink;
+  sink.take = [&](std::size_t k, EdgeList&& tree) {
+    if (reroot)
+      slots[k].add(rooted::rootAtFirstTip(tree));
+    else
+      slots[k].add(tree);
+  };
+  sink.merge = [&](std::size_t k) {
+    out.counts.merge(slots[k]);
+    slots[k] = greedy::ClusterCollector(n);
+  };
+  out.summary = treefile::readSample(runs, options, sink);
+  return out;
+}
+
+std::vector<EdgeList> keepSample(std::vector<SampleRun> const& runs, SampleOptions const& options,
+                                 SampleSummary& summary) {
+  std::vector<std::vector<EdgeList>> slots(treefile::kSampleSlots);
+  std::vector<EdgeList> all;
+  SampleSink sink;
+  sink.take = [&](std::size_t k, EdgeList&& tree) { slots[k].push_back(std::move(tree)); };
+  sink.merge = [&](std::size_t k) {
+    for (EdgeList& tree : slots[k]) all.push_back(std::move(tree));
+    std::vector<EdgeList>().swap(slots[k]);
+  };
+  summary = treefile::readSample(runs, options, sink);
+  return all;
+}
+
+SampleOptions optionsAfter(SampleSummary const& probe, std::string const& caller, int threads) {
+  SampleOptions options;
+  options.caller = caller;
+  options.threads = threads;
+  options.labels = probe.labels;
+  options.reference = probe.reference;
+  return options;
+}
+
+// An explicit rooted = TRUE on trees ape calls unrooted is kept, with a
+// warning naming the first such tree.
+void warnUnrooted(int flag, bool allRooted, std::string const& file, std::int64_t tree,
+                  std::string const& caller) {
+  if (flag != TRUE || allRooted) return;
+  entry::warnSafely(caller + ": rooted = TRUE, but tree " + std::to_string(tree) + " of " +
+                    file +
+                    " is unrooted (its root has three or more children and no root edge); "
+                    "its root is taken as it is stored");
+}
+
+Rcpp::List countedConsensus(greedy::ClusterCollector const& counts,
+                            Rcpp::CharacterVector const& labels, bool asRooted,
+                            char const* who) {
+  const int n = static_cast<int>(labels.size());
+  const std::string text = entry::asCaller(
+      who, [&] { return compat::greedyConsensus(counts.set(), counts.trees(), n); });
+  EdgeList result = phylo::treeFromNewick(text, n);
+  if (!asRooted && n > 2) phylo::unrootTwoChildRoot(result);
+  const std::vector<int> support = sample::countedSupport(counts, result, !asRooted);
+  return phylo::phyloObject(result, labels,
+                            phylo::proportions(support, static_cast<std::size_t>(counts.trees())),
+                            phylo::ElementOrder::countFirst);
+}
+
+bool flagOf(Rcpp::List const& options, char const* name) {
+  return Rcpp::as<bool>(options[name]);
+}
+
+// A method that needs every tree, on the trees read.
+Rcpp::List keptConsensus(std::vector<EdgeList>& trees, Rcpp::CharacterVector const& labels,
+                         std::string const& method, int flag, bool allRooted,
+                         std::string const& unrootedFile, std::int64_t unrootedTree,
+                         std::string const& caller, int threads, Rcpp::List const& options) {
+  char const* who = caller.c_str();
+  if (choosesSplits(method))
+    return phylo::splitConsensusOf(trees, labels, method, who, flagOf(options, "start_majority"),
+                                   flagOf(options, "start_greedy"),
+                                   flagOf(options, "best_improvement"),
+                                   flagOf(options, "normalize"), threads);
+  warnUnrooted(flag, allRooted, unrootedFile, unrootedTree, caller);
+  const bool asRooted = flag == NA_LOGICAL ? allRooted : flag != 0;
+  return phylo::clusterConsensusOf(trees, labels, method, asRooted, who,
+                                   flagOf(options, "min_nodes"));
+}
+
+void checkTips(std::string const& method, int n, char const* who) {
+  if (choosesSplits(method)) {
+    if (n < 2) Rcpp::stop("%s: the trees need at least two tips", who);
+    if (method == "quartet" && (n < 4 || n > 100))
+      Rcpp::stop("%s: the quartet consensus takes 4 to 100 tips, not %d", who, n);
+  } else {
+    phylo::checkClusterTips(method, n, who);
+  }
+}
+
+std::string unrootedFileOf(std::vector<SampleRun> const& runs, SampleSummary const& s) {
+  return s.unrootedRun >= 0 ? runs[static_cast<std::size_t>(s.unrootedRun)].path : "";
+}
+
+}  // namespace
+
+Rcpp::List sampleConsensusCpp(Rcpp::CharacterVector files, Rcpp::NumericVector burnin,
+                              std::string method, SEXP rooted, std::string caller,
+                              int threads, Rcpp::List options) {
+  char const* who = caller.c_str();
+  checkMethod(method);
+  std::vector<SampleRun> runs = runsOf(files, burnin);
+  const SampleSummary probe = probeSample(runs, caller);
+  runs[0].first = probe.first[0];
+  const SampleOptions reading = optionsAfter(probe, caller, threads);
+  const int n = static_cast<int>(probe.labels.size());
+  checkTips(method, n, who);
+  const Rcpp::CharacterVector labels = labelVector(probe.labels);
+  const int flag = Rf_asLogical(rooted);
+  if (countsClusters(method)) {
+    // Counted as the first tree is rooted; should a later tree not be,
+    // the default (rooted NA) counts again with every tree unrooted.
+    bool asRooted = flag == NA_LOGICAL ? probe.firstRooted : flag != 0;
+    CountedSample sample = countSample(runs, reading, !asRooted && n > 2);
+    if (flag == NA_LOGICAL && asRooted && !sample.summary.allRooted) {
+      asRooted = false;
+      sample = countSample(runs, reading, n > 2);
+    }
+    warnUnrooted(flag, sample.summary.allRooted, unrootedFileOf(runs, sample.summary),
+                 sample.summary.unrootedTree, caller);
+    return countedConsensus(sample.counts, labels, asRooted, who);
+  }
+  SampleSummary summary;
+  std::vector<EdgeList> trees = keepSample(runs, reading, summary);
+  return keptConsensus(trees, labels, method, flag, summary.allRooted,
+                       unrootedFileOf(runs, summary), summary.unrootedTree, caller, threads,
+                       options);
+}
+
+Rcpp::List sampleProbeCpp(Rcpp::CharacterVector files, Rcpp::NumericVector burnin,
+                          std::string caller) {
+  std::vector<SampleRun> runs = runsOf(files, burnin);
+  const SampleSummary probe = probeSample(runs, caller);
+  return Rcpp::List::create(Rcpp::Named("labels") = labelVector(probe.labels),
+                            Rcpp::Named("rooted") = probe.firstRooted,
+                            Rcpp::Named("first") = static_cast<double>(probe.first[0]),
+                            Rcpp::Named("reference") = probe.reference);
+}
+
+Rcpp::NumericVector sampleTreeCountsCpp(Rcpp::CharacterVector files, std::string caller) {
+  std::vector<SampleRun> runs = runsOf(files, Rcpp::NumericVector(files.size()));
+  const std::vector<std::int64_t> counts = treefile::countSampleTrees(runs, caller);
+  return Rcpp::NumericVector(counts.begin(), counts.end());
+}
+
+Rcpp::RawVector samplePartCpp(Rcpp::CharacterVector files, Rcpp::NumericVector first,
+                              Rcpp::NumericVector last, Rcpp::NumericVector burnin,
+                              Rcpp::CharacterVector labels, std::string reference,
+                              bool counting, bool reroot, std::string caller, int threads) {
+  std::vector<SampleRun> runs = runsOf(files, burnin);
+  if (first.size() != files.size() || last.size() != files.size())
+    Rcpp::stop("Internal error: one range per file");
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (first[i] > 0) runs[i].first = static_cast<std::int64_t>(first[i]);
+    if (std::isfinite(last[i])) runs[i].last = static_cast<std::int64_t>(last[i]);
+  }
+  SampleOptions options;
+  options.caller = caller;
+  options.threads = threads;
+  options.labels = labelStrings(labels);
+  options.reference = reference;
+  if (options.labels.empty()) Rcpp::stop("Internal error: a part needs the labels");
+  const int n = static_cast<int>(options.labels.size());
+  auto rootsOf = [&](SampleSummary const& s) {
+    sample::PartRoots roots;
+    roots.firstRooted = s.firstRooted;
+    roots.allRooted = s.allRooted;
+    roots.unrootedFile = unrootedFileOf(runs, s);
+    roots.unrootedTree = s.unrootedTree;
+    return roots;
+  };
+  if (counting) {
+    CountedSample sample = countSample(runs, options, reroot && n > 2);
+    return sample::packCounts(sample.counts, rootsOf(sample.summary));
+  }
+  SampleSummary summary;
+  std::vector<EdgeList> trees = keepSample(runs, options, summary);
+  return sample::packTrees(trees, n, rootsOf(summary));
+}
+
+SEXP partsConsensusCpp(Rcpp::List parts, Rcpp::CharacterVector labels, std::string method,
+                       SEXP rooted, std::string caller, int threads, Rcpp::List options) {
+  char const* who = caller.c_str();
+  checkMethod(method);
+  const int n = static_cast<int>(labels.size());
+  checkTips(method, n, who);
+  const int flag = Rf_asLogical(rooted);
+  const bool counting = countsClusters(method);
+  greedy::ClusterCollector counts(n);
+  std::vector<EdgeList> trees;
+  sample::PartRoots roots;
+  for (R_xlen_t i = 0; i < parts.size(); ++i) {
+    if (TYPEOF(parts[i]) != RAWSXP) Rcpp::stop("%s: a worker returned no part", who);
+    const sample::UnpackedPart part = sample::unpackPart(
+        Rcpp::RawVector(parts[i]), who, counting ? &counts : nullptr, counting ? nullptr : &trees);
+    if (part.counts != counting || part.nTip != n)
+      Rcpp::stop("%s: a part returned by a worker is damaged", who);
+    if (i == 0) roots.firstRooted = part.roots.firstRooted;
+    if (!part.roots.allRooted && roots.allRooted) {
+      roots.allRooted = false;
+      roots.unrootedFile = part.roots.unrootedFile;
+      roots.unrootedTree = part.roots.unrootedTree;
+    }
+  }
+  if (counting) {
+    const bool asRooted = flag == NA_LOGICAL ? roots.firstRooted : flag != 0;
+    if (flag == NA_LOGICAL && asRooted && !roots.allRooted) return R_NilValue;
+    warnUnrooted(flag, roots.allRooted, roots.unrootedFile, roots.unrootedTree, caller);
+    return countedConsensus(counts, labels, asRooted, who);
+  }
+  return keptConsensus(trees, labels, method, flag, roots.allRooted, roots.unrootedFile,
+                       roots.unrootedTree, caller, threads, options);
+}
