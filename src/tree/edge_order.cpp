@@ -65,10 +65,10 @@ int onward(Neighbours const& adj, int v, int from) {
 
 }  // namespace
 
-bool isCladewise(EdgeList const& tree) {
+bool isCladewise(EdgeList const& tree, std::vector<int>& open) {
   // Open nodes from the root down; a row must leave the deepest open node
   // that still has children to come, so a closed node never reappears.
-  std::vector<int> open(1, tree.root);
+  open.assign(1, tree.root);
   const int m = tree.rows();
   for (int r = 0; r < m; ++r) {
     while (!open.empty() && open.back() != tree.parent[r]) open.pop_back();
@@ -79,7 +79,12 @@ bool isCladewise(EdgeList const& tree) {
 }
 
 void putCladewise(EdgeList& tree) {
-  if (isCladewise(tree)) {
+  std::vector<int> work;
+  putCladewise(tree, work);
+}
+
+void putCladewise(EdgeList& tree, std::vector<int>& work) {
+  if (isCladewise(tree, work)) {
     tree.preorder = true;
     return;
   }
