@@ -17,6 +17,7 @@
 #include "local/local_consensus.h"
 #include "phylo/bhv_phylo.h"
 #include "phylo/consensus_phylo.h"
+#include "phylo/tree_distances.h"
 #include "quartet/quartet_consensus.h"
 #include "rstar/rstar_consensus.h"
 #include "transfer/transfer_consensus.h"
@@ -165,6 +166,10 @@ SEXP _Palvetra_bhvTriplesPhyloCpp(SEXP trees, SEXP rooted, SEXP caller) {
   return callNative("bhvTriplesPhyloCpp", bhvTriplesPhyloCpp, trees, rooted, caller);
 }
 
+SEXP _Palvetra_rfDistancesPhyloCpp(SEXP trees, SEXP rooted, SEXP caller) {
+  return callNative("rfDistancesPhyloCpp", rfDistancesPhyloCpp, trees, rooted, caller);
+}
+
 }  // extern "C"
 
 namespace {
@@ -198,6 +203,7 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_clusterConsensusPhyloCpp, 5),
     PALVETRA_ROUTINE(_Palvetra_splitConsensusPhyloCpp, 8),
     PALVETRA_ROUTINE(_Palvetra_bhvTriplesPhyloCpp, 3),
+    PALVETRA_ROUTINE(_Palvetra_rfDistancesPhyloCpp, 3),
     // internal, for the tests only
     PALVETRA_ROUTINE(_Palvetra_transfer_table_budget_internal, 1),
     // internal: the quartet tally alone, for the tests and benchmarks

@@ -1,59 +1,17 @@
-// Clusters are named by their tip-key sums (tree/cluster_key.h), which each
-// tree adds up from its rows in one backward pass; the tree's own clusters
-// sit in a small open-addressing table that every node of every tree
-// probes once. A split is named by its side away from tip 1: the other
-// side's key is the whole set's minus this one's.
+// The supported tree's clusters sit in a small open-addressing table, by
+// their names (tree/cluster_names.h), that every node of every tree probes
+// once.
 #include "tree/cluster_support.h"
 
 #include "entry/interrupt_poll.h"
 #include "tree/cluster_key.h"
-#include "tree/edge_order.h"
+#include "tree/cluster_names.h"
 
 #include <cstdint>
 
 namespace rooted {
 
 namespace {
-
-// The key, size and tip-1 membership of every node's cluster; node arrays
-// are reused from one tree to the next.
-struct NodeClusters {
-  std::vector<ClusterKey> key;
-  std::vector<int> size;
-  std::vector<unsigned char> holdsFirstTip;
-};
-
-// Rows in preorder, read backwards, give each child's cluster before its
-// parent takes it in.
-void addUpClusters(EdgeList const& tree, std::vector<ClusterKey> const& tipKey,
-                   NodeClusters& out) {
-  const std::size_t slots = static_cast<std::size_t>(tree.nNode) + 1;
-  out.key.assign(slots, ClusterKey{});
-  out.size.assign(slots, 0);
-  out.holdsFirstTip.assign(slots, 0);
-  for (int t = 1; t <= tree.nTip; ++t) {
-    out.key[t] = tipKey[t - 1];
-    out.size[t] = 1;
-  }
-  out.holdsFirstTip[1] = 1;
-  for (int r = tree.rows() - 1; r >= 0; --r) {
-    const int p = tree.parent[r], c = tree.child[r];
-    out.key[p] += out.key[c];
-    out.size[p] += out.size[c];
-    out.holdsFirstTip[p] |= out.holdsFirstTip[c];
-  }
-}
-
-struct Named {
-  ClusterKey key;
-  int size;
-};
-
-// A cluster, or the side of its split away from tip 1.
-Named nameOf(NodeClusters const& c, int v, bool splits, ClusterKey const& whole, int nTip) {
-  if (!splits || !c.holdsFirstTip[v]) return {c.key[v], c.size[v]};
-  return {ClusterKey{whole.a - c.key[v].a, whole.b - c.key[v].b}, nTip - c.size[v]};
-}
 
 // The tree's distinct clusters, by name, each with its id.
 struct ClusterTable {
@@ -82,13 +40,6 @@ struct ClusterTable {
   }
 };
 
-EdgeList cladewiseCopy(EdgeList const& tree) {
-  EdgeList copy = tree;
-  putCladewise(copy);
-  return copy;
-}
-
-
 // The clusters of the supported tree: the table of its distinct names and
 // the id of each inner node's (-1 for numbers no node carries).
 struct TreeClusters {
@@ -104,7 +55,7 @@ TreeClusters treeClusters(EdgeList const& tree, bool splits, NodeClusters& clust
   const int nInner = std::max(tree.nNode - nTip, 0);
   out.tipKey = tipKeys(nTip);
   for (ClusterKey const& k : out.tipKey) out.whole += k;
-  addUpClusters(tree.preorder ? tree : cladewiseCopy(tree), out.tipKey, clusters);
+  addUpClusters(tree, out.tipKey, clusters);
   out.table = ClusterTable(nInner);
   out.idOfNode.assign(nInner, -1);
   for (int r = 0; r < tree.rows(); ++r) {
@@ -144,7 +95,7 @@ std::vector<int> clusterSupport(std::vector<EdgeList> const& trees,
   entry::InterruptPoll poll;
   for (std::size_t t = 0; t < trees.size(); ++t) {
     EdgeList const& other = trees[t];
-    addUpClusters(other.preorder ? other : cladewiseCopy(other), own.tipKey, clusters);
+    addUpClusters(other, own.tipKey, clusters);
     for (int r = 0; r < other.rows(); ++r) {
       const int v = other.child[r];
       if (v <= nTip) continue;
