@@ -53,12 +53,13 @@ void placePart(Tree const& tree1, SplitLayout const& layout1, Tree const& tree2,
     pairwiseConflicts(parts, k, tree1, layout1, tree2, layout2, ws.rows);
   RatioWorkspace& seq = ws.ratios;
   partRatios(ws.rows.data(), p, q, ws.lengthA.data(), ws.lengthB.data(), seq);
-  for (int i : seq.permA) ws.ratioA.push_back(a[i]);
-  for (int j : seq.permB) ws.ratioB.push_back(b[j]);
-  for (std::size_t r = 0; r < seq.endA.size(); ++r) {
-    const int a0 = r ? seq.endA[r - 1] : 0, b0 = r ? seq.endB[r - 1] : 0;
-    ws.placed.push_back({seq.turn[r], k, static_cast<int>(r), aBase + a0, aBase + seq.endA[r],
-                         bBase + b0, bBase + seq.endB[r], seq.normA[r], seq.normB[r]});
+  for (std::size_t r = 0; r < seq.sequence.size(); ++r) {
+    SequenceRatio const& s = seq.sequence[r];
+    const int a0 = static_cast<int>(ws.ratioA.size()), b0 = static_cast<int>(ws.ratioB.size());
+    for (int e = s.a0; e < s.a1; ++e) ws.ratioA.push_back(a[seq.outA[e]]);
+    for (int e = s.b0; e < s.b1; ++e) ws.ratioB.push_back(b[seq.outB[e]]);
+    ws.placed.push_back({s.turn, k, static_cast<int>(r), a0, a0 + (s.a1 - s.a0), b0,
+                         b0 + (s.b1 - s.b0), s.normA, s.normB});
   }
 }
 

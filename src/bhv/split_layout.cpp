@@ -6,6 +6,7 @@
 #include "transfer/bit_count.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace bhv {
 
@@ -55,6 +56,34 @@ bool placeSplits(Tree const& tree, SplitLayout& layout, std::vector<int>& owner)
   return true;
 }
 
+void listChildren(Tree const& tree, SplitLayout& layout) {
+  const int s = static_cast<int>(tree.splits.size());
+  auto slot = [s](int parent) { return parent < 0 ? s : parent; };
+  layout.childStart.assign(s + 2, 0);
+  for (int j = 1; j < tree.nTip; ++j) ++layout.childStart[slot(layout.tipParent[j]) + 1];
+  for (int i = 0; i < s; ++i) ++layout.childStart[slot(layout.splitParent[i]) + 1];
+  for (int k = 0; k <= s; ++k) layout.childStart[k + 1] += layout.childStart[k];
+  layout.children.resize(layout.childStart[s + 1]);
+  std::vector<int>& next = layout.slots;  // scratch until the table is built
+  next.assign(layout.childStart.begin(), layout.childStart.end() - 1);
+  for (int j = 1; j < tree.nTip; ++j) layout.children[next[slot(layout.tipParent[j])]++] = j;
+  for (int i = 0; i < s; ++i)
+    layout.children[next[slot(layout.splitParent[i])]++] = tree.nTip + i;
+}
+
+void fillSlots(SplitLayout& layout) {
+  const std::size_t s = layout.digest.size();
+  std::size_t capacity = 16;
+  while (capacity < 2 * s) capacity *= 2;
+  const std::size_t mask = capacity - 1;
+  layout.slots.assign(capacity, -1);
+  for (std::size_t j = 0; j < s; ++j) {
+    std::size_t h = layout.digest[j] & mask;
+    while (layout.slots[h] >= 0) h = (h + 1) & mask;
+    layout.slots[h] = static_cast<int>(j);
+  }
+}
+
 }  // namespace
 
 void layOutSplits(Tree const& tree, SplitLayout& layout, std::vector<int>& owner) {
@@ -67,7 +96,10 @@ void layOutSplits(Tree const& tree, SplitLayout& layout, std::vector<int>& owner
     layout.digest[i] = digestOf(bits);
   }
   sortBySize(layout, tree.nTip, owner);
+  layout.hasEmpty = s > 0 && layout.size[layout.bySize.back()] == 0;
   layout.nested = placeSplits(tree, layout, owner);
+  if (layout.nested) listChildren(tree, layout);
+  fillSlots(layout);
 }
 
 }  // namespace bhv

@@ -21,9 +21,17 @@ struct SplitLayout {
   // parent in the hierarchy), or -1 for none. Splits without tips have -1.
   std::vector<int> splitParent;
   std::vector<int> tipParent;
+  // Only when `nested`: the children of split i, and of the root as
+  // i = number of splits, in children[childStart[i] .. childStart[i + 1]),
+  // tips j as j and splits i as nTip + i.
+  std::vector<int> childStart, children;
   // Any two splits are nested or disjoint and no split is given twice:
   // false for a set of crossing splits, which is not a tree.
   bool nested = false;
+  bool hasEmpty = false;  // a split without tips on its side away from tip 1
+  // The splits by digest, open addressing over a power-of-two table (-1:
+  // empty); equal splits lie along a probe run in split order.
+  std::vector<int> slots;
 };
 
 // Fills `layout` for `tree`, reusing its storage; `owner` is scratch.

@@ -1,9 +1,12 @@
 // In nested trees the part of a split is found from its parent: the nearest
-// common split above it. Crossing split sets (not trees, but a distance is
-// still asked of them) fall back to subset tests against the common splits.
+// common split above it; a part's items are the children of its top and of
+// its splits. Crossing split sets (not trees, but a distance is still asked
+// of them) fall back to subset tests against the common splits. Apart from
+// matching, the work of a pair is that of the splits without partner.
 #include "bhv/tree_parts.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -11,8 +14,14 @@ namespace bhv {
 
 namespace {
 
-// Open addressing over tree 2's digests; equal splits keep tree 2's order
-// along their probe run, so the first one not yet taken is found first.
+bool sameBits(SplitBits const& x, SplitBits const& y) {
+  for (std::size_t w = 0; w < x.size(); ++w) {
+    if (x[w] != y[w]) return false;
+  }
+  return true;
+}
+
+// Looks each split of tree 1 up in tree 2's table of digests.
 void matchCommonSplits(Tree const& tree1, SplitLayout const& layout1,
                        Tree const& tree2, SplitLayout const& layout2, TreeParts& parts) {
   const int s1 = static_cast<int>(tree1.splits.size());
@@ -20,21 +29,14 @@ void matchCommonSplits(Tree const& tree1, SplitLayout const& layout1,
   parts.partner1.assign(s1, -1);
   parts.partner2.assign(s2, -1);
   if (s1 == 0 || s2 == 0) return;
-  std::size_t capacity = 16;
-  while (capacity < 2 * static_cast<std::size_t>(s2)) capacity *= 2;
-  const std::size_t mask = capacity - 1;
-  parts.slots.assign(capacity, -1);
-  for (int j = 0; j < s2; ++j) {
-    std::size_t h = layout2.digest[j] & mask;
-    while (parts.slots[h] >= 0) h = (h + 1) & mask;
-    parts.slots[h] = j;
-  }
+  std::vector<int> const& slots = layout2.slots;
+  const std::size_t mask = slots.size() - 1;
   for (int i = 0; i < s1; ++i) {
     const std::uint64_t key = layout1.digest[i];
-    for (std::size_t h = key & mask; parts.slots[h] >= 0; h = (h + 1) & mask) {
-      const int j = parts.slots[h];
+    for (std::size_t h = key & mask; slots[h] >= 0; h = (h + 1) & mask) {
+      const int j = slots[h];
       if (parts.partner2[j] < 0 && layout2.digest[j] == key &&
-          tree2.splits[j].bits == tree1.splits[i].bits) {
+          sameBits(tree2.splits[j].bits, tree1.splits[i].bits)) {
         parts.partner1[i] = j;
         parts.partner2[j] = i;
         break;
@@ -44,21 +46,24 @@ void matchCommonSplits(Tree const& tree1, SplitLayout const& layout1,
 }
 
 // The key of a split's part: the tree-1 index of the common split whose
-// part it lies in, or -1 for part 0.
-void nestedKeys(SplitLayout const& layout1, SplitLayout const& layout2,
-                TreeParts& parts) {
-  parts.key1.assign(layout1.size.size(), -1);
-  for (int i : layout1.bySize) {  // a parent before its children
+// part it lies in, or -1 for part 0. Parents come before their children in
+// bySize, so a parent's key is known when its children need it.
+void nestedKeys(SplitLayout const& layout1, SplitLayout const& layout2, TreeParts& parts) {
+  for (int i : layout1.bySize) {
+    if (parts.partner1[i] >= 0) continue;
     const int parent = layout1.splitParent[i];
-    if (parent >= 0)
-      parts.key1[i] = parts.partner1[parent] >= 0 ? parent : parts.key1[parent];
+    parts.key1[i] = parent < 0 ? -1
+                    : parts.partner1[parent] >= 0 ? parent
+                                                  : parts.key1[parent];
   }
-  parts.key2.assign(layout2.size.size(), -1);
   for (int j : layout2.bySize) {
+    if (parts.partner2[j] >= 0) continue;
     const int parent = layout2.splitParent[j];
-    if (parent >= 0)
-      parts.key2[j] = parts.partner2[parent] >= 0 ? parts.partner2[parent] : parts.key2[parent];
+    parts.key2[j] = parent < 0 ? -1
+                    : parts.partner2[parent] >= 0 ? parts.partner2[parent]
+                                                  : parts.key2[parent];
   }
+  if (!layout1.hasEmpty && !layout2.hasEmpty) return;
   // A split without tips lies in every split; it is put with the smallest
   // common split that has tips.
   int smallest = -1;
@@ -66,10 +71,10 @@ void nestedKeys(SplitLayout const& layout1, SplitLayout const& layout2,
     if (parts.partner1[i] < 0 || layout1.size[i] == 0) continue;
     if (smallest < 0 || layout1.size[i] < layout1.size[smallest]) smallest = static_cast<int>(i);
   }
-  for (std::size_t i = 0; i < layout1.size.size(); ++i) {
+  for (int i : parts.listA) {
     if (layout1.size[i] == 0) parts.key1[i] = smallest;
   }
-  for (std::size_t j = 0; j < layout2.size.size(); ++j) {
+  for (int j : parts.listB) {
     if (layout2.size[j] == 0) parts.key2[j] = smallest;
   }
 }
@@ -106,94 +111,88 @@ void crossingKeys(Tree const& tree1, SplitLayout const& layout1, Tree const& tre
     }
     return -1;
   };
-  parts.key1.assign(tree1.splits.size(), -1);
-  for (std::size_t i = 0; i < tree1.splits.size(); ++i) {
-    if (parts.partner1[i] < 0) parts.key1[i] = keyOf(tree1.splits[i].bits, layout1.size[i]);
-  }
-  parts.key2.assign(tree2.splits.size(), -1);
-  for (std::size_t j = 0; j < tree2.splits.size(); ++j) {
-    if (parts.partner2[j] < 0) parts.key2[j] = keyOf(tree2.splits[j].bits, layout2.size[j]);
-  }
+  for (int i : parts.listA) parts.key1[i] = keyOf(tree1.splits[i].bits, layout1.size[i]);
+  for (int j : parts.listB) parts.key2[j] = keyOf(tree2.splits[j].bits, layout2.size[j]);
 }
 
 // Parts are numbered as their splits are met, tree 1's first; part 0 is
 // the one under no common split. Without common splits, or with every
 // split of one tree common, there is only part 0.
-void numberParts(TreeParts& parts, int nCommon) {
-  const int s1 = static_cast<int>(parts.partner1.size());
-  const int s2 = static_cast<int>(parts.partner2.size());
-  const bool single = nCommon == 0 || nCommon == s1 || nCommon == s2;
-  parts.partOfKey.assign(s1, -1);
+void numberParts(TreeParts& parts, bool single) {
+  if (parts.stamp == INT_MAX) {
+    std::fill(parts.partStamp.begin(), parts.partStamp.end(), 0);
+    parts.stamp = 0;
+  }
+  ++parts.stamp;
   parts.count = 1;
+  parts.partTop.assign(1, -1);
   auto partOf = [&](int key) {
     if (single || key < 0) return 0;
-    if (parts.partOfKey[key] < 0) parts.partOfKey[key] = parts.count++;
+    if (parts.partStamp[key] != parts.stamp) {
+      parts.partStamp[key] = parts.stamp;
+      parts.partOfKey[key] = parts.count++;
+      parts.partTop.push_back(key);
+    }
     return parts.partOfKey[key];
   };
-  parts.part1.assign(s1, -1);
-  parts.part2.assign(s2, -1);
-  for (int i = 0; i < s1; ++i) {
-    if (parts.partner1[i] < 0) parts.part1[i] = partOf(parts.key1[i]);
-  }
-  for (int j = 0; j < s2; ++j) {
-    if (parts.partner2[j] < 0) parts.part2[j] = partOf(parts.key2[j]);
-  }
+  for (int i : parts.listA) parts.part1[i] = partOf(parts.key1[i]);
+  for (int j : parts.listB) parts.part2[j] = partOf(parts.key2[j]);
 }
 
-// Counting sort of the splits with a part into per-part lists, in tree
+// Counting sort of the splits without partner into per-part lists, in tree
 // order and largest first; local[i] is split i's place in its part.
-void listByPart(std::vector<int> const& part, std::vector<int> const& bySize, int count,
+void listByPart(std::vector<int> const& list, std::vector<int> const& part,
+                std::vector<int> const& bySize, std::vector<int> const& partner, int count,
                 std::vector<int>& start, std::vector<int>& inOrder,
                 std::vector<int>& largestFirst, std::vector<int>& local,
                 std::vector<int>& fill) {
   start.assign(count + 1, 0);
-  for (int k : part) {
-    if (k >= 0) ++start[k + 1];
-  }
+  for (int i : list) ++start[part[i] + 1];
   for (int k = 0; k < count; ++k) start[k + 1] += start[k];
-  inOrder.resize(start[count]);
-  largestFirst.resize(start[count]);
-  local.assign(part.size(), -1);
+  inOrder.resize(list.size());
+  largestFirst.resize(list.size());
   fill.assign(start.begin(), start.end() - 1);
-  for (std::size_t i = 0; i < part.size(); ++i) {
+  for (int i : list) {
     const int k = part[i];
-    if (k < 0) continue;
     local[i] = fill[k] - start[k];
-    inOrder[fill[k]++] = static_cast<int>(i);
+    inOrder[fill[k]++] = i;
   }
   fill.assign(start.begin(), start.end() - 1);
   for (int i : bySize) {
-    if (part[i] >= 0) largestFirst[fill[part[i]]++] = i;
+    if (partner[i] < 0) largestFirst[fill[part[i]]++] = i;
   }
 }
 
-// The tips and common splits right below each part's top, from tree 1.
+// The tips and common splits right below each part's top: the children of
+// the top and of the part's own splits that are not splits of the part.
 void listLeaves(SplitLayout const& layout1, int nTip, TreeParts& parts) {
-  auto partBelow = [&](int parent) {
-    int key = -1;
-    if (parent >= 0) key = parts.partner1[parent] >= 0 ? parent : parts.key1[parent];
-    if (key < 0) return 0;
-    return parts.partOfKey[key];  // -1: a part without splits of its own
-  };
-  std::vector<int>& leafPart = parts.fill;
-  leafPart.clear();
-  for (int t = 1; t < nTip; ++t) leafPart.push_back(partBelow(layout1.tipParent[t]));
   const int s1 = static_cast<int>(layout1.size.size());
-  for (int i = 0; i < s1; ++i) {
-    const bool leaf = parts.partner1[i] >= 0 && layout1.size[i] > 0;
-    leafPart.push_back(leaf ? partBelow(layout1.splitParent[i]) : -1);
-  }
   parts.leafStart.assign(parts.count + 1, 0);
-  for (int k : leafPart) {
-    if (k >= 0) ++parts.leafStart[k + 1];
+  parts.leafNodes.clear();
+  auto addChildren = [&](int slot) {
+    for (int c = layout1.childStart[slot]; c < layout1.childStart[slot + 1]; ++c) {
+      const int node = layout1.children[c];
+      if (node < nTip) {
+        parts.leafNodes.push_back(node);
+        continue;
+      }
+      const int i = node - nTip;
+      if (parts.partner1[i] >= 0 && layout1.size[i] > 0) parts.leafNodes.push_back(node);
+    }
+  };
+  for (int k = 0; k < parts.count; ++k) {
+    parts.leafStart[k] = static_cast<int>(parts.leafNodes.size());
+    const int top = parts.partTop[k];
+    addChildren(top < 0 ? s1 : top);
+    for (int a = parts.aStart[k]; a < parts.aStart[k + 1]; ++a) addChildren(parts.aSplits[a]);
   }
-  for (int k = 0; k < parts.count; ++k) parts.leafStart[k + 1] += parts.leafStart[k];
-  parts.leafNodes.resize(parts.leafStart[parts.count]);
-  std::vector<int>& next = parts.slots;
-  next.assign(parts.leafStart.begin(), parts.leafStart.end() - 1);
-  for (std::size_t n = 0; n < leafPart.size(); ++n) {
-    const int k = leafPart[n];
-    if (k >= 0) parts.leafNodes[next[k]++] = static_cast<int>(n) + 1;  // tips from 1
+  parts.leafStart[parts.count] = static_cast<int>(parts.leafNodes.size());
+}
+
+void listUnmatched(std::vector<int> const& partner, std::vector<int>& list) {
+  list.clear();
+  for (std::size_t i = 0; i < partner.size(); ++i) {
+    if (partner[i] < 0) list.push_back(static_cast<int>(i));
   }
 }
 
@@ -202,19 +201,29 @@ void listLeaves(SplitLayout const& layout1, int nTip, TreeParts& parts) {
 void cutIntoParts(Tree const& tree1, SplitLayout const& layout1, Tree const& tree2,
                   SplitLayout const& layout2, TreeParts& parts) {
   matchCommonSplits(tree1, layout1, tree2, layout2, parts);
-  int nCommon = 0;
-  for (int j : parts.partner1) nCommon += j >= 0;
+  listUnmatched(parts.partner1, parts.listA);
+  listUnmatched(parts.partner2, parts.listB);
+  const std::size_t s1 = tree1.splits.size(), s2 = tree2.splits.size();
+  for (std::vector<int>* v : {&parts.key1, &parts.part1, &parts.local1}) v->resize(s1);
+  for (std::vector<int>* v : {&parts.key2, &parts.part2, &parts.local2}) v->resize(s2);
+  parts.partOfKey.resize(s1);
+  parts.partStamp.resize(s1, 0);
+  const std::size_t nCommon = s1 - parts.listA.size();
+  const bool single = nCommon == 0 || parts.listA.empty() || parts.listB.empty();
   parts.nested = layout1.nested && layout2.nested;
-  if (parts.nested)
-    nestedKeys(layout1, layout2, parts);
-  else
-    crossingKeys(tree1, layout1, tree2, layout2, parts);
-  numberParts(parts, nCommon);
-  listByPart(parts.part1, layout1.bySize, parts.count, parts.aStart, parts.aSplits,
-             parts.aBySize, parts.local1, parts.fill);
-  listByPart(parts.part2, layout2.bySize, parts.count, parts.bStart, parts.bSplits,
-             parts.bBySize, parts.local2, parts.fill);
-  if (parts.nested) listLeaves(layout1, tree1.nTip, parts);
+  if (!single) {
+    if (parts.nested)
+      nestedKeys(layout1, layout2, parts);
+    else
+      crossingKeys(tree1, layout1, tree2, layout2, parts);
+  }
+  numberParts(parts, single);
+  listByPart(parts.listA, parts.part1, layout1.bySize, parts.partner1, parts.count,
+             parts.aStart, parts.aSplits, parts.aBySize, parts.local1, parts.fill);
+  listByPart(parts.listB, parts.part2, layout2.bySize, parts.partner2, parts.count,
+             parts.bStart, parts.bSplits, parts.bBySize, parts.local2, parts.fill);
+  const bool conflicts = !parts.listA.empty() && !parts.listB.empty();
+  if (parts.nested && conflicts) listLeaves(layout1, tree1.nTip, parts);
 }
 
 }  // namespace bhv

@@ -18,9 +18,9 @@ struct TreeParts {
   // not yet taken split of tree 2 with the same bits; -1 for none.
   std::vector<int> partner1, partner2;
   int count = 0;  // parts, numbered as their splits are met: tree 1's, then tree 2's
-  // Per split of tree 1 / tree 2 without a partner: its part and its place
-  // among the part's splits of that tree (in tree order).
-  std::vector<int> part1, part2, local1, local2;
+  // Per split of tree 1 / tree 2 without a partner (and only for those):
+  // its place among its part's splits of that tree, in tree order.
+  std::vector<int> local1, local2;
   // Part k's splits of tree 1 are aSplits[aStart[k] .. aStart[k + 1]) in
   // tree order, and the same splits largest first in aBySize; likewise b
   // for tree 2.
@@ -31,8 +31,11 @@ struct TreeParts {
   std::vector<int> leafStart, leafNodes;
   bool nested = false;  // both layouts nested
 
-  // scratch
-  std::vector<int> key1, key2, partOfKey, slots, fill, commonBySize;
+  // scratch: keys and parts of the splits without partner, part numbers by
+  // key (valid where partStamp holds this pair's stamp), each part's top
+  std::vector<int> key1, key2, part1, part2, partOfKey, partStamp, partTop;
+  std::vector<int> listA, listB, fill, commonBySize;
+  int stamp = 0;
 };
 
 // Matches the common splits and cuts the trees into parts, reusing the

@@ -61,13 +61,20 @@ PALVETRA_ALWAYS_INLINE int nextIn(Word const* row, Word const* layer, int& resum
   return -1;
 }
 
-template <bool Hardware>
+// OneWord: both sides have at most 64 edges, so that every bit row is a
+// single word and the loops over words vanish.
+template <bool Hardware, bool OneWord>
 struct Network {
   Word const* forward;  // row x over B: A x -> B y
   double const* alpha;
   double const* beta;
-  int p, q, wordsA, wordsB;
+  const int p, q, wordsA, wordsB;
   FlowWorkspace& ws;
+
+  Network(Word const* conflicts, double const* a, double const* b, int p, int q,
+          FlowWorkspace& ws)
+      : forward(conflicts), alpha(a), beta(b), p(p), q(q),
+        wordsA(OneWord ? 1 : wordCount(p)), wordsB(OneWord ? 1 : wordCount(q)), ws(ws) {}
 
   PALVETRA_ALWAYS_INLINE Word const* rowOf(int x) const {
     return forward + static_cast<std::size_t>(x) * wordsB;
@@ -267,17 +274,28 @@ struct Network {
   }
 };
 
+template <bool Hardware>
+PALVETRA_ALWAYS_INLINE void cover(Word const* conflicts, int p, int q, double const* alpha,
+                                  double const* beta, FlowWorkspace& ws, char* inA,
+                                  char* inB) {
+  if (p <= 64 && q <= 64) {
+    Network<Hardware, true> net(conflicts, alpha, beta, p, q, ws);
+    net.run(inA, inB);
+  } else {
+    Network<Hardware, false> net(conflicts, alpha, beta, p, q, ws);
+    net.run(inA, inB);
+  }
+}
+
 PALVETRA_POPCNT_TARGET void coverHardware(Word const* conflicts, int p, int q,
                                           double const* alpha, double const* beta,
                                           FlowWorkspace& ws, char* inA, char* inB) {
-  Network<true> net{conflicts, alpha, beta, p, q, wordCount(p), wordCount(q), ws};
-  net.run(inA, inB);
+  cover<true>(conflicts, p, q, alpha, beta, ws, inA, inB);
 }
 
 void coverPortable(Word const* conflicts, int p, int q, double const* alpha,
                    double const* beta, FlowWorkspace& ws, char* inA, char* inB) {
-  Network<false> net{conflicts, alpha, beta, p, q, wordCount(p), wordCount(q), ws};
-  net.run(inA, inB);
+  cover<false>(conflicts, p, q, alpha, beta, ws, inA, inB);
 }
 
 }  // namespace
