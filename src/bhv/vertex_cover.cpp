@@ -249,7 +249,43 @@ struct Network {
     }
   }
 
+  // The first phase, when its paths are A x -> B y -> sink and no flow has
+  // moved yet: each A edge in turn fills the B edges it reaches, in order,
+  // as the searches below would (same amounts, same order), without them.
+  PALVETRA_ALWAYS_INLINE void directFlow() {
+    Word* drains = layerAt(ws.layerB, 0, wordsB);
+    for (int w = 0; w < wordsA; ++w) {
+      for (Word from = ws.sourceOpen[w]; from; from &= from - 1) {
+        const int x = w * 64 + __builtin_ctzll(from);
+        Word const* row = rowOf(x);
+        for (int v = 0; v < wordsB && testBit(ws.sourceOpen.data(), x); ++v) {
+          for (Word bits = row[v] & drains[v]; bits; bits &= bits - 1) {
+            const int y = v * 64 + __builtin_ctzll(bits);
+            const std::int64_t a = arc(x, y);
+            const double f = std::min(beta[y] - ws.sinkFlow[y], alpha[x] - ws.sourceFlow[x]);
+            ws.sinkFlow[y] += f;
+            if (!open(beta[y], ws.sinkFlow[y])) {
+              clearBit(ws.sinkOpen.data(), y);
+              clearBit(drains, y);
+            }
+            ws.flow[a] += f;
+            setBackward(x, y, a);
+            ws.sourceFlow[x] += f;
+            if (!open(alpha[x], ws.sourceFlow[x])) {
+              clearBit(ws.sourceOpen.data(), x);
+              break;
+            }
+          }
+        }
+      }
+    }
+  }
+
   PALVETRA_ALWAYS_INLINE void blockingFlow(int last) {
+    if (last == 0) {
+      directFlow();
+      return;
+    }
     std::fill(ws.resumeA.begin(), ws.resumeA.end(), 0);
     std::fill(ws.resumeB.begin(), ws.resumeB.end(), 0);
     ws.pathA.resize(last + 1);
