@@ -67,6 +67,7 @@ struct Walk {
   int k;
   entry::InterruptPoll poll;
   bhv::GeodesicWorkspace workspace;
+  bhv::Geodesic geodesic;  // the latest step's, its storage reused
   bhv::SplitLayout meanLayout;
   std::vector<int> owner;
 
@@ -88,11 +89,10 @@ struct Walk {
   double stepTowards(int x) {
     poll.add(stepUnits(mean, trees[x]));
     bhv::layOutSplits(mean, meanLayout, owner);
-    const bhv::Geodesic g =
-        bhv::buildGeodesic(mean, meanLayout, trees[x], layouts[x], workspace);
+    bhv::buildGeodesic(mean, meanLayout, trees[x], layouts[x], workspace, geodesic);
     ++k;
-    mean = bhv::treeAt(g, 1.0 / k, nTip, nWords);
-    return bhv::geodesicLength(g);
+    bhv::treeAt(geodesic, 1.0 / k, nTip, nWords, mean);
+    return bhv::geodesicLength(geodesic);
   }
 };
 
@@ -136,7 +136,7 @@ Rcpp::List cpp_bhv_mean(Rcpp::List memberships, Rcpp::List lengths,
     for (int i = 0; i < m; ++i) bhv::layOutSplits(trees[i], layouts[i], owner);
   }
   Walk walk{trees, layouts, nTip, bhv::wordsFor(nTip), std::vector<int>(m), trees[0], 1, {},
-            {}, {}, {}};
+            {}, {}, {}, {}};
   for (int i = 0; i < m; ++i) walk.order[i] = i;
 
   walk.restart();

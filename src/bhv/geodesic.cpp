@@ -118,31 +118,47 @@ double ratioValue(Ratio const& ratio) {
   return a / b;
 }
 
-Geodesic buildGeodesic(Tree const& tree1, SplitLayout const& layout1, Tree const& tree2,
-                       SplitLayout const& layout2, GeodesicWorkspace& ws) {
+void buildGeodesic(Tree const& tree1, SplitLayout const& layout1, Tree const& tree2,
+                   SplitLayout const& layout2, GeodesicWorkspace& ws, Geodesic& g) {
   placeRatios(tree1, layout1, tree2, layout2, ws);
-  Geodesic g;
-  g.leafA = tree1.leafLengths;
-  g.leafB = tree2.leafLengths;
+  g.leafA.assign(tree1.leafLengths.begin(), tree1.leafLengths.end());
+  g.leafB.assign(tree2.leafLengths.begin(), tree2.leafLengths.end());
+  std::size_t common = 0;
   for (std::size_t i = 0; i < tree1.splits.size(); ++i) {
     const int j = ws.parts.partner1[i];
-    if (j >= 0)
-      g.commonEdges.push_back(
-          {tree1.splits[i].bits, tree1.splits[i].length, tree2.splits[j].length});
+    if (j < 0) continue;
+    if (common == g.commonEdges.size()) g.commonEdges.emplace_back();
+    CommonEdge& e = g.commonEdges[common++];
+    e.bits.assign(tree1.splits[i].bits.begin(), tree1.splits[i].bits.end());
+    e.lengthA = tree1.splits[i].length;
+    e.lengthB = tree2.splits[j].length;
   }
+  g.commonEdges.resize(common);
   g.ratios.resize(ws.placed.size());
+  auto copyEdges = [](Tree const& tree, int const* at, int n, std::vector<SplitBits>& edges,
+                      std::vector<double>& lengths) {
+    edges.resize(n);
+    lengths.resize(n);
+    for (int e = 0; e < n; ++e) {
+      Split const& split = tree.splits[at[e]];
+      edges[e].assign(split.bits.begin(), split.bits.end());
+      lengths[e] = split.length;
+    }
+  };
   for (std::size_t r = 0; r < ws.placed.size(); ++r) {
     PlacedRatio const& placed = ws.placed[r];
     Ratio& ratio = g.ratios[r];
-    for (int e = placed.aBegin; e < placed.aEnd; ++e) {
-      ratio.edgesA.push_back(tree1.splits[ws.ratioA[e]].bits);
-      ratio.lengthsA.push_back(tree1.splits[ws.ratioA[e]].length);
-    }
-    for (int e = placed.bBegin; e < placed.bEnd; ++e) {
-      ratio.edgesB.push_back(tree2.splits[ws.ratioB[e]].bits);
-      ratio.lengthsB.push_back(tree2.splits[ws.ratioB[e]].length);
-    }
+    copyEdges(tree1, ws.ratioA.data() + placed.aBegin, placed.aEnd - placed.aBegin,
+              ratio.edgesA, ratio.lengthsA);
+    copyEdges(tree2, ws.ratioB.data() + placed.bBegin, placed.bEnd - placed.bBegin,
+              ratio.edgesB, ratio.lengthsB);
   }
+}
+
+Geodesic buildGeodesic(Tree const& tree1, SplitLayout const& layout1, Tree const& tree2,
+                       SplitLayout const& layout2, GeodesicWorkspace& ws) {
+  Geodesic g;
+  buildGeodesic(tree1, layout1, tree2, layout2, ws, g);
   return g;
 }
 
@@ -174,14 +190,25 @@ double geodesicDistance(Tree const& tree1, Tree const& tree2) {
 }
 
 double geodesicLength(Geodesic const& geodesic) {
-  std::vector<double> terms;
-  terms.reserve(geodesic.ratios.size() + geodesic.commonEdges.size() + geodesic.leafA.size());
-  for (Ratio const& r : geodesic.ratios)
-    terms.push_back(lengthNorm(r.lengthsA) + lengthNorm(r.lengthsB));
-  for (CommonEdge const& e : geodesic.commonEdges) terms.push_back(e.lengthA - e.lengthB);
-  for (std::size_t i = 0; i < geodesic.leafA.size(); ++i)
-    terms.push_back(geodesic.leafA[i] - geodesic.leafB[i]);
-  return rootSumSquares(terms);
+  // the terms of geodesicDistance in its order, visited twice: for their
+  // scale, then for their sum
+  auto visit = [&geodesic](auto&& use) {
+    for (Ratio const& r : geodesic.ratios) use(lengthNorm(r.lengthsA) + lengthNorm(r.lengthsB));
+    for (CommonEdge const& e : geodesic.commonEdges) use(e.lengthA - e.lengthB);
+    for (std::size_t i = 0; i < geodesic.leafA.size(); ++i)
+      use(geodesic.leafA[i] - geodesic.leafB[i]);
+  };
+  double largest = 0;
+  visit([&largest](double t) {
+    if (std::fabs(t) > largest) largest = std::fabs(t);
+  });
+  const LengthScale scale = scaleFor(largest);
+  double sum = 0;
+  visit([&sum, &scale](double t) {
+    const double d = t * scale.down;
+    sum += d * d;
+  });
+  return scaledRoot(sum, scale);
 }
 
 }  // namespace bhv

@@ -67,9 +67,17 @@ double geodesicDistance(Tree const& tree1, Tree const& tree2);
 double geodesicDistance(Tree const& tree1, SplitLayout const& layout1, Tree const& tree2,
                         SplitLayout const& layout2, GeodesicWorkspace& ws);
 
+// The same into `geodesic`, whose storage is reused.
+void buildGeodesic(Tree const& tree1, SplitLayout const& layout1, Tree const& tree2,
+                   SplitLayout const& layout2, GeodesicWorkspace& ws, Geodesic& geodesic);
+
 // The tree at fraction t from tree 1 (t = 0) to tree 2 (t = 1); t outside
 // [0, 1] extrapolates along each leg.
 Tree treeAt(Geodesic const& geodesic, double t, int nTip, int nWords);
+
+// The same into `tree`, whose storage is reused; `tree` must not be one of
+// the geodesic's own trees' storage (the geodesic holds copies).
+void treeAt(Geodesic const& geodesic, double t, int nTip, int nWords, Tree& tree);
 
 }  // namespace bhv
 

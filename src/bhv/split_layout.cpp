@@ -90,8 +90,10 @@ void layOutSplits(Tree const& tree, SplitLayout& layout, std::vector<int>& owner
   const int s = static_cast<int>(tree.splits.size());
   layout.size.resize(s);
   layout.digest.resize(s);
+  layout.words.resize(static_cast<std::size_t>(s) * tree.nWords);
   for (int i = 0; i < s; ++i) {
     SplitBits const& bits = tree.splits[i].bits;
+    std::copy(bits.begin(), bits.end(), layout.words.begin() + static_cast<std::size_t>(i) * tree.nWords);
     layout.size[i] = transfer::split_bit_count(bits.data(), tree.nWords);
     layout.digest[i] = digestOf(bits);
   }

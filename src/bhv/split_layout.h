@@ -17,6 +17,7 @@ struct SplitLayout {
   std::vector<int> size;             // tips on each split's side away from tip 1
   std::vector<int> bySize;           // split indices, largest first, ties by index
   std::vector<std::uint64_t> digest; // of each split's words
+  std::vector<Word> words;           // the splits' words one after another
   // Only when `nested`: the smallest split holding split i / tip j (its
   // parent in the hierarchy), or -1 for none. Splits without tips have -1.
   std::vector<int> splitParent;

@@ -14,8 +14,8 @@ namespace bhv {
 
 namespace {
 
-bool sameBits(SplitBits const& x, SplitBits const& y) {
-  for (std::size_t w = 0; w < x.size(); ++w) {
+bool sameWords(Word const* x, Word const* y, int n) {
+  for (int w = 0; w < n; ++w) {
     if (x[w] != y[w]) return false;
   }
   return true;
@@ -31,12 +31,14 @@ void matchCommonSplits(Tree const& tree1, SplitLayout const& layout1,
   if (s1 == 0 || s2 == 0) return;
   std::vector<int> const& slots = layout2.slots;
   const std::size_t mask = slots.size() - 1;
+  const int n = tree1.nWords;
   for (int i = 0; i < s1; ++i) {
     const std::uint64_t key = layout1.digest[i];
     for (std::size_t h = key & mask; slots[h] >= 0; h = (h + 1) & mask) {
       const int j = slots[h];
       if (parts.partner2[j] < 0 && layout2.digest[j] == key &&
-          sameBits(tree2.splits[j].bits, tree1.splits[i].bits)) {
+          sameWords(layout2.words.data() + static_cast<std::size_t>(j) * n,
+                    layout1.words.data() + static_cast<std::size_t>(i) * n, n)) {
         parts.partner1[i] = j;
         parts.partner2[j] = i;
         break;
