@@ -6,6 +6,8 @@
 #define PALVETRA_BHV_LENGTH_SCALE_H
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace bhv {
 
@@ -14,18 +16,36 @@ struct LengthScale {
   int exponent;  // multiply the root of the scaled sum by 2^exponent
 };
 
+// 2^k for -1022 <= k <= 1023, from its bits.
+inline double powerOfTwo(int k) {
+  const std::uint64_t bits = static_cast<std::uint64_t>(k + 1023) << 52;
+  double d;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
 // Brings `largest` into [0.5, 1); no scaling for 0, Inf or NaN, which the
 // plain sum handles as it always did.
 inline LengthScale scaleFor(double largest) {
   if (!(largest > 0) || !std::isfinite(largest)) return {1.0, 0};
+  std::uint64_t bits;
+  std::memcpy(&bits, &largest, sizeof bits);
+  const int biased = static_cast<int>(bits >> 52);  // the sign bit is 0
   int exponent;
-  std::frexp(largest, &exponent);
+  if (biased > 0)
+    exponent = biased - 1022;  // largest = m 2^exponent with m in [0.5, 1)
+  else
+    std::frexp(largest, &exponent);  // subnormal
   if (exponent < -1021) exponent = -1021;  // keeps 2^-exponent finite
-  return {std::ldexp(1.0, -exponent), exponent};
+  if (exponent > 1022) return {std::ldexp(1.0, -exponent), exponent};
+  return {powerOfTwo(-exponent), exponent};
 }
 
 inline double scaledRoot(double scaledSum, LengthScale scale) {
-  return std::ldexp(std::sqrt(scaledSum), scale.exponent);
+  const double root = std::sqrt(scaledSum);
+  if (scale.exponent == 0) return root;
+  if (scale.exponent > 1023) return std::ldexp(root, scale.exponent);
+  return root * powerOfTwo(scale.exponent);
 }
 
 // The largest magnitude of length(0), ..., length(n - 1); NaNs are passed

@@ -160,22 +160,23 @@ void pushGroups(Task const& pair, int groups, int kind, RatioWorkspace& ws) {
     ws.blockAt[g] = static_cast<int>(size);
     size += (ws.startA[g + 1] - ws.startA[g]) * wordsFor64(ws.startB[g + 1] - ws.startB[g]);
   }
-  ws.scratch.assign(size, 0);
+  ws.scratch.assign(size + groups * words, 0);
+  Word* groupB = ws.scratch.data() + size;  // each group's B edges as a bit row
+  for (int y = 0; y < pb; ++y) setBit(groupB + ws.pieceB[y] * words, y);
   Word const* rows = ws.arena.data() + pair.rows;
   for (int x = 0; x < pa; ++x) {
     const int g = ws.pieceA[x];
     const std::size_t width = wordsFor64(ws.startB[g + 1] - ws.startB[g]);
     Word* to = ws.scratch.data() + ws.blockAt[g] + ws.placeA[x] * width;
     Word const* from = rows + x * words;
+    Word const* mask = groupB + g * words;
     for (std::size_t w = 0; w < words; ++w) {
-      for (Word bits = from[w]; bits; bits &= bits - 1) {
-        const int y = static_cast<int>(w * 64) + __builtin_ctzll(bits);
-        if (ws.pieceB[y] == g) setBit(to, ws.placeB[y]);
-      }
+      for (Word bits = from[w] & mask[w]; bits; bits &= bits - 1)
+        setBit(to, ws.placeB[w * 64 + __builtin_ctzll(bits)]);
     }
   }
   ws.arena.resize(pair.rows + size);
-  std::copy(ws.scratch.begin(), ws.scratch.end(), ws.arena.begin() + pair.rows);
+  std::copy(ws.scratch.begin(), ws.scratch.begin() + size, ws.arena.begin() + pair.rows);
   for (int g = groups - 1; g >= 0; --g) {
     ws.tasks.push_back({kind, pair.a0 + ws.startA[g], pair.a0 + ws.startA[g + 1],
                         pair.b0 + ws.startB[g], pair.b0 + ws.startB[g + 1],

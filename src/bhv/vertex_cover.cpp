@@ -210,9 +210,11 @@ struct Network {
     if (!open(alpha[xs[0]], ws.sourceFlow[xs[0]])) clearBit(ws.sourceOpen.data(), xs[0]);
   }
 
-  // One path through the layers from A edge x0, pushed; false when x0
-  // leads nowhere (it has then left its layer).
-  PALVETRA_ALWAYS_INLINE bool pushFrom(int x0, int last) {
+  // Paths through the layers from A edge x0, each pushed, until x0 leads
+  // nowhere (it has then left its layer) or its source arc is full. After a
+  // push the search resumes at the first arc the push closed, which is
+  // where a search started afresh from x0 would turn off the path.
+  PALVETRA_ALWAYS_INLINE void pushFrom(int x0, int last) {
     int k = 0;
     ws.pathA[0] = x0;
     bool atA = true;
@@ -222,17 +224,24 @@ struct Network {
         const int y = nextIn(rowOf(x), layerAt(ws.layerB, k, wordsB), ws.resumeA[x], wordsB);
         if (y < 0) {
           clearBit(layerAt(ws.layerA, k, wordsA), x);
-          if (k == 0) return false;
+          if (k == 0) return;
           --k;  // back to the B edge before x, which looks further
           atA = false;
           continue;
         }
         ws.pathB[k] = y;
-        if (k == last) {
-          push(last);
-          return true;
+        if (k < last) {
+          atA = false;
+          continue;
         }
-        atA = false;
+        push(last);
+        if (!testBit(ws.sourceOpen.data(), x0)) return;
+        int closed = 0;
+        while (closed < last &&
+               testBit(backwardOf(ws.pathB[closed]), ws.pathA[closed + 1]))
+          ++closed;
+        k = closed;
+        atA = closed == last;  // only the sink arc closed: x_last looks further
       } else {
         const int y = ws.pathB[k];
         const int x = nextIn(backwardOf(y), layerAt(ws.layerA, k + 1, wordsA),
@@ -294,11 +303,8 @@ struct Network {
     ws.pathBackArc.resize(last + 1);
     Word* first = layerAt(ws.layerA, 0, wordsA);
     for (int w = 0; w < wordsA; ++w) {
-      for (;;) {
-        const Word live = first[w] & ws.sourceOpen[w];
-        if (!live) break;
+      for (Word live; (live = first[w] & ws.sourceOpen[w]);)
         pushFrom(w * 64 + __builtin_ctzll(live), last);
-      }
     }
   }
 
