@@ -8,7 +8,8 @@
 # 3. all 1,225 pairs of 50 random trees of 1,000 tips on four threads;
 # 4. the Frechet mean of 1,000 posterior-like trees of 500 tips, against
 #    its floor: as many geodesics as it computed, at the rate of the
-#    all-pairs routine on the same trees.
+#    all-pairs routine on the same trees (and, for comparison, of single
+#    native distance calls, each of which reads its two trees).
 # Palvetra's times are those of bhv_distance and bhv_mean, conversion of the
 # phylo objects included. The machine may be shared, so the methods run in
 # turns and the best of the runs is each figure (noise only adds time).
@@ -85,14 +86,32 @@ posterior <- lapply(seq_len(1000), function(i) {
   tree
 })
 class(posterior) <- "multiPhylo"
-meanTime <- system.time(m <- bhv_mean(posterior))[["elapsed"]]
+meanTime <- best_of(3L, function() {
+  set.seed(1)
+  m <<- bhv_mean(posterior)
+})
 m1000 <- length(posterior)
 geodesics <- 5 * m1000 + m1000 + attr(m, "iterations")
-# the rate of the all-pairs routine on 60 of the same trees, one thread
+# the floor at the rate of the all-pairs routine on 60 of the same trees,
+# one thread, and at the rate of single native distance calls (each reads
+# its two trees) on 200 pairs of them
 sample60 <- posterior[seq_len(60)]
 rate <- best_of(3L, function() bhv_distance(sample60, threads = 1L)) / choose(60, 2)
+matched <- Palvetra:::bhv_input(posterior, "bench")
+tr <- Palvetra:::bhv_triples(matched$trees, matched$rank, FALSE)
+pairs <- matrix(sample(m1000, 400, replace = TRUE), 2)
+single <- best_of(3L, function() {
+  for (k in seq_len(ncol(pairs))) {
+    i <- pairs[1, k]; j <- pairs[2, k]
+    .Call("_Palvetra_cpp_bhv_distance", tr$membership[[i]], tr$lengths[[i]], tr$leaf[[i]],
+          tr$membership[[j]], tr$lengths[[j]], tr$leaf[[j]], PACKAGE = "Palvetra")
+  }
+}) / ncol(pairs)
 cat(sprintf(paste0("bhv_mean: %.2f s for %d geodesics (5m burn-in steps, m distances, %d main ",
-                   "steps; converged %s)\nfloor: %d distances at %.1f us each = %.2f s; ",
-                   "the mean takes %.1fx its floor\n"),
+                   "steps; converged %s)\n",
+                   "floor: %d distances at %.1f us each (all-pairs routine) = %.2f s: the mean ",
+                   "takes %.1fx its floor\n",
+                   "       %d single distance calls at %.1f us each = %.2f s: %.2fx\n"),
             meanTime, geodesics, attr(m, "iterations"), attr(m, "converged"), geodesics,
-            1e6 * rate, geodesics * rate, meanTime / (geodesics * rate)))
+            1e6 * rate, geodesics * rate, meanTime / (geodesics * rate), geodesics,
+            1e6 * single, geodesics * single, meanTime / (geodesics * single)))

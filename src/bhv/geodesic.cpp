@@ -37,9 +37,9 @@ void placePart(Tree const& tree1, SplitLayout const& layout1, Tree const& tree2,
   if (p == 0 && q == 0) return;
   partLengths(tree1, a, p, ws.lengthA);
   partLengths(tree2, b, q, ws.lengthB);
-  const int aBase = static_cast<int>(ws.ratioA.size());
-  const int bBase = static_cast<int>(ws.ratioB.size());
   if (p == 0 || q == 0) {  // one ratio, (A, empty) or (empty, B)
+    const int aBase = static_cast<int>(ws.ratioA.size());
+    const int bBase = static_cast<int>(ws.ratioB.size());
     const double na = scaledNorm(p, [&](int i) { return ws.lengthA[i]; });
     const double nb = scaledNorm(q, [&](int i) { return ws.lengthB[i]; });
     ws.ratioA.insert(ws.ratioA.end(), a, a + p);
