@@ -17,6 +17,7 @@
 #include "local/local_consensus.h"
 #include "phylo/bhv_phylo.h"
 #include "phylo/consensus_phylo.h"
+#include "phylo/tree_distances.h"
 #include "quartet/quartet_consensus.h"
 #include "rstar/rstar_consensus.h"
 #include "sample/sample_consensus.h"
@@ -166,6 +167,10 @@ SEXP _Palvetra_bhvTriplesPhyloCpp(SEXP trees, SEXP rooted, SEXP caller) {
   return callNative("bhvTriplesPhyloCpp", bhvTriplesPhyloCpp, trees, rooted, caller);
 }
 
+SEXP _Palvetra_rfDistancesPhyloCpp(SEXP trees, SEXP rooted, SEXP caller) {
+  return callNative("rfDistancesPhyloCpp", rfDistancesPhyloCpp, trees, rooted, caller);
+}
+
 SEXP _Palvetra_sampleConsensusCpp(SEXP files, SEXP burnin, SEXP method, SEXP rooted,
                                    SEXP caller, SEXP threads, SEXP options) {
   return callNative("sampleConsensusCpp", sampleConsensusCpp, files, burnin, method, rooted,
@@ -226,6 +231,7 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_clusterConsensusPhyloCpp, 5),
     PALVETRA_ROUTINE(_Palvetra_splitConsensusPhyloCpp, 8),
     PALVETRA_ROUTINE(_Palvetra_bhvTriplesPhyloCpp, 3),
+    PALVETRA_ROUTINE(_Palvetra_rfDistancesPhyloCpp, 3),
     // behind the consensus functions given tree files
     PALVETRA_ROUTINE(_Palvetra_sampleConsensusCpp, 7),
     PALVETRA_ROUTINE(_Palvetra_sampleProbeCpp, 3),

@@ -46,23 +46,18 @@ void buildNodeTree(rooted::EdgeList const& edges, NodeTree& tree) {
   const int nNode = edges.nNode;
   tree.root = edges.root;
   tree.parent.assign(static_cast<std::size_t>(nNode) + 1, 0);
-  std::vector<int> childCount(static_cast<std::size_t>(nNode) + 2, 0);
-  for (int r = 0; r < nRow; ++r) {
-    tree.parent[edges.child[r]] = edges.parent[r];
-    ++childCount[edges.parent[r] + 1];
-  }
+  for (int r = 0; r < nRow; ++r) tree.parent[edges.child[r]] = edges.parent[r];
   // Children of each node back to back, for a walk down from the root.
-  for (int v = 0; v <= nNode; ++v) childCount[v + 1] += childCount[v];
-  std::vector<int> children(nRow);
-  std::vector<int> cursor(childCount.begin(), childCount.end() - 1);
-  for (int r = 0; r < nRow; ++r) children[cursor[edges.parent[r]]++] = edges.child[r];
+  rooted::RowsByParent kids;
+  rooted::rowsByParent(edges.parent.data(), nRow, nNode, kids);
   tree.preorder.clear();
   std::vector<int> stack{tree.root};
   while (!stack.empty()) {
     const int v = stack.back();
     stack.pop_back();
     tree.preorder.push_back(v);
-    for (int k = childCount[v]; k < childCount[v + 1]; ++k) stack.push_back(children[k]);
+    for (int k = kids.first[v]; k < kids.first[v + 1]; ++k)
+      stack.push_back(edges.child[kids.row[k]]);
   }
 }
 

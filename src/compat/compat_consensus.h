@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tree/cluster_support.h"
 #include "tree/edge_input.h"
 
 namespace greedy {
@@ -16,6 +17,16 @@ struct ClusterSet;
 }
 
 namespace compat {
+
+// The greedy consensus with the number of trees holding each of its
+// clusters, counted when the trees were read.
+struct CountedConsensus {
+  std::string newick;
+  bool counted = false;  // clusters holds every cluster of the tree
+  std::vector<rooted::CountedCluster> clusters;
+};
+CountedConsensus greedyCountedConsensus(std::vector<rooted::EdgeList> const& trees,
+                                        int nTip);
 
 // The methods on checked trees, tips 1..nTip.
 std::string greedyConsensus(std::vector<rooted::EdgeList> const& trees, int nTip);
@@ -25,6 +36,8 @@ std::string majorityPlusConsensus(std::vector<rooted::EdgeList> const& trees, in
 // The greedy consensus of trees already counted: `clusters` collected from
 // nTrees trees on nTip tips (greedy::collectClusters or a ClusterCollector).
 std::string greedyConsensus(greedy::ClusterSet const& clusters, int nTrees, int nTip);
+CountedConsensus greedyCountedConsensus(greedy::ClusterSet const& clusters, int nTrees,
+                                        int nTip);
 
 }  // namespace compat
 

@@ -267,12 +267,50 @@ rooted::Tree toRootedTree(Consensus const& cons, int nTip) {
 
 }  // namespace
 
+namespace {
+
+// The clusters the scan kept, by their tip-key sums (added up the
+// consensus from its tips), each with its frequency.
+std::vector<rooted::CountedCluster> keptClusters(Consensus const& cons, int nTip,
+                                                 std::vector<int> const& image,
+                                                 ClusterSet const& set) {
+  std::vector<rooted::ClusterKey> key(cons.size());
+  const std::vector<rooted::ClusterKey> tipKey = rooted::tipKeys(nTip);
+  std::vector<int> order{0}, stack{0};
+  order.clear();
+  while (!stack.empty()) {
+    const int v = stack.back();
+    stack.pop_back();
+    order.push_back(v);
+    for (int c = cons.first[v]; c >= 0; c = cons.next[c]) stack.push_back(c);
+  }
+  for (int t = 1; t <= nTip; ++t) key[t] = tipKey[t - 1];
+  for (auto v = order.rbegin(); v != order.rend(); ++v)
+    if (cons.parent[*v] >= 0) key[cons.parent[*v]] += key[*v];
+  std::vector<rooted::CountedCluster> kept;
+  for (int c = 0; c < set.count(); ++c)
+    if (image[c] >= 0) kept.push_back({key[image[c]], set.size[c], set.frequency[c]});
+  return kept;
+}
+
+}  // namespace
+
 std::string compat::greedyConsensus(std::vector<rooted::EdgeList> const& edges, int nTip) {
-  return greedyConsensus(greedy::collectClusters(edges, nTip), static_cast<int>(edges.size()),
-                         nTip);
+  return greedyCountedConsensus(edges, nTip).newick;
 }
 
 std::string compat::greedyConsensus(ClusterSet const& set, int nTrees, int nTip) {
+  return greedyCountedConsensus(set, nTrees, nTip).newick;
+}
+
+compat::CountedConsensus compat::greedyCountedConsensus(
+    std::vector<rooted::EdgeList> const& edges, int nTip) {
+  return greedyCountedConsensus(greedy::collectClusters(edges, nTip),
+                                static_cast<int>(edges.size()), nTip);
+}
+
+compat::CountedConsensus compat::greedyCountedConsensus(ClusterSet const& set, int nTrees,
+                                                        int nTip) {
   const std::vector<int> order = trialOrder(set, nTrees);
 
   Scan scan{set, starConsensus(nTip), std::vector<int>(set.count(), -1)};
@@ -285,7 +323,8 @@ std::string compat::greedyConsensus(ClusterSet const& set, int nTrees, int nTip)
     scan.fetchAhead(order, i);
     if (scan.tryCluster(order[i])) ++accepted;
   }
-  return toRootedTree(scan.cons, nTip).newick();
+  return {toRootedTree(scan.cons, nTip).newick(), true,
+          keptClusters(scan.cons, nTip, scan.image, set)};
 }
 
 std::string greedyConsensusCpp(Rcpp::List trees, int nTip) {

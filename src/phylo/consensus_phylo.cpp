@@ -22,24 +22,36 @@ namespace {
 
 using Trees = std::vector<rooted::EdgeList>;
 
+// A method's tree, with the counts of its clusters when the method took
+// them while reading the trees (otherwise they are counted afterwards).
+using Counted = compat::CountedConsensus;
+
 struct ClusterMethod {
   char const* name;
-  std::string (*run)(Trees const& trees, int nTip, bool minNodes);
+  Counted (*run)(Trees const& trees, int nTip, bool minNodes);
 };
 
+Counted uncounted(std::string newick) { return {std::move(newick), false, {}}; }
+
 const ClusterMethod kClusterMethods[] = {
-    {"greedy", [](Trees const& t, int n, bool) { return compat::greedyConsensus(t, n); }},
-    {"loose", [](Trees const& t, int n, bool) { return compat::looseConsensus(t, n); }},
+    {"greedy",
+     [](Trees const& t, int n, bool) { return compat::greedyCountedConsensus(t, n); }},
+    {"loose",
+     [](Trees const& t, int n, bool) { return uncounted(compat::looseConsensus(t, n)); }},
     {"majority_plus",
-     [](Trees const& t, int n, bool) { return compat::majorityPlusConsensus(t, n); }},
+     [](Trees const& t, int n, bool) { return uncounted(compat::majorityPlusConsensus(t, n)); }},
     {"frequency_difference",
-     [](Trees const& t, int n, bool) { return frequency::frequencyDifferenceConsensus(t, n); }},
-    {"adams", [](Trees const& t, int n, bool) { return adams::adamsConsensus(t, n); }},
+     [](Trees const& t, int n, bool) {
+       return uncounted(frequency::frequencyDifferenceConsensus(t, n));
+     }},
+    {"adams",
+     [](Trees const& t, int n, bool) { return uncounted(adams::adamsConsensus(t, n)); }},
     {"rstar",
      [](Trees const& t, int n, bool) {
-       return n < 3 ? rooted::starNewick(n) : rstar::rStarConsensus(t, n);
+       return uncounted(n < 3 ? rooted::starNewick(n) : rstar::rStarConsensus(t, n));
      }},
-    {"local", [](Trees const& t, int n, bool m) { return local::localConsensus(t, n, m); }},
+    {"local",
+     [](Trees const& t, int n, bool m) { return uncounted(local::localConsensus(t, n, m)); }},
 };
 
 ClusterMethod const& clusterMethod(std::string const& name) {
@@ -114,13 +126,16 @@ Rcpp::List phylo::clusterConsensusOf(std::vector<rooted::EdgeList>& trees,
   // Rooted next to tip 1, the trees' clusters are their splits.
   if (!asRooted && n > 2)
     for (rooted::EdgeList& tree : trees) tree = rooted::rootAtFirstTip(tree);
-  const std::string text = entry::asCaller(who, [&] { return run.run(trees, n, minNodes); });
-  if (text.empty()) Rcpp::stop("%s: no tree displays what the input trees agree on", who);
-  rooted::EdgeList result = phylo::treeFromNewick(text, n);
+  const Counted tree = entry::asCaller(who, [&] { return run.run(trees, n, minNodes); });
+  if (tree.newick.empty()) Rcpp::stop("%s: no tree displays what the input trees agree on", who);
+  rooted::EdgeList result = phylo::treeFromNewick(tree.newick, n);
   // A two-child root next to tip 1 (tip 1 beside all the other tips, a
   // split no tree can lack) goes, so that the result is unrooted.
   if (!asRooted && n > 2) phylo::unrootTwoChildRoot(result);
-  const std::vector<int> support = rooted::clusterSupport(trees, result, !asRooted);
+  const int nTrees = static_cast<int>(trees.size());
+  const std::vector<int> support =
+      tree.counted ? rooted::clusterSupport(tree.clusters, nTrees, result, !asRooted)
+                   : rooted::clusterSupport(trees, result, !asRooted);
   return phylo::phyloObject(result, labels, proportions(support, trees.size()),
                             phylo::ElementOrder::countFirst);
 }

@@ -202,7 +202,7 @@ TreeSet readPhyloTrees(SEXP trees, char const* caller, ReadOptions const& option
   set.trees.reserve(count);
   set.declaredRooted.reserve(count);
   if (options.rootEdges) set.rootEdge.reserve(count);
-  std::vector<int> cells, number;
+  std::vector<int> cells, number, work;
   std::vector<double> lengths;
   rooted::EdgeCheckScratch scratch;
   entry::InterruptPoll poll;
@@ -238,7 +238,7 @@ TreeSet readPhyloTrees(SEXP trees, char const* caller, ReadOptions const& option
     set.declaredRooted.push_back(rootEdge != R_NilValue || rootDegree(edges) <= 2);
     if (!options.keepSingles) {
       const bool collapsed = edges.rows() != m;
-      rooted::putCladewise(edges);
+      rooted::putCladewise(edges, work);
       // ape's collapse.singles numbers the nodes it keeps afresh
       if (collapsed) rooted::numberInnerNodes(edges);
     }

@@ -5,7 +5,7 @@
 #include "entry/caller_errors.h"
 #include "phylo/consensus_phylo.h"
 #include "phylo/phylo_writer.h"
-#include "sample/counted_support.h"
+#include "tree/cluster_support.h"
 #include "sample/sample_parts.h"
 #include "tree/edge_order.h"
 #include "treefile/sample_reader.h"
@@ -156,11 +156,12 @@ Rcpp::List countedConsensus(greedy::ClusterCollector const& counts,
                             Rcpp::CharacterVector const& labels, bool asRooted,
                             char const* who) {
   const int n = static_cast<int>(labels.size());
-  const std::string text = entry::asCaller(
-      who, [&] { return compat::greedyConsensus(counts.set(), counts.trees(), n); });
-  EdgeList result = phylo::treeFromNewick(text, n);
+  const compat::CountedConsensus tree = entry::asCaller(
+      who, [&] { return compat::greedyCountedConsensus(counts.set(), counts.trees(), n); });
+  EdgeList result = phylo::treeFromNewick(tree.newick, n);
   if (!asRooted && n > 2) phylo::unrootTwoChildRoot(result);
-  const std::vector<int> support = sample::countedSupport(counts, result, !asRooted);
+  const std::vector<int> support =
+      rooted::clusterSupport(tree.clusters, counts.trees(), result, !asRooted);
   return phylo::phyloObject(result, labels,
                             phylo::proportions(support, static_cast<std::size_t>(counts.trees())),
                             phylo::ElementOrder::countFirst);

@@ -59,16 +59,6 @@ void checkTipCount(int const* cell, int m, int nTip, EdgeCheck const& how,
   reject(how, "tip " + std::to_string(cell[r]) + " has children (" + rowText(r) + ")");
 }
 
-// Rows of each parent, back to back: node v's are row[first[v]..first[v+1]).
-void childRows(int const* cell, int m, int nNode, EdgeCheckScratch& out) {
-  out.first.assign(static_cast<std::size_t>(nNode) + 2, 0);
-  for (int r = 0; r < m; ++r) ++out.first[cell[r] + 1];
-  for (int v = 0; v <= nNode; ++v) out.first[v + 1] += out.first[v];
-  out.row.resize(m);
-  out.cursor.assign(out.first.begin(), out.first.end() - 1);
-  for (int r = 0; r < m; ++r) out.row[out.cursor[cell[r]]++] = r;
-}
-
 // Whether every row's parent is the root or entered by an earlier row.
 // Such rows all hang below the root, by induction on the row.
 bool rowsInPreorder(int const* cell, int m, int root, std::vector<int> const& childRow) {
@@ -85,7 +75,8 @@ bool rowsInPreorder(int const* cell, int m, int root, std::vector<int> const& ch
 // named.
 void checkReachedFromRoot(int const* cell, int m, int nTip, int nNode, int root,
                           EdgeCheck const& how, EdgeCheckScratch& scratch) {
-  childRows(cell, m, nNode, scratch);
+  RowsByParent& kids = scratch.kids;
+  rowsByParent(cell, m, nNode, kids);
   std::vector<unsigned char>& reached = scratch.reached;
   reached.assign(static_cast<std::size_t>(nNode) + 1, 0);
   std::vector<int>& stack = scratch.stack;
@@ -95,8 +86,8 @@ void checkReachedFromRoot(int const* cell, int m, int nTip, int nNode, int root,
   while (!stack.empty()) {
     int v = stack.back();
     stack.pop_back();
-    for (int k = scratch.first[v]; k < scratch.first[v + 1]; ++k) {
-      int c = cell[scratch.row[k] + m];
+    for (int k = kids.first[v]; k < kids.first[v + 1]; ++k) {
+      int c = cell[kids.row[k] + m];
       reached[c] = 1;
       ++reachedRows;
       stack.push_back(c);
@@ -155,6 +146,15 @@ void collapseSingles(int const* cell, int m, double const* length,
 }
 
 }  // namespace
+
+void rowsByParent(int const* parent, int m, int nNode, RowsByParent& out) {
+  out.first.assign(static_cast<std::size_t>(nNode) + 2, 0);
+  for (int r = 0; r < m; ++r) ++out.first[parent[r] + 1];
+  for (int v = 0; v <= nNode; ++v) out.first[v + 1] += out.first[v];
+  out.row.resize(m);
+  out.cursor.assign(out.first.begin(), out.first.end() - 1);
+  for (int r = 0; r < m; ++r) out.row[out.cursor[parent[r]]++] = r;
+}
 
 EdgeList checkEdgeRows(int const* cell, int m, int nTip, EdgeCheck const& how,
                        double const* length, EdgeCheckScratch& scratch) {

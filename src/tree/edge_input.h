@@ -31,12 +31,23 @@ struct EdgeList {
   int rows() const { return static_cast<int>(parent.size()); }
 };
 
+// The rows leaving each node, back to back and in row order: node v's are
+// row[first[v]..first[v + 1]).
+struct RowsByParent {
+  std::vector<int> first;
+  std::vector<int> row;
+  std::vector<int> cursor;
+};
+
+// Fills `out` from the parents of m rows, node numbers 0..nNode.
+void rowsByParent(int const* parent, int m, int nNode, RowsByParent& out);
+
 // Work arrays of the check, reused from one tree of a list to the next.
 struct EdgeCheckScratch {
   std::vector<int> childRow;    // node -> the row entering it, or -1
   std::vector<int> degree;      // node -> its number of children
   std::vector<int> lastChild;   // node -> the child in its last row
-  std::vector<int> first, row, cursor;  // rows of each parent, back to back
+  RowsByParent kids;
   std::vector<unsigned char> reached;
   std::vector<int> stack;
 };

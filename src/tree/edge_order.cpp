@@ -7,24 +7,6 @@ namespace rooted {
 
 namespace {
 
-// Rows of each parent in row order: node v's are row[first[v]..first[v+1]).
-struct RowsByParent {
-  std::vector<int> first;
-  std::vector<int> row;
-};
-
-RowsByParent rowsByParent(EdgeList const& tree) {
-  RowsByParent out;
-  const int m = tree.rows();
-  out.first.assign(static_cast<std::size_t>(tree.nNode) + 2, 0);
-  for (int r = 0; r < m; ++r) ++out.first[tree.parent[r] + 1];
-  for (int v = 0; v <= tree.nNode; ++v) out.first[v + 1] += out.first[v];
-  out.row.resize(m);
-  std::vector<int> next(out.first.begin(), out.first.end() - 1);
-  for (int r = 0; r < m; ++r) out.row[next[tree.parent[r]]++] = r;
-  return out;
-}
-
 // Neighbours of each node with the length of the edge to each.
 struct Neighbours {
   std::vector<int> first;
@@ -65,10 +47,10 @@ int onward(Neighbours const& adj, int v, int from) {
 
 }  // namespace
 
-bool isCladewise(EdgeList const& tree) {
+bool isCladewise(EdgeList const& tree, std::vector<int>& open) {
   // Open nodes from the root down; a row must leave the deepest open node
   // that still has children to come, so a closed node never reappears.
-  std::vector<int> open(1, tree.root);
+  open.assign(1, tree.root);
   const int m = tree.rows();
   for (int r = 0; r < m; ++r) {
     while (!open.empty() && open.back() != tree.parent[r]) open.pop_back();
@@ -79,11 +61,17 @@ bool isCladewise(EdgeList const& tree) {
 }
 
 void putCladewise(EdgeList& tree) {
-  if (isCladewise(tree)) {
+  std::vector<int> work;
+  putCladewise(tree, work);
+}
+
+void putCladewise(EdgeList& tree, std::vector<int>& work) {
+  if (isCladewise(tree, work)) {
     tree.preorder = true;
     return;
   }
-  const RowsByParent kids = rowsByParent(tree);
+  RowsByParent kids;
+  rowsByParent(tree.parent.data(), tree.rows(), tree.nNode, kids);
   const bool lengths = !tree.length.empty();
   EdgeList out = tree;
   out.parent.clear();

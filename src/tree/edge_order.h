@@ -6,13 +6,16 @@
 
 #include "tree/edge_input.h"
 
+#include <vector>
+
 namespace rooted {
 
-// Whether the rows are already in cladewise order.
-bool isCladewise(EdgeList const& tree);
+// Whether the rows are already in cladewise order; `open` is work space.
+bool isCladewise(EdgeList const& tree, std::vector<int>& open);
 
 // Puts the rows (and lengths) in cladewise order, as ape's
-// reorder(tree, "cladewise") does; node numbers stay.
+// reorder(tree, "cladewise") does; node numbers stay. `work` is work space.
+void putCladewise(EdgeList& tree, std::vector<int>& work);
 void putCladewise(EdgeList& tree);
 
 // Numbers the inner nodes nTip + 1, nTip + 2, ... in the order the rows
