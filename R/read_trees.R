@@ -3,8 +3,9 @@
 
 # Exported: see man/read_trees.Rd.
 read_trees <- function(file, skip = 0L, max_trees = Inf, burnin = 0) {
-  if (!is.character(file) || length(file) != 1L || is.na(file))
-    stop("read_trees: give the file as one path", call. = FALSE)
+  if (!is.character(file) || length(file) == 0L || anyNA(file) || !is.null(dim(file)))
+    stop("read_trees: give the file as a path, or the files of several runs as paths",
+         call. = FALSE)
   if (!is.numeric(skip) || length(skip) != 1L || is.na(skip) || skip < 0 ||
       skip != floor(skip) || is.infinite(skip))
     stop("read_trees: skip must be a whole number of 0 or more", call. = FALSE)
@@ -12,17 +13,51 @@ read_trees <- function(file, skip = 0L, max_trees = Inf, burnin = 0) {
       max_trees < 0 || (is.finite(max_trees) && max_trees != floor(max_trees)))
     stop("read_trees: max_trees must be a whole number of 0 or more, or Inf",
          call. = FALSE)
-  if (!is.numeric(burnin) || length(burnin) != 1L || is.na(burnin) || burnin < 0 ||
-      is.infinite(burnin) || (burnin > 1 && burnin != floor(burnin)))
-    stop("read_trees: burnin must be a count of trees (1 or more) or a fraction in [0, 1)",
-         call. = FALSE)
+  burnin <- check_burnin(burnin, length(file), "read_trees")
+  raws <- lapply(seq_along(file), function(i) read_tree_file(file[i], skip, max_trees,
+                                                             burnin[i]))
+  if (length(raws) == 1L) return(phylo_from_read(raws[[1L]]))
+  runs_as_multiphylo(raws)
+}
+
+# One file's trees as the native reader lists them.
+read_tree_file <- function(file, skip, max_trees, burnin) {
   if (!file.exists(file))
     stop("read_trees: ", file, ": no such file", call. = FALSE)
   # Read once (a named pipe gives its bytes once), decompressed natively.
   text <- about_file(file, .Call(`_Palvetra_readFileBytesCpp`, file))
-  raw <- about_file(file, .Call(`_Palvetra_readTreeTextCpp`, text, as.double(skip),
-                                as.double(max_trees), as.double(burnin)))
-  phylo_from_read(raw)
+  about_file(file, .Call(`_Palvetra_readTreeTextCpp`, text, as.double(skip),
+                         as.double(max_trees), as.double(burnin)))
+}
+
+# The trees of several runs, in run order, with the run of each tree in the
+# attribute "run". The tips are kept once when every run keeps the same
+# labels in the same order; otherwise each tree carries its own.
+runs_as_multiphylo <- function(raws) {
+  runs <- lapply(raws, phylo_from_read)
+  shared <- lapply(runs, attr, "TipLabel")
+  same <- !any(vapply(shared, is.null, TRUE)) &&
+    all(vapply(shared, identical, TRUE, shared[[1L]]))
+  if (!same)
+    runs <- lapply(runs, function(trees) {
+      labels <- attr(trees, "TipLabel")
+      if (is.null(labels)) return(trees)
+      attr(trees, "TipLabel") <- NULL
+      lapply(trees, function(tr) {
+        tr$tip.label <- labels
+        tr
+      })
+    })
+  named <- any(vapply(runs, function(trees) !is.null(names(trees)), TRUE))
+  trees <- unlist(lapply(runs, function(trees) {
+    if (named && is.null(names(trees))) names(trees) <- rep("", length(trees))
+    unclass(trees)
+  }), recursive = FALSE)
+  if (!named) names(trees) <- NULL
+  if (same) attr(trees, "TipLabel") <- shared[[1L]]
+  attr(trees, "run") <- rep(seq_along(runs), lengths(runs))
+  class(trees) <- "multiPhylo"
+  trees
 }
 
 # The value of a native reader's call, its errors raised as read_trees' own

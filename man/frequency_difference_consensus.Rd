@@ -9,13 +9,17 @@
   Farris, Källersjö, Oxelman, Ramírez and Szumik (2003).
 }
 \usage{
-frequency_difference_consensus(trees, rooted = NULL)
+frequency_difference_consensus(trees, rooted = NULL, burnin = 0,
+                               threads = 1L,
+                               parallel = c("threads", "future"))
 }
 \arguments{
   \item{trees}{the input trees: a \code{multiPhylo}, a list of \code{phylo}
     objects, or what \code{\link[ape]{read.tree}} or
-    \code{\link[ape]{read.nexus}} return for several trees, or the name of
-    a Newick or NEXUS file, read with \code{\link{read_trees}}. Every tree must
+    \code{\link[ape]{read.nexus}} return for several trees, or the names of
+    Newick or NEXUS files (plain, gzip, bzip2 or xz), one run of a sample
+    per file, read natively without building \R trees (see
+    \sQuote{Tree files}). Every tree must
     carry the same set of distinct tip labels, in any order; tips are
     matched by label. Single-child nodes are collapsed first.}
   \item{rooted}{\code{TRUE} to use each tree's root as stored,
@@ -26,6 +30,34 @@ frequency_difference_consensus(trees, rooted = NULL)
     and \code{FALSE} otherwise. With \code{TRUE}, trees that
     \code{is.rooted} calls unrooted (a root of three or more children and
     no root edge) are taken as stored, with a warning.}
+  \item{burnin}{the trees to drop from the start of each run: a count (1
+    or more) or a fraction in [0, 1) of the run's trees, rounded down; one
+    value for every run or one per file. On a list of trees it drops from
+    the start of the list.}
+  \item{threads}{the number of OpenMP threads that read and count tree
+    files; 0 leaves the choice to OpenMP. The result is the same for any
+    number.}
+  \item{parallel}{\code{"threads"} reads the files in this process on
+    \code{threads} threads; \code{"future"} sends the runs (or ranges of
+    a run's trees, when there are fewer runs than workers) to the workers of
+    the user's \pkg{future} plan, which return their counts or trees to be
+    merged in order: the same result as in one process. Palvetra must be
+    installed on the workers.}
+}
+\section{Tree files}{
+  Given file names, the trees are read straight from the files: each file
+  is cut at tree ends into chunks that are parsed on \code{threads}
+  threads, and skipped burn-in trees are only scanned to their \code{;}.
+  The greedy consensus counts each chunk's clusters and keeps only the
+  counts, so its memory grows with the distinct clusters and not with the
+  trees; the other methods keep the trees in native form (a few bytes a
+  node), never as \R objects. Tips are numbered in the order of the first
+  tree left after the burn-in (of its \code{TRANSLATE} table when the table
+  holds just its tips), as \code{\link{read_trees}} orders them, and the
+  result equals the method on \code{read_trees(files, burnin = burnin)}.
+  A file that cannot be read or ends inside a tree, a tree whose tips are
+  not those of the first tree, and a burn-in that leaves no tree of a run
+  are errors naming the file and the tree; nothing is returned.
 }
 \value{
   A \code{phylo} with the input's tip labels, in the first tree's order,

@@ -11,13 +11,15 @@
 read_trees(file, skip = 0L, max_trees = Inf, burnin = 0)
 }
 \arguments{
-  \item{file}{path of the file: plain, or compressed by gzip, bzip2 or xz.}
+  \item{file}{path of the file: plain, or compressed by gzip, bzip2 or xz;
+    or the paths of several files, one run of a sample each, read in turn.}
   \item{skip}{number of trees to pass over first (a burn-in).}
   \item{max_trees}{largest number of trees to return after those skipped;
     0 returns no trees.}
   \item{burnin}{trees to pass over after \code{skip}: a count (1 or more),
     or a fraction in [0, 1) of the file's trees, rounded down (the trees are
-    then counted first, each only scanned to its \code{;}).}
+    then counted first, each only scanned to its \code{;}); one value for
+    every file or one per file.}
 }
 \details{
   A file whose first token is \code{#NEXUS} is read as NEXUS: the
@@ -57,7 +59,10 @@ read_trees(file, skip = 0L, max_trees = Inf, burnin = 0)
 }
 \value{
   A \code{multiPhylo} list of \code{phylo} objects, named by the NEXUS tree
-  names.
+  names. From several files, the trees of every file in turn, with the
+  number of the file each tree comes from in the integer attribute
+  \code{"run"}; the tips are kept once in \code{"TipLabel"} when every file
+  keeps the same labels in the same order, and in each tree otherwise.
 }
 \examples{
 file <- tempfile(fileext = ".nex")
@@ -73,4 +78,6 @@ names(trees)
 names(read_trees(file, burnin = 0.5))  # floor(3 / 2) = 1 tree dropped
 attr(trees, "TipLabel")
 trees[[1]]$edge
+runs <- read_trees(c(file, file), burnin = c(1, 2))
+attr(runs, "run")
 }
