@@ -10,9 +10,13 @@ cluster_consensus <- function(method, trees, caller, rooted, burnin, threads, pa
   rooted <- check_rooted(rooted, caller)
   threads <- check_count(threads, "threads", caller, 0L, 1024L)
   parallel <- check_parallel(parallel, caller)
-  if (is_tree_files(trees))
-    return(sample_consensus(method, trees, caller, rooted, burnin, threads, parallel,
-                            method_options(min_nodes = min_nodes)))
+  if (is_tree_files(trees)) {
+    if (!reads_once(trees))
+      return(sample_consensus(method, trees, caller, rooted, burnin, threads, parallel,
+                              method_options(min_nodes = min_nodes)))
+    trees <- runs_in_memory(trees, burnin, caller)
+    burnin <- 0
+  }
   trees <- burn_in(tree_list(trees, caller), burnin, caller)
   .Call(`_Palvetra_clusterConsensusPhyloCpp`, trees, method, rooted, caller, min_nodes)
 }
@@ -20,8 +24,12 @@ cluster_consensus <- function(method, trees, caller, rooted, burnin, threads, pa
 split_consensus <- function(method, trees, caller, burnin, threads, parallel, options) {
   threads <- check_count(threads, "threads", caller, 0L, 1024L)
   parallel <- check_parallel(parallel, caller)
-  if (is_tree_files(trees))
-    return(sample_consensus(method, trees, caller, NA, burnin, threads, parallel, options))
+  if (is_tree_files(trees)) {
+    if (!reads_once(trees))
+      return(sample_consensus(method, trees, caller, NA, burnin, threads, parallel, options))
+    trees <- runs_in_memory(trees, burnin, caller)
+    burnin <- 0
+  }
   trees <- burn_in(tree_list(trees, caller), burnin, caller)
   .Call(`_Palvetra_splitConsensusPhyloCpp`, trees, method, caller, options$start_majority,
         options$start_greedy, options$best_improvement, options$normalize, threads)

@@ -7,6 +7,17 @@ is_tree_files <- function(trees) {
   is.character(trees) && length(trees) >= 1L && !anyNA(trees) && is.null(dim(trees))
 }
 
+# Whether some of the files can be read only once (pipes), which the
+# native sample reader, opening a file more than once, cannot take.
+reads_once <- function(files) any(.Call(`_Palvetra_sampleReadsOnceCpp`, files))
+
+# The trees of such files, read into R with their burn-ins.
+runs_in_memory <- function(files, burnin, caller) {
+  burnin <- check_burnin(burnin, length(files), caller)
+  tryCatch(read_trees(files, burnin = burnin), error = function(e)
+    stop(caller, ": ", sub("^read_trees: ", "", conditionMessage(e)), call. = FALSE))
+}
+
 # The burn-in of each of `runs` runs: one value for all or one per run, each
 # a count of trees (1 or more) or a fraction in [0, 1).
 check_burnin <- function(burnin, runs, caller) {

@@ -72,7 +72,8 @@ local_consensus(trees, min_nodes = TRUE, rooted = NULL, burnin = 0,
   result equals the method on \code{read_trees(files, burnin = burnin)}.
   A file that cannot be read or ends inside a tree, a tree whose tips are
   not those of the first tree, and a burn-in that leaves no tree of a run
-  are errors naming the file and the tree; nothing is returned.
+  are errors naming the file and the tree; nothing is returned. A named
+  pipe, which can be read only once, is read with \code{read_trees} first.
 }
 \value{
   A \code{phylo} with the input's tip labels, in the first tree's order,

@@ -181,6 +181,10 @@ SEXP _Palvetra_sampleProbeCpp(SEXP files, SEXP burnin, SEXP caller) {
   return callNative("sampleProbeCpp", sampleProbeCpp, files, burnin, caller);
 }
 
+SEXP _Palvetra_sampleReadsOnceCpp(SEXP files) {
+  return callNative("sampleReadsOnceCpp", sampleReadsOnceCpp, files);
+}
+
 SEXP _Palvetra_sampleTreeCountsCpp(SEXP files, SEXP caller) {
   return callNative("sampleTreeCountsCpp", sampleTreeCountsCpp, files, caller);
 }
@@ -235,6 +239,7 @@ const R_CallMethodDef callRoutines[] = {
     // behind the consensus functions given tree files
     PALVETRA_ROUTINE(_Palvetra_sampleConsensusCpp, 7),
     PALVETRA_ROUTINE(_Palvetra_sampleProbeCpp, 3),
+    PALVETRA_ROUTINE(_Palvetra_sampleReadsOnceCpp, 1),
     PALVETRA_ROUTINE(_Palvetra_sampleTreeCountsCpp, 2),
     PALVETRA_ROUTINE(_Palvetra_samplePartCpp, 10),
     PALVETRA_ROUTINE(_Palvetra_partsConsensusCpp, 7),

@@ -2,9 +2,12 @@
 // file: copies of one random tree on tips t1..tn, each a few nearest-
 // neighbour interchanges away from it and now and then one subtree moved
 // anywhere, with random branch lengths, unrooted (a three-child root) as
-// MrBayes writes them. Compiled by the benchmark with Rcpp::sourceCpp.
+// MrBayes writes them; or rooted and ultrametric (tips at height 0, each
+// inner node a random time above its older child), as BEAST writes them.
+// Compiled by the benchmark with Rcpp::sourceCpp.
 #include <Rcpp.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -109,6 +112,34 @@ void writeNode(Tree const& t, int v, std::mt19937_64& rng, std::string& out,
   out += num;
 }
 
+// Heights: tips 0, an inner node a random time above its older child.
+double heightOf(Tree const& t, int v, std::mt19937_64& rng, std::vector<double>& height) {
+  if (v < t.nTip) return height[v] = 0;
+  std::exponential_distribution<double> wait(10.0);
+  double top = 0;
+  for (int k : t.kids[v]) top = std::max(top, heightOf(t, k, rng, height));
+  return height[v] = top + wait(rng);
+}
+
+void writeTimed(Tree const& t, int v, std::vector<double> const& height, std::string& out,
+                std::vector<std::string> const& names) {
+  char num[32];
+  if (v < t.nTip) {
+    out += names[v];
+  } else {
+    out += '(';
+    for (std::size_t i = 0; i < t.kids[v].size(); ++i) {
+      if (i) out += ',';
+      writeTimed(t, t.kids[v][i], height, out, names);
+    }
+    out += ')';
+  }
+  if (t.parent[v] >= 0) {
+    std::snprintf(num, sizeof num, ":%.6f", height[t.parent[v]] - height[v]);
+    out += num;
+  }
+}
+
 // The unrooted text: the root's inner child opened into the root.
 void writeTree(Tree const& t, std::mt19937_64& rng, std::string& out,
                std::vector<std::string> const& names) {
@@ -128,7 +159,7 @@ void writeTree(Tree const& t, std::mt19937_64& rng, std::string& out,
 
 // [[Rcpp::export]]
 double write_posterior_sample(std::string path, int nTrees, int nTip, int seed,
-                              bool nexus) {
+                              bool nexus, bool rooted = false) {
   std::mt19937_64 rng(static_cast<std::uint64_t>(seed));
   Tree base = randomTree(nTip, rng);
   std::vector<std::string> names(nTip);
@@ -136,7 +167,13 @@ double write_posterior_sample(std::string path, int nTrees, int nTip, int seed,
     names[i] = nexus ? std::to_string(i + 1) : "t" + std::to_string(i + 1);
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) Rcpp::stop("cannot write %s", path);
-  if (nexus) {
+  if (nexus && rooted) {
+    std::fprintf(f, "#NEXUS\n\nBegin taxa;\n\tDimensions ntax=%d;\n\t\tTaxlabels\n", nTip);
+    for (int i = 0; i < nTip; ++i) std::fprintf(f, "\t\t\tt%d\n", i + 1);
+    std::fprintf(f, "\t\t\t;\nEnd;\nBegin trees;\n\tTranslate\n");
+    for (int i = 0; i < nTip; ++i)
+      std::fprintf(f, "\t\t%d t%d%s\n", i + 1, i + 1, i + 1 < nTip ? "," : "\n;");
+  } else if (nexus) {
     std::fprintf(f, "#NEXUS\n[ID: 1234]\nbegin trees;\n   translate\n");
     for (int i = 0; i < nTip; ++i)
       std::fprintf(f, "      %d t%d%s\n", i + 1, i + 1, i + 1 < nTip ? "," : ";");
@@ -150,13 +187,21 @@ double write_posterior_sample(std::string path, int nTrees, int nTip, int seed,
     for (int m = moves(rng); m > 0; --m) nni(t, rng);
     if (coin(rng) < 0.1) spr(t, rng);
     out.clear();
-    if (nexus) out += "   tree gen." + std::to_string(1000 * k) + " = [&U] ";
-    writeTree(t, rng, out, names);
+    if (rooted) {
+      if (nexus) out += "tree STATE_" + std::to_string(1000 * k) + " = [&R] ";
+      std::vector<double> height(t.parent.size(), 0);
+      heightOf(t, 2 * nTip - 2, rng, height);
+      writeTimed(t, 2 * nTip - 2, height, out, names);
+      out += ";\n";
+    } else {
+      if (nexus) out += "   tree gen." + std::to_string(1000 * k) + " = [&U] ";
+      writeTree(t, rng, out, names);
+    }
     std::fwrite(out.data(), 1, out.size(), f);
     bytes += out.size();
     if ((k & 4095) == 0) Rcpp::checkUserInterrupt();
   }
-  if (nexus) std::fprintf(f, "end;\n");
+  if (nexus) std::fprintf(f, rooted ? "End;\n" : "end;\n");
   std::fclose(f);
   return bytes;
 }

@@ -9,6 +9,7 @@
 #include "sample/sample_parts.h"
 #include "tree/edge_order.h"
 #include "treefile/sample_reader.h"
+#include "treefile/tree_text.h"
 
 #include <cmath>
 #include <cstring>
@@ -245,6 +246,14 @@ Rcpp::List sampleProbeCpp(Rcpp::CharacterVector files, Rcpp::NumericVector burni
                             Rcpp::Named("rooted") = probe.firstRooted,
                             Rcpp::Named("first") = static_cast<double>(probe.first[0]),
                             Rcpp::Named("reference") = probe.reference);
+}
+
+Rcpp::LogicalVector sampleReadsOnceCpp(Rcpp::CharacterVector files) {
+  Rcpp::LogicalVector out(files.size());
+  for (R_xlen_t i = 0; i < files.size(); ++i)
+    out[i] = STRING_ELT(files, i) != NA_STRING &&
+             treefile::readsOnce(R_ExpandFileName(Rf_translateChar(STRING_ELT(files, i))));
+  return out;
 }
 
 Rcpp::NumericVector sampleTreeCountsCpp(Rcpp::CharacterVector files, std::string caller) {

@@ -26,6 +26,10 @@ Rcpp::List sampleConsensusCpp(Rcpp::CharacterVector files, Rcpp::NumericVector b
 Rcpp::List sampleProbeCpp(Rcpp::CharacterVector files, Rcpp::NumericVector burnin,
                           std::string caller);
 
+// Whether each file can be read only once (a pipe): such files are read
+// into memory first.
+Rcpp::LogicalVector sampleReadsOnceCpp(Rcpp::CharacterVector files);
+
 // The number of trees of each file.
 Rcpp::NumericVector sampleTreeCountsCpp(Rcpp::CharacterVector files, std::string caller);
 

@@ -51,6 +51,17 @@ OpenFile::~OpenFile() {
 #endif
 }
 
+bool readsOnce(char const* path) {
+#ifndef _WIN32
+  struct stat info;
+  if (::stat(path, &info) != 0) return false;
+  return !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+#else
+  (void)path;
+  return false;
+#endif
+}
+
 void openFile(char const* path, OpenFile& file) {
 #ifndef _WIN32
   // Not blocking: opening a pipe no one writes to yet returns at once.

@@ -48,6 +48,10 @@ struct OpenFile {
 // Opens `path` (a native path) without waiting for a pipe's writer; a
 // missing file, a directory or a refusal is an error saying which.
 void openFile(char const* path, OpenFile& file);
+// Whether `path` names something other than a regular file (a pipe, a
+// device), whose bytes can be read only once; false when it cannot be
+// looked at, so that opening it reports why.
+bool readsOnce(char const* path);
 // Reads up to `n` bytes into `to`, fewer only where the file ends; a pipe
 // is waited on with polls for Ctrl-C.
 std::size_t readBytes(OpenFile& file, char* to, std::size_t n, entry::InterruptPoll& poll);

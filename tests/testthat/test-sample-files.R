@@ -114,6 +114,21 @@ test_that("the result is the same for any thread count and future plan", {
                    rstar_consensus(files[2:1], burnin = c(0.5, 100)))
 })
 
+test_that("a run from a named pipe, which reads once, gives the file's result", {
+  skip_on_os("windows")
+  skip_if(!nzchar(Sys.which("mkfifo")) || !nzchar(Sys.which("timeout")))
+  trees <- posterior_like(40, 8, seed = 14)
+  src <- sample_file(trees)
+  other <- sample_file(posterior_like(20, 8, seed = 15))
+  fifo <- tempfile()
+  system2("mkfifo", fifo)
+  # The writer blocks until the reader opens the pipe; it is bounded.
+  system2("timeout", c("60", "sh", "-c", shQuote(sprintf("cat '%s' > '%s'", src, fifo))),
+          wait = FALSE)
+  expect_identical(greedy_consensus(c(fifo, other), burnin = c(0.5, 2)),
+                   greedy_consensus(c(src, other), burnin = c(0.5, 2)))
+})
+
 test_that("read_trees reads several runs with their burn-ins, the run of each tree kept", {
   runs <- list(posterior_like(6, 5, seed = 10), posterior_like(4, 5, seed = 11))
   files <- vapply(runs, sample_file, "")
