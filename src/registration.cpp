@@ -9,6 +9,7 @@
 
 #include "adams/adams_consensus.h"
 #include "bhv/tree_space.h"
+#include "clades/clade_routines.h"
 #include "compat/clade_support.h"
 #include "compat/compat_consensus.h"
 #include "compat/first_tip_root.h"
@@ -121,6 +122,24 @@ SEXP _Palvetra_rootAtFirstTipCpp(SEXP trees, SEXP nTip) {
   return callNative("rootAtFirstTipCpp", rootAtFirstTipCpp, trees, nTip);
 }
 
+SEXP _Palvetra_cladeCountsCpp(SEXP trees, SEXP nTip, SEXP run, SEXP rooted) {
+  return callNative("cladeCountsCpp", cladeCountsCpp, trees, nTip, run, rooted);
+}
+
+SEXP _Palvetra_majorityTreeCpp(SEXP trees, SEXP nTip, SEXP rooted, SEXP p) {
+  return callNative("majorityTreeCpp", majorityTreeCpp, trees, nTip, rooted, p);
+}
+
+SEXP _Palvetra_cladeAnnotationsCpp(SEXP trees, SEXP lengths, SEXP nTip, SEXP run,
+                                   SEXP rooted, SEXP target) {
+  return callNative("cladeAnnotationsCpp", cladeAnnotationsCpp, trees, lengths, nTip, run,
+                    rooted, target);
+}
+
+SEXP _Palvetra_mccTreeCpp(SEXP trees, SEXP lengths, SEXP nTip, SEXP run) {
+  return callNative("mccTreeCpp", mccTreeCpp, trees, lengths, nTip, run);
+}
+
 SEXP _Palvetra_transfer_table_budget_internal(SEXP bytes) {
   return callNative("transfer_table_budget_internal",
                     transfer_table_budget_internal, bytes);
@@ -170,6 +189,10 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_rootAtFirstTipCpp, 2),
     PALVETRA_ROUTINE(_Palvetra_readTreeTextCpp, 3),
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_phylo_triples, 5),
+    PALVETRA_ROUTINE(_Palvetra_cladeCountsCpp, 4),
+    PALVETRA_ROUTINE(_Palvetra_majorityTreeCpp, 4),
+    PALVETRA_ROUTINE(_Palvetra_cladeAnnotationsCpp, 6),
+    PALVETRA_ROUTINE(_Palvetra_mccTreeCpp, 4),
     // internal, for the tests only
     PALVETRA_ROUTINE(_Palvetra_transfer_table_budget_internal, 1),
     // internal: the quartet tally alone, for the tests and benchmarks

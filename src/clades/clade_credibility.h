@@ -1,0 +1,24 @@
+// The maximum clade credibility tree of a rooted sample.
+#ifndef PALVETRA_CLADES_CLADE_CREDIBILITY_H
+#define PALVETRA_CLADES_CLADE_CREDIBILITY_H
+
+#include "clades/clade_table.h"
+
+#include <vector>
+
+namespace clades {
+
+struct CladeCredibility {
+  int tree = -1;              // 0-based
+  double logCredibility = 0;  // sum over its clusters of log(count / trees)
+};
+
+// The sampled tree whose clusters have the largest sum of log credibilities
+// (the first such). A tree's logs are added smallest first, so that trees
+// of one topology score exactly alike.
+CladeCredibility maxCladeCredibility(CladeTable& table,
+                                     std::vector<rooted::EdgeList> const& trees);
+
+}  // namespace clades
+
+#endif

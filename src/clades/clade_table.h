@@ -1,0 +1,120 @@
+// The clade table of a tree sample: every distinct cluster (rooted trees) or
+// split (unrooted trees) once, with the trees of each run that hold it and
+// the sums of the lengths and heights it carries. The posterior summaries
+// (split frequencies, majority trees, annotations, MCC trees) are readings
+// of it.
+#ifndef PALVETRA_CLADES_CLADE_TABLE_H
+#define PALVETRA_CLADES_CLADE_TABLE_H
+
+#include "tree/cluster_index.h"
+#include "tree/cluster_key.h"
+#include "tree/edge_input.h"
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace clades {
+
+using rooted::ClusterKey;
+
+// What the table reads from one tree. Node arrays are indexed by R's node
+// number (tips 1..nTip, slot 0 unused). A node names its cluster, the tips
+// below it; unrooted, it names the side of its edge's split away from tip 1
+// (its complement when the cluster holds tip 1), so that each split has one
+// key and the two edges at a bifurcating root name the same split.
+struct TreeClusters {
+  std::vector<int> rowOrder;    // rows, each after the row entering its parent
+  std::vector<ClusterKey> key;  // node -> key of the tip set it names
+  std::vector<int> size;        // node -> tips in that set
+  std::vector<double> length;   // node -> length of the edge above it
+  std::vector<double> height;   // node -> deepest tip's depth less its own
+  std::vector<int> depth;       // node -> edges from the root
+  // scratch of the walk for rows out of preorder
+  std::vector<int> first, byParent, stack;
+};
+
+// Reads tree's clusters with the tips' keys (cluster_key.h); heights and
+// depths only with `heights` (tree with lengths).
+void readTreeClusters(rooted::EdgeList const& tree, std::vector<ClusterKey> const& tipKey,
+                      bool rooted, bool heights, TreeClusters& out);
+
+// Where a cluster was first seen: node `node` of tree `tree` (0-based in
+// the sample), enough to list its tips again without keeping them.
+struct Witness {
+  int tree = -1;
+  int node = 0;
+};
+
+// Cluster ids: tip t's cluster (unrooted: its pendant edge's split) is
+// t - 1, so that tip 1's is the side "every tip but 1"; the whole tip set is
+// nTip (rooted only); other clusters follow in the order first met.
+//
+// Memory per cluster: the index's slots (8 bytes each, 2 to 4 per cluster)
+// and key (16), size (4), the count of each run (4 each), witness (8), the
+// length and height sums (16) and the last tree seen (4): about 80 bytes
+// with two runs, whatever the tips.
+struct CladeTable {
+  int nTip = 0;
+  int nRun = 1;
+  bool rooted = true;
+  bool lengths = false;
+  std::vector<int> treesInRun;
+  std::vector<ClusterKey> tipKey;
+  rooted::ClusterIndex index{0};
+  std::vector<int> size;
+  std::vector<int> count;  // cluster c, run r: count[c * nRun + r]
+  std::vector<Witness> witness;
+  std::vector<double> lengthSum;  // over the trees that hold it
+  std::vector<double> heightSum;
+  std::vector<int> lastTree;      // the last tree counted, to count each once
+
+  int clusters() const { return static_cast<int>(size.size()); }
+  int trees() const;
+  int total(int cluster) const;
+};
+
+// An empty table of clusters on nTip tips for nRun runs (ids of the tips,
+// and of the whole set when rooted, already given).
+CladeTable emptyCladeTable(int nTip, int nRun, bool rooted, bool lengths);
+
+// The ids of a tree's nodes (ids[v] for node v; -1 for the root when
+// unrooted and, unless `grow`, for clusters the table lacks). With `grow`
+// new clusters get ids, witnessed at `treeNumber`.
+void clusterIds(CladeTable& table, TreeClusters const& tree, rooted::EdgeList const& edges,
+                bool grow, int treeNumber, std::vector<int>& ids);
+
+// The values of the clusters a summary needs in full (for medians and
+// intervals): for each id below `kept`, one length and one height per tree
+// that holds it, in tree order. Nothing is kept for the others.
+struct CladeSamples {
+  int kept = 0;
+  std::vector<std::vector<double>> length, height;
+};
+
+// Called once per tree after its clusters were counted (tree number, the
+// tree, what was read of it), for readings that need the whole tree.
+using TreeVisit = std::function<void(int, rooted::EdgeList const&, TreeClusters const&)>;
+
+// Adds tree k's clusters to the table, counted in run[k] (0-based), each
+// cluster once per tree, with its length (summed over the edges that name
+// it) and height. With `grow` the table takes new clusters; otherwise it
+// counts only those it holds. `samples` and `visit` may be null.
+void countTrees(CladeTable& table, std::vector<rooted::EdgeList> const& trees,
+                std::vector<int> const& run, bool grow, CladeSamples* samples = nullptr,
+                TreeVisit const* visit = nullptr);
+
+// The table of every cluster of the trees.
+CladeTable buildCladeTable(std::vector<rooted::EdgeList> const& trees,
+                           std::vector<int> const& run, int nRun, bool rooted);
+
+// The tips of each of `clusters` (increasing), listed back to back: those of
+// clusters[i] at tips[start[i]..start[i+1]). They are read again from the
+// witnesses in `trees`, each witness tree walked once.
+void cladeTips(CladeTable const& table, std::vector<rooted::EdgeList> const& trees,
+               std::vector<int> const& clusters, std::vector<int>& tips,
+               std::vector<std::size_t>& start);
+
+}  // namespace clades
+
+#endif
