@@ -4,40 +4,50 @@
 
 # The cluster methods share one path: the trees as edge matrices, the
 # routine's Newick text, the labelled result with its supports.
-cluster_consensus <- function(routine, trees, caller, rooted, ...) {
+# `lengths` other than "none" sets edge lengths from the trees' (R/clades.R).
+cluster_consensus <- function(routine, trees, caller, rooted, ..., lengths = "none") {
   input <- edge_input(trees, caller, rooted)
   newick <- .Call(routine, input$edges, input$n, ..., PACKAGE = "Palvetra")
-  cluster_result(newick, input, caller)
+  with_clade_lengths(cluster_result(newick, input, caller), trees, input$rooted,
+                     lengths, caller)
 }
 
-greedy_consensus <- function(trees, rooted = NULL) {
-  cluster_consensus("_Palvetra_greedyConsensusCpp", trees, "greedy_consensus", rooted)
+greedy_consensus <- function(trees, rooted = NULL, lengths = c("none", "mean", "median")) {
+  cluster_consensus("_Palvetra_greedyConsensusCpp", trees, "greedy_consensus", rooted,
+                    lengths = match.arg(lengths))
 }
 
-loose_consensus <- function(trees, rooted = NULL) {
-  cluster_consensus("_Palvetra_looseConsensusCpp", trees, "loose_consensus", rooted)
+loose_consensus <- function(trees, rooted = NULL, lengths = c("none", "mean", "median")) {
+  cluster_consensus("_Palvetra_looseConsensusCpp", trees, "loose_consensus", rooted,
+                    lengths = match.arg(lengths))
 }
 
-majority_plus_consensus <- function(trees, rooted = NULL) {
+majority_plus_consensus <- function(trees, rooted = NULL,
+                                    lengths = c("none", "mean", "median")) {
   cluster_consensus("_Palvetra_majorityPlusConsensusCpp", trees,
-                    "majority_plus_consensus", rooted)
+                    "majority_plus_consensus", rooted, lengths = match.arg(lengths))
 }
 
-frequency_difference_consensus <- function(trees, rooted = NULL) {
+frequency_difference_consensus <- function(trees, rooted = NULL,
+                                           lengths = c("none", "mean", "median")) {
   cluster_consensus("_Palvetra_frequencyConsensusCpp", trees,
-                    "frequency_difference_consensus", rooted)
+                    "frequency_difference_consensus", rooted, lengths = match.arg(lengths))
 }
 
-adams_consensus <- function(trees, rooted = NULL) {
-  cluster_consensus("_Palvetra_adamsConsensusCpp", trees, "adams_consensus", rooted)
+adams_consensus <- function(trees, rooted = NULL, lengths = c("none", "mean", "median")) {
+  cluster_consensus("_Palvetra_adamsConsensusCpp", trees, "adams_consensus", rooted,
+                    lengths = match.arg(lengths))
 }
 
-rstar_consensus <- function(trees, rooted = NULL) {
-  cluster_consensus("_Palvetra_rStarConsensus", trees, "rstar_consensus", rooted)
+rstar_consensus <- function(trees, rooted = NULL, lengths = c("none", "mean", "median")) {
+  cluster_consensus("_Palvetra_rStarConsensus", trees, "rstar_consensus", rooted,
+                    lengths = match.arg(lengths))
 }
 
-local_consensus <- function(trees, min_nodes = TRUE, rooted = NULL) {
+local_consensus <- function(trees, min_nodes = TRUE, rooted = NULL,
+                            lengths = c("none", "mean", "median")) {
   caller <- "local_consensus"
+  lengths <- match.arg(lengths)
   check_flag(min_nodes, "min_nodes", caller)
   input <- edge_input(trees, caller, rooted)
   if (input$n > 20L)
@@ -45,7 +55,8 @@ local_consensus <- function(trees, min_nodes = TRUE, rooted = NULL) {
          input$n, call. = FALSE)
   newick <- .Call("_Palvetra_localConsensus", input$edges, input$n, min_nodes,
                   PACKAGE = "Palvetra")
-  cluster_result(newick, input, caller)
+  with_clade_lengths(cluster_result(newick, input, caller), trees, input$rooted,
+                     lengths, caller)
 }
 
 quartet_consensus <- function(trees, start = c("empty", "majority", "greedy"),
