@@ -58,9 +58,23 @@ clade_input <- function(sample, caller, rooted = NULL) {
   }
   if (!rooted && n < 3L)
     stop(caller, ": splits need at least three tips", call. = FALSE)
+  edges <- lapply(trees, `[[`, "edge")
   edge_lengths <- lapply(trees, `[[`, "edge.length")
   usable <- vapply(edge_lengths, function(x) !is.null(x) && !anyNA(x), NA)
-  list(trees = trees, edges = lapply(trees, `[[`, "edge"),
+  # The native check takes the parent of the first row as the root (ape's
+  # is n + 1): a row leaving it goes first.
+  root <- n + 1L
+  off <- which(vapply(edges, function(e) e[1L] != root, NA))
+  for (k in off) {
+    first <- match(root, edges[[k]][, 1L])
+    if (is.na(first))
+      stop(caller, ": tree ", k, " has no edge leaving its root node ", root,
+           call. = FALSE)
+    order <- c(first, seq_len(nrow(edges[[k]]))[-first])
+    edges[[k]] <- edges[[k]][order, , drop = FALSE]
+    if (usable[k]) edge_lengths[[k]] <- edge_lengths[[k]][order]
+  }
+  list(trees = trees, edges = edges,
        lengths = if (all(usable)) edge_lengths else list(),
        run = run, run_names = sample$names, labels = matched$labels, n = n,
        rooted = rooted)
@@ -80,7 +94,7 @@ split_table <- function(input) {
   count <- counts$count
   runs <- length(counts$trees)
   per_run <- count / rep(counts$trees, each = nrow(count))
-  out <- data.frame(pattern = counts$pattern, count = rowSums(count),
+  out <- data.frame(pattern = counts$pattern, count = as.integer(rowSums(count)),
                     stringsAsFactors = FALSE)
   out$frequency <- out$count / sum(counts$trees)
   for (r in seq_len(runs)) out[[input$run_names[r]]] <- per_run[, r]
@@ -145,7 +159,10 @@ annotated_edges <- function(tree, labels, caller) {
   tip <- edge <= n
   edge[tip] <- number[edge[tip]]
   storage.mode(edge) <- "integer"
-  list(tree = tree, edge = edge)
+  first <- match(n + 1L, edge[, 1L])
+  if (!is.na(first) && first > 1L) edge <- edge[c(first, seq_len(nrow(edge))[-first]), ]
+  # row v of the annotations of `edge` describes node node_of[v] there
+  list(tree = tree, edge = edge, node_of = c(number, n + seq_len(tree$Nnode)))
 }
 
 # The native annotations of `edge` (tips in the sample's order) as one
@@ -188,7 +205,9 @@ annotate_tree <- function(tree, trees, burnin = 0, rooted = NULL) {
   caller <- "annotate_tree"
   input <- clade_input(sample_runs(trees, burnin, caller), caller, rooted)
   target <- annotated_edges(tree, input$labels, caller)
-  with_annotations(target$tree, clade_annotations(target$edge, input), input)
+  annotations <- clade_annotations(target$edge, input)[target$node_of, ]
+  rownames(annotations) <- NULL
+  with_annotations(target$tree, annotations, input)
 }
 
 # Exported: see man/mcc_tree.Rd.

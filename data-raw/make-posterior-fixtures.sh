@@ -1,6 +1,7 @@
 #!/bin/sh
 # Writes the posterior-summary fixtures in tests/testthat/fixtures/ with the
-# programs users compare against (Debian's mrbayes and beast2-mcmc):
+# programs users compare against (Debian's mrbayes, beast2-mcmc and
+# r-cran-phangorn):
 #  - mrbayes-posterior.run{1,2}.t: a two-run MrBayes analysis of a small
 #    alignment simulated here (14 taxa, 120 sites, JC on a coalescent tree),
 #    and sumt's summaries of it with a burn-in of 25 %: .tstat, .parts,
@@ -10,7 +11,8 @@
 #  - treeannotator-sample.trees: 200 coalescent trees of 10 tips written as
 #    BEAST writes its tree logs (NEXUS, TRANSLATE), and TreeAnnotator's MCC
 #    trees of it with a burn-in of 10 % and -heights ca, mean, median and
-#    keep (treeannotator-{ca,mean,median,keep}.tree).
+#    keep (treeannotator-{ca,mean,median,keep}.tree), and the tree that
+#    phangorn's maxCladeCred picks (treeannotator-sample.phangorn).
 # With --extdata it also copies the two MrBayes runs into inst/extdata/ as
 # the package's example posterior.
 # Run by hand from the checkout (make bench-deps installs the programs):
@@ -82,6 +84,13 @@ for h in ca mean median keep; do
   treeannotator2 -burnin 10 -heights $h coalescent.trees "ta-$h.tree" > "ta-$h.log" 2>&1
   cp "ta-$h.tree" "$out/treeannotator-$h.tree"
 done
+
+# phangorn's pick on the same trees after the same burn-in: its position
+# among the 180 trees kept.
+Rscript -e 'trees <- ape::read.nexus("coalescent.trees")[-(1:20)]
+  writeLines(as.character(which.max(phangorn::maxCladeCred(trees, tree = FALSE))),
+             "phangorn-mcc.txt")'
+cp phangorn-mcc.txt "$out/treeannotator-sample.phangorn"
 
 if [ "${1:-}" = "--extdata" ]; then
   cp mb.run1.t "$top/inst/extdata/mrbayes-posterior.run1.t"

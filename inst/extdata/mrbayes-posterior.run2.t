@@ -1,5 +1,5 @@
 #NEXUS
-[ID: 2097979210]
+[ID: 2379416441]
 [Param: tree]
 begin trees;
    translate
