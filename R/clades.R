@@ -51,14 +51,14 @@ clade_input <- function(sample, caller, rooted = NULL) {
   n <- length(matched$labels)
   if (n < 2L)
     stop(caller, ": the trees need at least two tips", call. = FALSE)
+  edges <- lapply(trees, `[[`, "edge")
   if (is.null(rooted)) {
-    rooted <- all(vapply(trees, ape::is.rooted, NA))
+    rooted <- all_rooted(trees)
   } else if (!is.logical(rooted) || length(rooted) != 1L || is.na(rooted)) {
     stop(caller, ": rooted must be TRUE, FALSE or NULL", call. = FALSE)
   }
-  if (!rooted && n < 3L)
+  if (identical(rooted, FALSE) && n < 3L)
     stop(caller, ": splits need at least three tips", call. = FALSE)
-  edges <- lapply(trees, `[[`, "edge")
   edge_lengths <- lapply(trees, `[[`, "edge.length")
   usable <- vapply(edge_lengths, function(x) !is.null(x) && !anyNA(x), NA)
   # The native check takes the parent of the first row as the root (ape's
@@ -78,6 +78,19 @@ clade_input <- function(sample, caller, rooted = NULL) {
        lengths = if (all(usable)) edge_lengths else list(),
        run = run, run_names = sample$names, labels = matched$labels, n = n,
        rooted = rooted)
+}
+
+# Whether every tree is rooted (a root edge, or at most two children of the
+# root once single-child nodes are collapsed, as the consensus functions
+# decide). NA leaves the count of children to the native routine, which
+# returns what it decided.
+all_rooted <- function(trees) {
+  root_edge <- lengths(lapply(trees, `[[`, "root.edge")) > 0L
+  if (all(root_edge)) return(TRUE)
+  if (!any(root_edge)) return(NA)
+  single <- vapply(trees, has_single_child, NA)
+  trees[single] <- lapply(trees[single], ape::collapse.singles)
+  all(vapply(trees, ape::is.rooted, NA))
 }
 
 # Exported: see man/split_frequencies.Rd.
@@ -170,7 +183,9 @@ annotated_edges <- function(tree, labels, caller) {
 clade_annotations <- function(edge, input) {
   a <- .Call("_Palvetra_cladeAnnotationsCpp", input$edges, input$lengths, input$n,
              input$run, input$rooted, edge, PACKAGE = "Palvetra")
-  annotation_frame(a, length(input$edges))
+  rooted <- a$rooted
+  a$rooted <- NULL
+  structure(annotation_frame(a, length(input$edges)), rooted = rooted)
 }
 
 annotation_frame <- function(a, n_trees) {
@@ -205,7 +220,9 @@ annotate_tree <- function(tree, trees, burnin = 0, rooted = NULL) {
   caller <- "annotate_tree"
   input <- clade_input(sample_runs(trees, burnin, caller), caller, rooted)
   target <- annotated_edges(tree, input$labels, caller)
-  annotations <- clade_annotations(target$edge, input)[target$node_of, ]
+  annotations <- clade_annotations(target$edge, input)
+  input$rooted <- attr(annotations, "rooted")
+  annotations <- annotations[target$node_of, ]
   rownames(annotations) <- NULL
   with_annotations(target$tree, annotations, input)
 }

@@ -6,9 +6,59 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace clades {
+
+namespace {
+
+// Doubles as unsigned keys in the same order: negative values have every
+// bit flipped, others the sign bit set.
+std::uint64_t orderKey(double x) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  return bits >> 63 ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+double fromOrderKey(std::uint64_t key) {
+  const std::uint64_t bits = key >> 63 ? key & ~(std::uint64_t{1} << 63) : ~key;
+  double x;
+  std::memcpy(&x, &bits, sizeof x);
+  return x;
+}
+
+// Sorts by the keys' bytes, lowest first (a stable pass per byte, skipped
+// where every value has the same byte): a sample of thousands of values in
+// a few linear passes rather than n log n comparisons.
+void sortValues(std::vector<double>& values) {
+  const std::size_t n = values.size();
+  if (n < 256) {
+    std::sort(values.begin(), values.end());
+    return;
+  }
+  std::vector<std::uint64_t> key(n), other(n);
+  std::vector<std::size_t> count(8 * 256, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    key[i] = orderKey(values[i]);
+    for (int b = 0; b < 8; ++b) ++count[b * 256 + ((key[i] >> (8 * b)) & 255)];
+  }
+  for (int b = 0; b < 8; ++b) {
+    std::size_t* c = count.data() + b * 256;
+    if (std::find(c, c + 256, n) != c + 256) continue;
+    std::size_t at = 0;
+    for (int d = 0; d < 256; ++d) {
+      const std::size_t here = c[d];
+      c[d] = at;
+      at += here;
+    }
+    for (std::size_t i = 0; i < n; ++i) other[c[(key[i] >> (8 * b)) & 255]++] = key[i];
+    key.swap(other);
+  }
+  for (std::size_t i = 0; i < n; ++i) values[i] = fromOrderKey(key[i]);
+}
+
+}  // namespace
 
 Spread spreadOf(std::vector<double>& values) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -16,7 +66,7 @@ Spread spreadOf(std::vector<double>& values) {
   if (n == 0) return Spread{nan, nan, nan, nan};
   double sum = 0.0;
   for (double x : values) sum += x;
-  std::sort(values.begin(), values.end());
+  sortValues(values);
   Spread s;
   s.mean = sum / static_cast<double>(n);
   s.median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;

@@ -21,6 +21,18 @@ std::vector<EdgeList> readSample(Rcpp::List const& trees, Rcpp::List const& leng
   return rooted::readEdgeMatrices(trees, lengths, nTip, routine);
 }
 
+// `rooted` as given, or when NA whether every tree's root has at most two
+// children (single-child nodes collapsed).
+bool decideRooted(std::vector<EdgeList> const& sample, int rooted) {
+  if (rooted != NA_INTEGER) return rooted != 0;
+  for (EdgeList const& tree : sample) {
+    int children = 0;
+    for (int r = 0; r < tree.rows(); ++r) children += tree.parent[r] == tree.root;
+    if (children > 2) return false;
+  }
+  return true;
+}
+
 void checkTips(int nTip, bool rooted, char const* routine) {
   if (nTip < 2) Rcpp::stop("%s: the trees need at least two tips, not %d", routine, nTip);
   if (!rooted && nTip < 3)
@@ -81,10 +93,11 @@ Rcpp::List annotationList(clades::CladeAnnotation const& a) {
 
 }  // namespace
 
-Rcpp::List cladeCountsCpp(Rcpp::List trees, int nTip, Rcpp::IntegerVector run, bool rooted) {
+Rcpp::List cladeCountsCpp(Rcpp::List trees, int nTip, Rcpp::IntegerVector run, int rootedArg) {
   char const* routine = "cladeCountsCpp";
-  checkTips(nTip, rooted, routine);
   std::vector<EdgeList> sample = rooted::readEdgeMatrices(trees, nTip, routine);
+  const bool rooted = decideRooted(sample, rootedArg);
+  checkTips(nTip, rooted, routine);
   std::vector<int> runs;
   const int nRun = readRuns(run, sample.size(), routine, runs);
   clades::CladeTable table = clades::buildCladeTable(sample, runs, nRun, rooted);
@@ -112,15 +125,17 @@ Rcpp::List cladeCountsCpp(Rcpp::List trees, int nTip, Rcpp::IntegerVector run, b
       count(i, r) = table.count[static_cast<std::size_t>(listed[i]) * nRun + r];
   }
   return Rcpp::List::create(Rcpp::Named("pattern") = pattern, Rcpp::Named("count") = count,
-                            Rcpp::Named("trees") = Rcpp::wrap(table.treesInRun));
+                            Rcpp::Named("trees") = Rcpp::wrap(table.treesInRun),
+                            Rcpp::Named("rooted") = rooted);
 }
 
-Rcpp::List majorityTreeCpp(Rcpp::List trees, int nTip, bool rooted, double p) {
+Rcpp::List majorityTreeCpp(Rcpp::List trees, int nTip, int rootedArg, double p) {
   char const* routine = "majorityTreeCpp";
-  checkTips(nTip, rooted, routine);
   if (!(p >= 0.5 && p <= 1)) Rcpp::stop("%s: p must be between 0.5 and 1", routine);
   std::vector<EdgeList> sample = rooted::readEdgeMatrices(trees, nTip, routine);
   if (sample.empty()) Rcpp::stop("%s: no trees", routine);
+  const bool rooted = decideRooted(sample, rootedArg);
+  checkTips(nTip, rooted, routine);
   std::vector<int> runs(sample.size(), 0);
   clades::CladeTable table = clades::buildCladeTable(sample, runs, 1, rooted);
   clades::MajorityTree tree = clades::majorityTree(table, sample, p);
@@ -131,21 +146,25 @@ Rcpp::List majorityTreeCpp(Rcpp::List trees, int nTip, bool rooted, double p) {
     edge(r, 1) = tree.child[r];
   }
   return Rcpp::List::create(Rcpp::Named("edge") = edge, Rcpp::Named("count") = Rcpp::wrap(tree.count),
-                            Rcpp::Named("trees") = table.trees());
+                            Rcpp::Named("trees") = table.trees(),
+                            Rcpp::Named("rooted") = rooted);
 }
 
 Rcpp::List cladeAnnotationsCpp(Rcpp::List trees, Rcpp::List lengths, int nTip,
-                               Rcpp::IntegerVector run, bool rooted,
+                               Rcpp::IntegerVector run, int rootedArg,
                                Rcpp::IntegerMatrix target) {
   char const* routine = "cladeAnnotationsCpp";
-  checkTips(nTip, rooted, routine);
   std::vector<EdgeList> sample = readSample(trees, lengths, nTip, routine);
+  const bool rooted = decideRooted(sample, rootedArg);
+  checkTips(nTip, rooted, routine);
   std::vector<int> runs;
   const int nRun = readRuns(run, sample.size(), routine, runs);
   EdgeList annotated =
       rooted::checkEdgeMatrix(target, nTip, "cladeAnnotationsCpp: the annotated tree", 1);
   clades::CladeAnnotation a = clades::annotateClades(annotated, sample, runs, nRun, rooted);
-  return annotationList(a);
+  Rcpp::List out = annotationList(a);
+  out["rooted"] = rooted;
+  return out;
 }
 
 Rcpp::List mccTreeCpp(Rcpp::List trees, Rcpp::List lengths, int nTip, Rcpp::IntegerVector run) {
