@@ -10,7 +10,7 @@
   method is due to Adams (1972).
 }
 \usage{
-adams_consensus(trees, rooted = NULL)
+adams_consensus(trees, rooted = NULL, lengths = c("none", "mean", "median"))
 }
 \arguments{
   \item{trees}{the input trees: a \code{multiPhylo}, a list of \code{phylo}
@@ -25,6 +25,11 @@ adams_consensus(trees, rooted = NULL)
     tip) and return an unrooted tree. The default \code{NULL} means
     \code{TRUE} when every input tree is rooted (\code{\link[ape]{is.rooted}})
     and \code{FALSE} otherwise.}
+  \item{lengths}{\code{"mean"} or \code{"median"} sets each edge's length
+    to the mean or median length of its cluster (split) over the input
+    trees holding it, when every tree has edge lengths (see
+    \code{\link{annotate_tree}}); the default \code{"none"} returns no
+    lengths.}
 }
 \details{
   The support of an Adams node is the proportion of input trees that

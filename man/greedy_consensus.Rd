@@ -9,7 +9,7 @@
   is usually much better resolved. The method is described by Bryant (2003).
 }
 \usage{
-greedy_consensus(trees, rooted = NULL)
+greedy_consensus(trees, rooted = NULL, lengths = c("none", "mean", "median"))
 }
 \arguments{
   \item{trees}{the input trees: a \code{multiPhylo}, a list of \code{phylo}
@@ -24,6 +24,11 @@ greedy_consensus(trees, rooted = NULL)
     tip) and return an unrooted tree. The default \code{NULL} means
     \code{TRUE} when every input tree is rooted (\code{\link[ape]{is.rooted}})
     and \code{FALSE} otherwise.}
+  \item{lengths}{\code{"mean"} or \code{"median"} sets each edge's length
+    to the mean or median length of its cluster (split) over the input
+    trees holding it, when every tree has edge lengths (see
+    \code{\link{annotate_tree}}); the default \code{"none"} returns no
+    lengths.}
 }
 \details{
   Among clusters of equal frequency, the order in which they are tried

@@ -11,7 +11,8 @@
   Warnow and Yooseph (1998).
 }
 \usage{
-local_consensus(trees, min_nodes = TRUE, rooted = NULL)
+local_consensus(trees, min_nodes = TRUE, rooted = NULL,
+                lengths = c("none", "mean", "median"))
 }
 \arguments{
   \item{trees}{the input trees: a \code{multiPhylo}, a list of \code{phylo}
@@ -28,6 +29,11 @@ local_consensus(trees, min_nodes = TRUE, rooted = NULL)
     tip) and return an unrooted tree. The default \code{NULL} means
     \code{TRUE} when every input tree is rooted (\code{\link[ape]{is.rooted}})
     and \code{FALSE} otherwise.}
+  \item{lengths}{\code{"mean"} or \code{"median"} sets each edge's length
+    to the mean or median length of its cluster (split) over the input
+    trees holding it, when every tree has edge lengths (see
+    \code{\link{annotate_tree}}); the default \code{"none"} returns no
+    lengths.}
 }
 \value{
   A \code{phylo} with the input's tip labels, in the first tree's order,
