@@ -176,27 +176,29 @@ void countTrees(CladeTable& table, std::vector<rooted::EdgeList> const& trees,
     if (grow) table.lastTree.resize(table.size.size(), -1);
     const int r = run[k];
     ++table.treesInRun[r];
-    auto credit = [&](int v) {
+    // The root of a rooted tree has a height but no edge.
+    auto credit = [&](int v, bool edge) {
       const int id = ids[v];
       if (id < 0) return;
+      const bool lengths = table.lengths && edge;
       if (table.lastTree[id] != k) {
         table.lastTree[id] = k;
         ++table.count[static_cast<std::size_t>(id) * table.nRun + r];
         if (heights) table.heightSum[id] += tc.height[v];
         if (samples && id < samples->kept) {
-          if (table.lengths) samples->length[id].push_back(tc.length[v]);
+          if (lengths) samples->length[id].push_back(tc.length[v]);
           if (heights) samples->height[id].push_back(tc.height[v]);
         }
-      } else if (samples && id < samples->kept && table.lengths) {
+      } else if (samples && id < samples->kept && lengths) {
         samples->length[id].back() += tc.length[v];
       }
       // An unrooted tree's two root edges name one split: their lengths add.
-      if (table.lengths) table.lengthSum[id] += tc.length[v];
+      if (lengths) table.lengthSum[id] += tc.length[v];
     };
-    for (int t = 1; t <= tree.nTip; ++t) credit(t);
+    for (int t = 1; t <= tree.nTip; ++t) credit(t, true);
     for (int i = 0; i < tree.rows(); ++i)
-      if (tree.child[i] > tree.nTip) credit(tree.child[i]);
-    if (table.rooted) credit(tree.root);
+      if (tree.child[i] > tree.nTip) credit(tree.child[i], true);
+    if (table.rooted) credit(tree.root, false);
     if (visit) (*visit)(k, tree, tc);
     poll.add(tree.rows());
   }

@@ -62,20 +62,17 @@ clade_ref_rows <- function(runs, labels, rooted) {
   do.call(rbind, rows)
 }
 
-# The shortest interval holding `keep` of the values, the lowest such, by
-# trying every pair of values.
+# The shortest interval holding `keep` of the values, the lowest such: every
+# pair of sorted values i <= j holds j - i + 1 of them.
 clade_ref_hpd <- function(x, keep = ceiling(0.95 * length(x) - 1e-9)) {
-  best <- c(NA, NA)
-  width <- Inf
-  for (i in seq_along(x)) for (j in seq_along(x)) {
-    inside <- sum(x >= x[i] & x <= x[j])
-    if (x[j] >= x[i] && inside >= keep &&
-        (x[j] - x[i] < width || (x[j] - x[i] == width && x[i] < best[1]))) {
-      width <- x[j] - x[i]
-      best <- c(x[i], x[j])
-    }
-  }
-  best
+  x <- sort(x)
+  n <- length(x)
+  width <- outer(x, x, "-")                      # [j, i]: x[j] - x[i]
+  held <- outer(seq_len(n), seq_len(n), "-") + 1L
+  width[held < keep] <- Inf
+  best <- which(width == min(width), arr.ind = TRUE)
+  best <- best[order(x[best[, 2]]), , drop = FALSE][1, ]
+  c(x[best[2]], x[best[1]])
 }
 
 # MrBayes' sumt intervals, as its output shows them: windows of

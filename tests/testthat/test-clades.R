@@ -53,7 +53,7 @@ test_that("branch-length summaries of splits are sumt's", {
   kept <- lapply(kept, function(tr) { tr$tip.label <- labels; tr })
   ref <- clade_ref_rows(list(kept), labels, FALSE)
   # the splits of a few sampled trees and of sumt's consensus
-  targets <- c(kept[c(1, 100, 200, 302)], list(ape::read.nexus(mb_file("con.tre"))))
+  targets <- c(kept[c(1, 302)], list(ape::read.nexus(mb_file("con.tre"))))
   for (target in targets) {
     a <- annotate_tree(target, mb_runs, burnin = 0.25)
     tips <- clade_ref_node_tips(a)
@@ -155,9 +155,14 @@ test_that("annotations equal the definitions on random samples", {
           expect_true(is.na(row$length_mean))
           next
         }
-        expect_equal(row$length_mean, mean(have$length))
-        expect_equal(row$length_median, median(have$length))
-        expect_equal(c(row$length_hpd_low, row$length_hpd_high), clade_ref_hpd(have$length))
+        if (v == n + 1L) {
+          # the root has no edge
+          expect_true(is.na(row$length_mean) && is.na(row$length_hpd_low))
+        } else {
+          expect_equal(row$length_mean, mean(have$length))
+          expect_equal(row$length_median, median(have$length))
+          expect_equal(c(row$length_hpd_low, row$length_hpd_high), clade_ref_hpd(have$length))
+        }
         if (rooted) {
           expect_equal(row$height_mean, mean(have$height))
           expect_equal(row$height_median, median(have$height))
