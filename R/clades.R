@@ -60,11 +60,13 @@ clade_input <- function(sample, caller, rooted = NULL) {
   if (identical(rooted, FALSE) && n < 3L)
     stop(caller, ": splits need at least three tips", call. = FALSE)
   edge_lengths <- lapply(trees, `[[`, "edge.length")
-  usable <- vapply(edge_lengths, function(x) !is.null(x) && !anyNA(x), NA)
+  usable <- !vapply(edge_lengths, is.null, NA)
+  if (all(usable) && anyNA(edge_lengths, recursive = TRUE))
+    usable <- vapply(edge_lengths, function(x) !anyNA(x), NA)
   # The native check takes the parent of the first row as the root (ape's
   # is n + 1): a row leaving it goes first.
   root <- n + 1L
-  off <- which(vapply(edges, function(e) e[1L] != root, NA))
+  off <- which(vapply(edges, `[`, 0L, 1L) != root)
   for (k in off) {
     first <- match(root, edges[[k]][, 1L])
     if (is.na(first))
@@ -91,6 +93,15 @@ all_rooted <- function(trees) {
   single <- vapply(trees, has_single_child, NA)
   trees[single] <- lapply(trees[single], ape::collapse.singles)
   all(vapply(trees, ape::is.rooted, NA))
+}
+
+# The thread count as an integer, after checking it (0: OpenMP's choice).
+check_threads <- function(threads, caller) {
+  if (!is.numeric(threads) || length(threads) != 1L || is.na(threads) ||
+      threads < 0 || threads != round(threads))
+    stop(caller, ": threads must be a whole number, 0 to let OpenMP choose",
+         call. = FALSE)
+  as.integer(threads)
 }
 
 # Exported: see man/split_frequencies.Rd.
@@ -180,9 +191,9 @@ annotated_edges <- function(tree, labels, caller) {
 
 # The native annotations of `edge` (tips in the sample's order) as one
 # data.frame row per node.
-clade_annotations <- function(edge, input) {
+clade_annotations <- function(edge, input, threads = 1L) {
   a <- .Call("_Palvetra_cladeAnnotationsCpp", input$edges, input$lengths, input$n,
-             input$run, input$rooted, edge, PACKAGE = "Palvetra")
+             input$run, input$rooted, edge, threads, PACKAGE = "Palvetra")
   rooted <- a$rooted
   a$rooted <- NULL
   structure(annotation_frame(a, length(input$edges)), rooted = rooted)
@@ -216,11 +227,12 @@ with_annotations <- function(tree, annotations, input) {
 }
 
 # Exported: see man/annotate_tree.Rd.
-annotate_tree <- function(tree, trees, burnin = 0, rooted = NULL) {
+annotate_tree <- function(tree, trees, burnin = 0, rooted = NULL, threads = 1L) {
   caller <- "annotate_tree"
+  threads <- check_threads(threads, caller)
   input <- clade_input(sample_runs(trees, burnin, caller), caller, rooted)
   target <- annotated_edges(tree, input$labels, caller)
-  annotations <- clade_annotations(target$edge, input)
+  annotations <- clade_annotations(target$edge, input, threads)
   input$rooted <- attr(annotations, "rooted")
   annotations <- annotations[target$node_of, ]
   rownames(annotations) <- NULL
@@ -228,22 +240,24 @@ annotate_tree <- function(tree, trees, burnin = 0, rooted = NULL) {
 }
 
 # Exported: see man/mcc_tree.Rd.
-mcc_tree <- function(trees, heights = c("ca", "mean", "median", "keep"), burnin = 0) {
+mcc_tree <- function(trees, heights = c("ca", "mean", "median", "keep"), burnin = 0,
+                     threads = 1L) {
   caller <- "mcc_tree"
   heights <- match.arg(heights)
+  threads <- check_threads(threads, caller)
   input <- clade_input(sample_runs(trees, burnin, caller), caller, rooted = TRUE)
   if (heights != "keep" && !length(input$lengths))
     stop(caller, ": heights = \"", heights, "\" needs edge lengths on every tree",
          call. = FALSE)
   best <- .Call("_Palvetra_mccTreeCpp", input$edges, input$lengths, input$n,
-                input$run, PACKAGE = "Palvetra")
+                input$run, threads, PACKAGE = "Palvetra")
   tree <- input$trees[[best$tree]]
   tree$tip.label <- input$labels
   annotations <- annotation_frame(best$annotations, length(input$edges))
   if (has_single_child(tree)) {
     # its node numbers change: annotate the collapsed tree
     tree <- ape::collapse.singles(tree)
-    annotations <- clade_annotations(tree$edge, input)
+    annotations <- clade_annotations(tree$edge, input, threads)
   }
   own <- tree$edge.length
   tree <- with_annotations(tree, annotations, input)

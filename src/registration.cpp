@@ -131,13 +131,13 @@ SEXP _Palvetra_majorityTreeCpp(SEXP trees, SEXP nTip, SEXP rooted, SEXP p) {
 }
 
 SEXP _Palvetra_cladeAnnotationsCpp(SEXP trees, SEXP lengths, SEXP nTip, SEXP run,
-                                   SEXP rooted, SEXP target) {
+                                   SEXP rooted, SEXP target, SEXP threads) {
   return callNative("cladeAnnotationsCpp", cladeAnnotationsCpp, trees, lengths, nTip, run,
-                    rooted, target);
+                    rooted, target, threads);
 }
 
-SEXP _Palvetra_mccTreeCpp(SEXP trees, SEXP lengths, SEXP nTip, SEXP run) {
-  return callNative("mccTreeCpp", mccTreeCpp, trees, lengths, nTip, run);
+SEXP _Palvetra_mccTreeCpp(SEXP trees, SEXP lengths, SEXP nTip, SEXP run, SEXP threads) {
+  return callNative("mccTreeCpp", mccTreeCpp, trees, lengths, nTip, run, threads);
 }
 
 SEXP _Palvetra_transfer_table_budget_internal(SEXP bytes) {
@@ -191,8 +191,8 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_phylo_triples, 5),
     PALVETRA_ROUTINE(_Palvetra_cladeCountsCpp, 4),
     PALVETRA_ROUTINE(_Palvetra_majorityTreeCpp, 4),
-    PALVETRA_ROUTINE(_Palvetra_cladeAnnotationsCpp, 6),
-    PALVETRA_ROUTINE(_Palvetra_mccTreeCpp, 4),
+    PALVETRA_ROUTINE(_Palvetra_cladeAnnotationsCpp, 7),
+    PALVETRA_ROUTINE(_Palvetra_mccTreeCpp, 5),
     // internal, for the tests only
     PALVETRA_ROUTINE(_Palvetra_transfer_table_budget_internal, 1),
     // internal: the quartet tally alone, for the tests and benchmarks

@@ -2,6 +2,7 @@
 
 #include "clades/clade_table.h"
 #include "clades/common_ancestor_heights.h"
+#include "clades/tree_rounds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -80,50 +81,128 @@ Spread spreadOf(std::vector<double>& values) {
   return s;
 }
 
+namespace {
+
+// One thread's share of a round: its scratch, and what its trees added.
+struct AnnotationPart {
+  TreeClusters tc;
+  std::vector<int> ids, lastTree;  // lastTree[id]: the last tree that held it
+  std::vector<int> count;          // id, run r: count[id * nRun + r]
+  std::vector<std::vector<double>> length, height;  // per id, this round's
+  CommonAncestorHeights ca;
+};
+
+// Memory for the common-ancestor heights of a round's trees, one per
+// target node and tree: the round shrinks as the target grows.
+constexpr std::size_t kHeightsPerRound = std::size_t{1} << 21;
+constexpr int kTreesPerRound = 4096;
+
+}  // namespace
+
 CladeAnnotation annotateClades(rooted::EdgeList const& target,
                                std::vector<rooted::EdgeList> const& trees,
-                               std::vector<int> const& run, int nRun, bool rooted) {
+                               std::vector<int> const& run, int nRun, bool rooted,
+                               int threads) {
   bool lengths = !trees.empty();
   for (rooted::EdgeList const& tree : trees) lengths = lengths && !tree.length.empty();
   const bool heights = rooted && lengths;
   // A table of the target's clusters only, which the trees then fill.
   CladeTable table = emptyCladeTable(target.nTip, nRun, rooted, lengths);
-  TreeClusters tc;
   std::vector<int> targetId;
-  readTreeClusters(target, table.tipKey, rooted, false, tc);
-  clusterIds(table, tc, target, true, -1, targetId);
-  CladeSamples samples;
-  samples.kept = table.clusters();
-  samples.length.resize(samples.kept);
-  samples.height.resize(samples.kept);
-  CommonAncestorHeights ca;
-  TreeVisit visit;
-  if (heights) {
-    ca = commonAncestorsOf(target);
-    visit = [&ca](int, rooted::EdgeList const& tree, TreeClusters const& clusters) {
-      addCommonAncestorHeights(ca, tree, clusters);
-    };
+  {
+    TreeClusters tc;
+    readTreeClusters(target, table.tipKey, rooted, false, tc);
+    clusterIds(table, tc, target, true, -1, targetId);
   }
-  countTrees(table, trees, run, false, &samples, heights ? &visit : nullptr);
+  const int nIds = table.clusters();
+  const int nTrees = static_cast<int>(trees.size());
+  for (int k = 0; k < nTrees; ++k) ++table.treesInRun[run[k]];
+
+  const int nThreads = threadCount(threads);
+  std::vector<AnnotationPart> parts(nThreads);
+  for (AnnotationPart& part : parts) {
+    part.lastTree.assign(nIds, -1);
+    part.count.assign(static_cast<std::size_t>(nIds) * nRun, 0);
+    part.length.resize(nIds);
+    part.height.resize(nIds);
+    if (heights) part.ca = commonAncestorsOf(target);
+  }
+  const std::size_t slots = static_cast<std::size_t>(target.nNode) + 1;
+  const int perRound =
+      heights ? static_cast<int>(std::clamp<std::size_t>(kHeightsPerRound / slots, 16, kTreesPerRound))
+              : kTreesPerRound;
+  std::vector<double> caRows(heights ? slots * perRound : 0), caSum(slots, 0.0);
+  std::vector<std::vector<double>> lengthValues(nIds), heightValues(nIds);
+
+  auto readTree = [&](AnnotationPart& part, int k, int from) {
+    rooted::EdgeList const& tree = trees[k];
+    readTreeClusters(tree, table.tipKey, rooted, heights, part.tc);
+    findClusterIds(table, part.tc, tree, part.ids);
+    const int r = run[k];
+    forEachClade(tree, rooted, [&](int v, bool edge) {
+      const int id = part.ids[v];
+      if (id < 0) return;
+      const bool len = lengths && edge;
+      if (part.lastTree[id] != k) {
+        part.lastTree[id] = k;
+        ++part.count[static_cast<std::size_t>(id) * nRun + r];
+        if (len) part.length[id].push_back(part.tc.length[v]);
+        if (heights) part.height[id].push_back(part.tc.height[v]);
+      } else if (len) {
+        // an unrooted tree's two root edges: one split, their lengths added
+        part.length[id].back() += part.tc.length[v];
+      }
+    });
+    if (heights)
+      commonAncestorHeights(part.ca, tree, part.tc,
+                            caRows.data() + static_cast<std::size_t>(k - from) * slots);
+  };
+  auto round = [&](int from, int to) {
+    splitRound(from, to, nThreads, [&](int t, int first, int last) {
+      for (int k = first; k < last; ++k) readTree(parts[t], k, from);
+    });
+  };
+  auto merge = [&](int from, int to) {
+    for (AnnotationPart& part : parts) {
+      for (int id = 0; id < nIds; ++id) {
+        lengthValues[id].insert(lengthValues[id].end(), part.length[id].begin(), part.length[id].end());
+        heightValues[id].insert(heightValues[id].end(), part.height[id].begin(), part.height[id].end());
+        part.length[id].clear();
+        part.height[id].clear();
+      }
+    }
+    if (!heights) return;
+    for (int k = from; k < to; ++k) {
+      double const* row = caRows.data() + static_cast<std::size_t>(k - from) * slots;
+      for (std::size_t v = 1; v < slots; ++v) caSum[v] += row[v];
+    }
+  };
+  inRounds(nTrees, perRound, trees.empty() ? 1 : trees.front().rows(), round, merge);
+  for (AnnotationPart const& part : parts)
+    for (std::size_t i = 0; i < table.count.size(); ++i) table.count[i] += part.count[i];
+  parts.clear();
+
+  // Spreads of each id once (the two root edges of an unrooted target share
+  // theirs), on the threads too.
+  std::vector<double> none;
+  const Spread empty = spreadOf(none);
+  std::vector<Spread> lengthOf(nIds, empty), heightOf(nIds, empty);
+#ifdef _OPENMP
+#pragma omp parallel for schedule(dynamic, 16) num_threads(nThreads) if (nThreads > 1)
+#endif
+  for (int id = 0; id < nIds; ++id) {
+    if (lengths) lengthOf[id] = spreadOf(lengthValues[id]);
+    if (heights) heightOf[id] = spreadOf(heightValues[id]);
+  }
 
   CladeAnnotation out;
   out.nRun = nRun;
   out.lengths = lengths;
   out.heights = heights;
-  const std::size_t slots = static_cast<std::size_t>(target.nNode) + 1;
   out.count.assign(slots * nRun, 0);
-  std::vector<double> none;
-  const Spread empty = spreadOf(none);
   out.length.assign(slots, empty);
   out.height.assign(slots, empty);
   out.heightCa.assign(slots, std::numeric_limits<double>::quiet_NaN());
-  // Each id once: the two root edges of an unrooted target share theirs.
-  std::vector<Spread> lengthOf(table.clusters(), empty), heightOf(table.clusters(), empty);
-  for (int id = 0; id < table.clusters(); ++id) {
-    if (lengths) lengthOf[id] = spreadOf(samples.length[id]);
-    if (heights) heightOf[id] = spreadOf(samples.height[id]);
-  }
-  const double nTrees = static_cast<double>(trees.size());
   for (std::size_t v = 1; v < slots; ++v) {
     const int id = targetId[v];
     if (id < 0) {
@@ -135,7 +214,7 @@ CladeAnnotation annotateClades(rooted::EdgeList const& target,
       out.count[v * nRun + r] = table.count[static_cast<std::size_t>(id) * nRun + r];
     out.length[v] = lengthOf[id];
     out.height[v] = heightOf[id];
-    if (heights && nTrees > 0) out.heightCa[v] = ca.sum[v] / nTrees;
+    if (heights && nTrees > 0) out.heightCa[v] = caSum[v] / nTrees;
   }
   return out;
 }

@@ -32,10 +32,13 @@ struct CladeAnnotation {
 };
 
 // Keeps one length and one height per tree for each of the target's
-// clusters only: memory grows with the target's size times the trees.
+// clusters only: memory grows with the target's size times the trees. Runs
+// on `threads` threads (0: OpenMP's choice) with the same result for any
+// count.
 CladeAnnotation annotateClades(rooted::EdgeList const& target,
                                std::vector<rooted::EdgeList> const& trees,
-                               std::vector<int> const& run, int nRun, bool rooted);
+                               std::vector<int> const& run, int nRun, bool rooted,
+                               int threads = 1);
 
 }  // namespace clades
 

@@ -14,10 +14,12 @@ struct CladeCredibility {
 };
 
 // The sampled tree whose clusters have the largest sum of log credibilities
-// (the first such). A tree's logs are added smallest first, so that trees
-// of one topology score exactly alike.
-CladeCredibility maxCladeCredibility(CladeTable& table,
-                                     std::vector<rooted::EdgeList> const& trees);
+// (the first such: a later tree wins only by more than the rounding of the
+// sums, 1e-12 of the score, so that trees of one topology tie whatever
+// their node order).
+CladeCredibility maxCladeCredibility(CladeTable const& table,
+                                     std::vector<rooted::EdgeList> const& trees,
+                                     int threads = 1);
 
 }  // namespace clades
 

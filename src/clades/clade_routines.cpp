@@ -33,6 +33,11 @@ bool decideRooted(std::vector<EdgeList> const& sample, int rooted) {
   return true;
 }
 
+void checkThreads(int threads, char const* routine) {
+  if (threads == NA_INTEGER || threads < 0)
+    Rcpp::stop("%s: the thread count must be 0 (OpenMP's choice) or more", routine);
+}
+
 void checkTips(int nTip, bool rooted, char const* routine) {
   if (nTip < 2) Rcpp::stop("%s: the trees need at least two tips, not %d", routine, nTip);
   if (!rooted && nTip < 3)
@@ -152,8 +157,9 @@ Rcpp::List majorityTreeCpp(Rcpp::List trees, int nTip, int rootedArg, double p) 
 
 Rcpp::List cladeAnnotationsCpp(Rcpp::List trees, Rcpp::List lengths, int nTip,
                                Rcpp::IntegerVector run, int rootedArg,
-                               Rcpp::IntegerMatrix target) {
+                               Rcpp::IntegerMatrix target, int threads) {
   char const* routine = "cladeAnnotationsCpp";
+  checkThreads(threads, routine);
   std::vector<EdgeList> sample = readSample(trees, lengths, nTip, routine);
   const bool rooted = decideRooted(sample, rootedArg);
   checkTips(nTip, rooted, routine);
@@ -161,24 +167,27 @@ Rcpp::List cladeAnnotationsCpp(Rcpp::List trees, Rcpp::List lengths, int nTip,
   const int nRun = readRuns(run, sample.size(), routine, runs);
   EdgeList annotated =
       rooted::checkEdgeMatrix(target, nTip, "cladeAnnotationsCpp: the annotated tree", 1);
-  clades::CladeAnnotation a = clades::annotateClades(annotated, sample, runs, nRun, rooted);
+  clades::CladeAnnotation a =
+      clades::annotateClades(annotated, sample, runs, nRun, rooted, threads);
   Rcpp::List out = annotationList(a);
   out["rooted"] = rooted;
   return out;
 }
 
-Rcpp::List mccTreeCpp(Rcpp::List trees, Rcpp::List lengths, int nTip, Rcpp::IntegerVector run) {
+Rcpp::List mccTreeCpp(Rcpp::List trees, Rcpp::List lengths, int nTip, Rcpp::IntegerVector run,
+                      int threads) {
   char const* routine = "mccTreeCpp";
+  checkThreads(threads, routine);
   checkTips(nTip, true, routine);
   std::vector<EdgeList> sample = readSample(trees, lengths, nTip, routine);
   std::vector<int> runs;
   const int nRun = readRuns(run, sample.size(), routine, runs);
-  clades::CladeTable table = clades::buildCladeTable(sample, runs, nRun, true);
-  clades::CladeCredibility best = clades::maxCladeCredibility(table, sample);
+  clades::CladeTable table = clades::buildCladeTable(sample, runs, nRun, true, false);
+  clades::CladeCredibility best = clades::maxCladeCredibility(table, sample, threads);
   // The whole table goes before the annotation pass fills its own.
   table = clades::CladeTable{};
   clades::CladeAnnotation a =
-      clades::annotateClades(sample[best.tree], sample, runs, nRun, true);
+      clades::annotateClades(sample[best.tree], sample, runs, nRun, true, threads);
   return Rcpp::List::create(Rcpp::Named("tree") = best.tree + 1,
                             Rcpp::Named("log_credibility") = best.logCredibility,
                             Rcpp::Named("annotations") = annotationList(a));

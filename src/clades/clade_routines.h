@@ -26,14 +26,15 @@ Rcpp::List majorityTreeCpp(Rcpp::List trees, int nTip, int rooted, double p);
 // Annotations of the target tree's nodes (R's node numbers): "count"
 // (node x run matrix), "length_mean", "length_median", "length_hpd_low",
 // "length_hpd_high", and for rooted samples with lengths "height_mean",
-// "height_median", "height_hpd_low", "height_hpd_high", "height_ca".
+// "height_median", "height_hpd_low", "height_hpd_high", "height_ca"; on
+// `threads` threads (0: OpenMP's choice), the same for any count.
 Rcpp::List cladeAnnotationsCpp(Rcpp::List trees, Rcpp::List lengths, int nTip,
                                Rcpp::IntegerVector run, int rooted,
-                               Rcpp::IntegerMatrix target);
+                               Rcpp::IntegerMatrix target, int threads);
 
 // The maximum clade credibility tree of a rooted sample: "tree" (its
 // position, from 1), "log_credibility", and its "annotations" as above.
 Rcpp::List mccTreeCpp(Rcpp::List trees, Rcpp::List lengths, int nTip,
-                      Rcpp::IntegerVector run);
+                      Rcpp::IntegerVector run, int threads);
 
 #endif

@@ -137,14 +137,18 @@ CladeTable emptyCladeTable(int nTip, int nRun, bool rooted, bool lengths) {
   return table;
 }
 
-void clusterIds(CladeTable& table, TreeClusters const& tree, rooted::EdgeList const& edges,
-                bool grow, int treeNumber, std::vector<int>& ids) {
+namespace {
+
+// The lookups of clusterIds and findClusterIds: `add` gives a cluster the
+// table lacks its id, or -1.
+template <class Add>
+void lookUpClusters(CladeTable const& table, TreeClusters const& tree,
+                    rooted::EdgeList const& edges, std::vector<int>& ids, Add&& add) {
   const int m = edges.rows();
   const int nTip = edges.nTip;
   ids.assign(static_cast<std::size_t>(edges.nNode) + 1, -1);
   for (int t = 1; t <= nTip; ++t) ids[t] = t - 1;
   if (table.rooted) ids[edges.root] = nTip;
-  if (grow) table.index.reserve(static_cast<std::size_t>(m));
   constexpr int kAhead = 8;
   for (int r = 0; r < m; ++r) {
     if (r + kAhead < m) {
@@ -154,16 +158,32 @@ void clusterIds(CladeTable& table, TreeClusters const& tree, rooted::EdgeList co
     const int v = edges.child[r];
     if (v <= nTip) continue;
     std::size_t free = 0;
-    int id = table.index.find(tree.key[v], tree.size[v], table.size, free);
-    if (id < 0 && grow)
-      id = newCluster(table, tree.key[v], tree.size[v], free, Witness{treeNumber, v});
-    ids[v] = id;
+    const int id = table.index.find(tree.key[v], tree.size[v], table.size, free);
+    ids[v] = id >= 0 ? id : add(v, free);
   }
 }
 
+}  // namespace
+
+void clusterIds(CladeTable& table, TreeClusters const& tree, rooted::EdgeList const& edges,
+                bool grow, int treeNumber, std::vector<int>& ids) {
+  if (!grow) {
+    findClusterIds(table, tree, edges, ids);
+    return;
+  }
+  table.index.reserve(static_cast<std::size_t>(edges.rows()));
+  lookUpClusters(table, tree, edges, ids, [&](int v, std::size_t free) {
+    return newCluster(table, tree.key[v], tree.size[v], free, Witness{treeNumber, v});
+  });
+}
+
+void findClusterIds(CladeTable const& table, TreeClusters const& tree,
+                    rooted::EdgeList const& edges, std::vector<int>& ids) {
+  lookUpClusters(table, tree, edges, ids, [](int, std::size_t) { return -1; });
+}
+
 void countTrees(CladeTable& table, std::vector<rooted::EdgeList> const& trees,
-                std::vector<int> const& run, bool grow, CladeSamples* samples,
-                TreeVisit const* visit) {
+                std::vector<int> const& run, bool grow) {
   std::fill(table.lastTree.begin(), table.lastTree.end(), -1);
   const bool heights = table.rooted && table.lengths;
   TreeClusters tc;
@@ -176,38 +196,25 @@ void countTrees(CladeTable& table, std::vector<rooted::EdgeList> const& trees,
     if (grow) table.lastTree.resize(table.size.size(), -1);
     const int r = run[k];
     ++table.treesInRun[r];
-    // The root of a rooted tree has a height but no edge.
-    auto credit = [&](int v, bool edge) {
+    forEachClade(tree, table.rooted, [&](int v, bool edge) {
       const int id = ids[v];
       if (id < 0) return;
-      const bool lengths = table.lengths && edge;
       if (table.lastTree[id] != k) {
         table.lastTree[id] = k;
         ++table.count[static_cast<std::size_t>(id) * table.nRun + r];
         if (heights) table.heightSum[id] += tc.height[v];
-        if (samples && id < samples->kept) {
-          if (lengths) samples->length[id].push_back(tc.length[v]);
-          if (heights) samples->height[id].push_back(tc.height[v]);
-        }
-      } else if (samples && id < samples->kept && lengths) {
-        samples->length[id].back() += tc.length[v];
       }
       // An unrooted tree's two root edges name one split: their lengths add.
-      if (lengths) table.lengthSum[id] += tc.length[v];
-    };
-    for (int t = 1; t <= tree.nTip; ++t) credit(t, true);
-    for (int i = 0; i < tree.rows(); ++i)
-      if (tree.child[i] > tree.nTip) credit(tree.child[i], true);
-    if (table.rooted) credit(tree.root, false);
-    if (visit) (*visit)(k, tree, tc);
+      if (table.lengths && edge) table.lengthSum[id] += tc.length[v];
+    });
     poll.add(tree.rows());
   }
 }
 
 CladeTable buildCladeTable(std::vector<rooted::EdgeList> const& trees,
-                           std::vector<int> const& run, int nRun, bool rooted) {
+                           std::vector<int> const& run, int nRun, bool rooted, bool sums) {
   const int nTip = trees.empty() ? 0 : trees.front().nTip;
-  bool lengths = !trees.empty();
+  bool lengths = sums && !trees.empty();
   for (rooted::EdgeList const& tree : trees) lengths = lengths && !tree.length.empty();
   CladeTable table = emptyCladeTable(nTip, nRun, rooted, lengths);
   countTrees(table, trees, run, true);

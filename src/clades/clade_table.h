@@ -11,7 +11,6 @@
 #include "tree/edge_input.h"
 
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 namespace clades {
@@ -84,29 +83,33 @@ CladeTable emptyCladeTable(int nTip, int nRun, bool rooted, bool lengths);
 void clusterIds(CladeTable& table, TreeClusters const& tree, rooted::EdgeList const& edges,
                 bool grow, int treeNumber, std::vector<int>& ids);
 
-// The values of the clusters a summary needs in full (for medians and
-// intervals): for each id below `kept`, one length and one height per tree
-// that holds it, in tree order. Nothing is kept for the others.
-struct CladeSamples {
-  int kept = 0;
-  std::vector<std::vector<double>> length, height;
-};
+// Calls visit(v, edge) for each node of a checked tree that names a
+// cluster: the tips, the inner nodes below the root, and the root itself
+// when rooted (with edge false: it has no edge).
+template <class Visit>
+void forEachClade(rooted::EdgeList const& tree, bool rooted, Visit&& visit) {
+  for (int t = 1; t <= tree.nTip; ++t) visit(t, true);
+  for (int r = 0; r < tree.rows(); ++r)
+    if (tree.child[r] > tree.nTip) visit(tree.child[r], true);
+  if (rooted) visit(tree.root, false);
+}
 
-// Called once per tree after its clusters were counted (tree number, the
-// tree, what was read of it), for readings that need the whole tree.
-using TreeVisit = std::function<void(int, rooted::EdgeList const&, TreeClusters const&)>;
+// The ids of a tree's nodes in a table read only: -1 for clusters it lacks.
+void findClusterIds(CladeTable const& table, TreeClusters const& tree,
+                    rooted::EdgeList const& edges, std::vector<int>& ids);
 
 // Adds tree k's clusters to the table, counted in run[k] (0-based), each
 // cluster once per tree, with its length (summed over the edges that name
 // it) and height. With `grow` the table takes new clusters; otherwise it
-// counts only those it holds. `samples` and `visit` may be null.
+// counts only those it holds.
 void countTrees(CladeTable& table, std::vector<rooted::EdgeList> const& trees,
-                std::vector<int> const& run, bool grow, CladeSamples* samples = nullptr,
-                TreeVisit const* visit = nullptr);
+                std::vector<int> const& run, bool grow);
 
-// The table of every cluster of the trees.
+// The table of every cluster of the trees; with `sums`, the length and
+// height sums too (when the trees have lengths).
 CladeTable buildCladeTable(std::vector<rooted::EdgeList> const& trees,
-                           std::vector<int> const& run, int nRun, bool rooted);
+                           std::vector<int> const& run, int nRun, bool rooted,
+                           bool sums = true);
 
 // The tips of each of `clusters` (increasing), listed back to back: those of
 // clusters[i] at tips[start[i]..start[i+1]). They are read again from the

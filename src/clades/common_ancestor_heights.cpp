@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <limits>
 
 namespace clades {
 
@@ -55,14 +56,14 @@ CommonAncestorHeights commonAncestorsOf(rooted::EdgeList const& target) {
     ca.targetParent.push_back(target.parent[r]);
     ca.targetChild.push_back(target.child[r]);
   }
-  ca.sum.assign(static_cast<std::size_t>(target.nNode) + 1, 0.0);
-  ca.low.resize(ca.sum.size());
-  ca.high.resize(ca.sum.size());
+  ca.slots = target.nNode + 1;
+  ca.low.resize(ca.slots);
+  ca.high.resize(ca.slots);
   return ca;
 }
 
-void addCommonAncestorHeights(CommonAncestorHeights& ca, rooted::EdgeList const& tree,
-                              TreeClusters const& clusters) {
+void commonAncestorHeights(CommonAncestorHeights& ca, rooted::EdgeList const& tree,
+                           TreeClusters const& clusters, double* height) {
   const int nTip = ca.nTip;
   std::vector<int> const* order = &clusters.rowOrder;
   if (!isDepthFirst(tree, clusters.rowOrder, ca.stack)) {
@@ -114,11 +115,15 @@ void addCommonAncestorHeights(CommonAncestorHeights& ca, rooted::EdgeList const&
     ca.low[p] = std::min(ca.low[p], ca.low[c]);
     ca.high[p] = std::max(ca.high[p], ca.high[c]);
   }
-  for (std::size_t v = 1; v < ca.sum.size(); ++v) {
-    if (ca.high[v] < 0) continue;  // a node number the target does not use
+  height[0] = std::numeric_limits<double>::quiet_NaN();
+  for (int v = 1; v < ca.slots; ++v) {
+    if (ca.high[v] < 0) {  // a node number the target does not use
+      height[v] = std::numeric_limits<double>::quiet_NaN();
+      continue;
+    }
     const int node = ca.low[v] == ca.high[v] ? ca.leafAt[ca.low[v]]
                                              : shallowest(ca.low[v], ca.high[v] - 1);
-    ca.sum[v] += clusters.height[node];
+    height[v] = clusters.height[node];
   }
 }
 

@@ -284,3 +284,17 @@ test_that("annotated NEXUS files read back with TreeAnnotator's keys", {
   expect_identical(clade_ref_cluster_keys(ape_back, labels, TRUE),
                    clade_ref_cluster_keys(tree, labels, TRUE))
 })
+
+test_that("the thread count does not change annotations or the MCC tree", {
+  set.seed(9)
+  # more trees than one round holds, so that rounds and threads both split them
+  trees <- structure(clade_ref_sample(5000, 9), class = "multiPhylo")
+  target <- trees[[7]]
+  one <- annotate_tree(target, trees, threads = 1)
+  expect_identical(annotate_tree(target, trees, threads = 3), one)
+  expect_identical(annotate_tree(target, trees, threads = 0), one)
+  expect_identical(annotate_tree(target, trees, rooted = FALSE, threads = 2),
+                   annotate_tree(target, trees, rooted = FALSE))
+  expect_identical(mcc_tree(trees, threads = 4), mcc_tree(trees))
+  expect_error(mcc_tree(trees, threads = -1), "threads must be a whole number")
+})
