@@ -4,8 +4,10 @@
 #   mcc_tree           vs TreeAnnotator (treeannotator2, whole process with
 #                         its JVM, on the same file) and phangorn::maxCladeCred
 #   split_frequencies  vs MrBayes' sumt on the same two run files
-#   annotate_tree      vs ape::prop.clades (support alone)
-# and the peak memory of each of ours beyond its input.
+#   annotate_tree      vs ape::prop.clades (support alone: on the trees
+#                         without lengths; and with all annotations)
+# on one thread and on four, and the peak memory of each of ours beyond its
+# input.
 library(Palvetra)
 suppressPackageStartupMessages(library(ape))
 source("bench/common/timing.R")
@@ -63,6 +65,22 @@ sumt_seconds <- function(dir, labels) {
   process_seconds("mb", "run.nex", dir)
 }
 
+# Extra resident memory at the peak of `code` (R text using `trees`, the
+# sample, and `target`), in a fresh R process that has read them from
+# `data`: glibc's mmap threshold is fixed, so that large blocks go back to
+# the system when freed and the peak is the call's own.
+child_peak_mb <- function(code, data) {
+  script <- tempfile(fileext = ".R")
+  writeLines(c("suppressPackageStartupMessages(library(Palvetra))",
+               sprintf("d <- readRDS('%s'); trees <- d$trees; target <- d$target", data),
+               "source('bench/common/timing.R')",
+               sprintf("cat(peak_extra_bytes(function() %s) / 2^20)", code)), script)
+  libs <- paste(.libPaths(), collapse = .Platform$path.sep)
+  out <- system2(file.path(R.home("bin"), "Rscript"), script, stdout = TRUE,
+                 env = c(paste0("R_LIBS=", libs), "MALLOC_MMAP_THRESHOLD_=65536"))
+  as.numeric(tail(out, 1))
+}
+
 ratio_line <- function(what, ours, theirs, peer) {
   cat(sprintf("  %-18s %8.3f s   %-34s %8.2f s   %6.1fx\n", what, ours, peer, theirs,
               theirs / ours))
@@ -85,33 +103,45 @@ for (case in cases) {
   write_sample(trees, rooted_file)
   write_sample(trees[seq_len(half)], file.path(dir, "mb.run1.t"), unrooted = TRUE)
   write_sample(trees[-seq_len(half)], file.path(dir, "mb.run2.t"), unrooted = TRUE)
-  runs <- list(run1 = trees[seq_len(half)], run2 = trees[-seq_len(half)])
   run_files <- file.path(dir, c("mb.run1.t", "mb.run2.t"))
   sf <- split_frequencies(run_files)
   cat(sprintf("\n%d rooted trees of %d tips (two runs), %d distinct non-trivial splits\n",
               case$trees, case$tips, nrow(sf)))
 
+  bare <- structure(lapply(trees, function(tr) { tr$edge.length <- NULL; tr }),
+                    class = "multiPhylo")
+  target <- trees[[1]]
   t_mcc_file <- median_seconds(3, mcc <- mcc_tree(rooted_file, heights = "ca"))
+  t_mcc_file4 <- median_seconds(3, mcc_tree(rooted_file, heights = "ca", threads = 4))
   t_mcc <- median_seconds(3, mcc_tree(trees, heights = "ca"))
+  t_mcc4 <- median_seconds(3, mcc_tree(trees, heights = "ca", threads = 4))
   t_ta <- process_seconds(ta_bin, c("-heights", "ca", "-burnin", "0", rooted_file,
                                     file.path(dir, "ta.tree")), dir)
   t_phangorn <- system.time(pick <- phangorn::maxCladeCred(trees, tree = FALSE))[["elapsed"]]
   stopifnot(which.max(pick) == attr(mcc, "sample_tree"))
   t_sf <- median_seconds(3, split_frequencies(run_files))
   t_sumt <- sumt_seconds(dir, sort(trees[[1]]$tip.label))
-  target <- trees[[1]]
+  t_support <- median_seconds(3, annotate_tree(target, bare))
+  t_support4 <- median_seconds(3, annotate_tree(target, bare, threads = 4))
   t_annotate <- median_seconds(3, annotate_tree(target, trees))
+  t_annotate4 <- median_seconds(3, annotate_tree(target, trees, threads = 4))
   t_prop <- system.time(prop.clades(target, trees, rooted = TRUE))[["elapsed"]]
 
   ratio_line("mcc_tree (file)", t_mcc_file, t_ta, "treeannotator2 -heights ca")
+  ratio_line("  threads = 4", t_mcc_file4, t_ta, "treeannotator2 -heights ca")
   ratio_line("mcc_tree", t_mcc, t_phangorn, "phangorn::maxCladeCred")
+  ratio_line("  threads = 4", t_mcc4, t_phangorn, "phangorn::maxCladeCred")
   ratio_line("split_frequencies", t_sf, t_sumt, "mb sumt (two runs)")
-  ratio_line("annotate_tree", t_annotate, t_prop, "ape::prop.clades")
-  peak <- function(f) peak_extra_bytes(f) / 2^20
+  ratio_line("annotate_tree", t_support, t_prop, "ape::prop.clades (support)")
+  ratio_line("  threads = 4", t_support4, t_prop, "ape::prop.clades (support)")
+  ratio_line("  with lengths", t_annotate, t_prop, "ape::prop.clades (support)")
+  ratio_line("  threads = 4", t_annotate4, t_prop, "ape::prop.clades (support)")
+  data <- file.path(dir, "sample.rds")
+  saveRDS(list(trees = trees, target = target), data)
   cat(sprintf("  peak memory beyond the input: mcc_tree %.0f MB, split_frequencies %.0f MB, annotate_tree %.0f MB (the trees in R: %.0f MB)\n",
-              peak(function() mcc_tree(trees, heights = "ca")),
-              peak(function() split_frequencies(runs)),
-              peak(function() annotate_tree(target, trees)),
+              child_peak_mb("mcc_tree(trees, heights = 'ca')", data),
+              child_peak_mb("split_frequencies(trees)", data),
+              child_peak_mb("annotate_tree(target, trees)", data),
               as.numeric(object.size(trees)) / 2^20))
   unlink(dir, recursive = TRUE)
 }
