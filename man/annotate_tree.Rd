@@ -9,7 +9,7 @@
   the height of its node, and TreeAnnotator's common-ancestor height.
 }
 \usage{
-annotate_tree(tree, trees, burnin = 0, rooted = NULL)
+annotate_tree(tree, trees, burnin = 0, rooted = NULL, threads = 1L)
 }
 \arguments{
   \item{tree}{a \code{phylo} on the sample's tip labels (single-child nodes
@@ -18,6 +18,8 @@ annotate_tree(tree, trees, burnin = 0, rooted = NULL)
     are pooled).}
   \item{burnin}{the trees dropped from the start of each run.}
   \item{rooted}{as for \code{\link{split_frequencies}}.}
+  \item{threads}{OpenMP threads for the passes over the trees and the
+    spreads (0 lets OpenMP choose); the result is the same for any count.}
 }
 \details{
   \itemize{

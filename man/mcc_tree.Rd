@@ -8,7 +8,8 @@
   BEAST's TreeAnnotator gives it.
 }
 \usage{
-mcc_tree(trees, heights = c("ca", "mean", "median", "keep"), burnin = 0)
+mcc_tree(trees, heights = c("ca", "mean", "median", "keep"), burnin = 0,
+         threads = 1L)
 }
 \arguments{
   \item{trees}{a sample of rooted trees, as for
@@ -20,12 +21,16 @@ mcc_tree(trees, heights = c("ca", "mean", "median", "keep"), burnin = 0)
     the trees holding it, \code{"keep"} the sampled tree's own lengths.}
   \item{burnin}{the trees dropped from the start of each run, as a count or
     a fraction (TreeAnnotator's \code{-burnin 10} is \code{burnin = 0.1}).}
+  \item{threads}{OpenMP threads for the passes that score and annotate
+    the trees (0 lets OpenMP choose); the result is the same for any
+    count.}
 }
 \details{
   The score of a tree is the sum of the logarithms of its clusters'
   credibilities (tips and root count 1); the first of the best trees is
-  taken. Each tree's terms are added smallest first, so trees of one
-  topology score exactly alike. Heights and annotations are those of
+  taken (a later tree must score higher by more than \eqn{10^{-12}} of the
+  score, the rounding of the sums, so that trees of one topology tie
+  whatever their node order). Heights and annotations are those of
   \code{\link{annotate_tree}}; an edge's length is its parent's height less
   its child's.
 }

@@ -102,7 +102,7 @@ constexpr int kTreesPerRound = 4096;
 CladeAnnotation annotateClades(rooted::EdgeList const& target,
                                std::vector<rooted::EdgeList> const& trees,
                                std::vector<int> const& run, int nRun, bool rooted,
-                               int threads) {
+                               int threads, std::vector<int> const* expected) {
   bool lengths = !trees.empty();
   for (rooted::EdgeList const& tree : trees) lengths = lengths && !tree.length.empty();
   const bool heights = rooted && lengths;
@@ -133,6 +133,14 @@ CladeAnnotation annotateClades(rooted::EdgeList const& target,
               : kTreesPerRound;
   std::vector<double> caRows(heights ? slots * perRound : 0), caSum(slots, 0.0);
   std::vector<std::vector<double>> lengthValues(nIds), heightValues(nIds);
+  if (expected) {
+    for (std::size_t v = 1; v < slots; ++v) {
+      const int id = targetId[v];
+      if (id < 0) continue;
+      if (lengths) lengthValues[id].reserve((*expected)[v]);
+      if (heights) heightValues[id].reserve((*expected)[v]);
+    }
+  }
 
   auto readTree = [&](AnnotationPart& part, int k, int from) {
     rooted::EdgeList const& tree = trees[k];

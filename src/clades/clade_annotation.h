@@ -34,11 +34,12 @@ struct CladeAnnotation {
 // Keeps one length and one height per tree for each of the target's
 // clusters only: memory grows with the target's size times the trees. Runs
 // on `threads` threads (0: OpenMP's choice) with the same result for any
-// count.
+// count. `expected`, when known, holds the trees holding each target node's
+// cluster, so that its values take no more room than they need.
 CladeAnnotation annotateClades(rooted::EdgeList const& target,
                                std::vector<rooted::EdgeList> const& trees,
                                std::vector<int> const& run, int nRun, bool rooted,
-                               int threads = 1);
+                               int threads = 1, std::vector<int> const* expected = nullptr);
 
 }  // namespace clades
 

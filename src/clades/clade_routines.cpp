@@ -184,10 +184,21 @@ Rcpp::List mccTreeCpp(Rcpp::List trees, Rcpp::List lengths, int nTip, Rcpp::Inte
   const int nRun = readRuns(run, sample.size(), routine, runs);
   clades::CladeTable table = clades::buildCladeTable(sample, runs, nRun, true, false);
   clades::CladeCredibility best = clades::maxCladeCredibility(table, sample, threads);
-  // The whole table goes before the annotation pass fills its own.
+  // The chosen tree's counts size its values; the whole table goes before
+  // the annotation pass fills its own.
+  EdgeList const& chosen = sample[best.tree];
+  std::vector<int> expected(static_cast<std::size_t>(chosen.nNode) + 1, 0);
+  {
+    clades::TreeClusters tc;
+    std::vector<int> ids;
+    clades::readTreeClusters(chosen, table.tipKey, true, false, tc);
+    clades::findClusterIds(table, tc, chosen, ids);
+    for (std::size_t v = 1; v < expected.size(); ++v)
+      if (ids[v] >= 0) expected[v] = table.total(ids[v]);
+  }
   table = clades::CladeTable{};
   clades::CladeAnnotation a =
-      clades::annotateClades(sample[best.tree], sample, runs, nRun, true, threads);
+      clades::annotateClades(chosen, sample, runs, nRun, true, threads, &expected);
   return Rcpp::List::create(Rcpp::Named("tree") = best.tree + 1,
                             Rcpp::Named("log_credibility") = best.logCredibility,
                             Rcpp::Named("annotations") = annotationList(a));
