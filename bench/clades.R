@@ -94,6 +94,9 @@ if (!nzchar(mb_bin) || !nzchar(ta_bin) || !requireNamespace("phangorn", quietly 
 set.seed(22)
 cases <- list(list(trees = 10000L, tips = 500L, swaps = 10L),
               list(trees = 100000L, tips = 50L, swaps = 2L))
+# CLADES_BENCH_CASES=2 runs the second alone (each ratio is still measured
+# in one run with its peer).
+cases <- cases[as.integer(strsplit(Sys.getenv("CLADES_BENCH_CASES", "1,2"), ",")[[1]])]
 for (case in cases) {
   dir <- tempfile("clades")
   dir.create(dir)
