@@ -3,31 +3,33 @@
 # the maximum clade credibility tree. Each is one reading of the native
 # clade table of the sample (src/clades/).
 
-# The runs of a sample, each a list of phylo with its burn-in dropped:
-# several file names (a run each), a list of multiPhylo (a run each), or
-# anything the consensus functions take (one run). `burnin` is a count of
-# trees (1 or more) or a fraction in [0, 1) of each run, rounded down.
+# The sample as the clade routines read it: its trees, the runs one after
+# another (a multiPhylo or a list of phylo), each tree's run and the runs'
+# names. `trees` is several file names (a run each), a list of multiPhylo
+# (a run each), or anything the consensus functions take (one run).
+# `burnin` is a count of trees (1 or more) or a fraction in [0, 1) of each
+# run, rounded down.
 sample_runs <- function(trees, burnin, caller) {
   if (!is.numeric(burnin) || length(burnin) != 1L || is.na(burnin) || burnin < 0 ||
-      (burnin >= 1 && burnin != floor(burnin)) || is.infinite(burnin))
+      (burnin > 1 && burnin != floor(burnin)) || is.infinite(burnin))
     stop(caller, ": burnin must be a count of trees (1 or more) or a fraction ",
          "in [0, 1)", call. = FALSE)
-  if (is.character(trees)) {
-    if (!length(trees) || anyNA(trees))
-      stop(caller, ": give the tree files as paths", call. = FALSE)
+  if (is.character(trees) && length(trees) >= 1L && !anyNA(trees)) {
     names <- basename(trees)
-    runs <- lapply(trees, read_trees)
+    runs <- lapply(trees, function(file) tryCatch(read_trees(file, burnin = burnin),
+      error = function(e) stop(caller, ": ", sub("^read_trees: ", "", conditionMessage(e)),
+                               call. = FALSE)))
+    burnin <- 0
   } else if (is.list(trees) && !inherits(trees, "multiPhylo") && length(trees) &&
              all(vapply(trees, inherits, NA, "multiPhylo"))) {
     names <- names(trees)
-    runs <- trees
+    runs <- unclass(trees)
   } else {
     names <- NULL
-    runs <- list(trees)
+    runs <- list(tree_list(trees, caller))
   }
   if (is.null(names) || any(!nzchar(names)) || anyDuplicated(names))
     names <- paste0("run", seq_along(runs))
-  runs <- lapply(runs, as_phylo_list, caller)
   for (r in seq_along(runs)) {
     n <- length(runs[[r]])
     drop <- if (burnin < 1) floor(burnin * n) else burnin
@@ -36,92 +38,35 @@ sample_runs <- function(trees, burnin, caller) {
            " tree(s) of run ", names[r], call. = FALSE)
     if (drop > 0) runs[[r]] <- runs[[r]][-seq_len(drop)]
   }
-  list(runs = runs, names = names)
-}
-
-# The sample as the clade routines read it: edge matrices with tips
-# numbered in the first tree's label order (rows in any order; the native
-# check collapses single-child nodes and sums their lengths), their edge
-# lengths when every tree has them, and each tree's run.
-clade_input <- function(sample, caller, rooted = NULL) {
-  trees <- unlist(sample$runs, recursive = FALSE)
-  run <- rep.int(seq_along(sample$runs), lengths(sample$runs))
-  matched <- match_tip_labels(trees, caller)
-  trees <- matched$trees
-  n <- length(matched$labels)
-  if (n < 2L)
-    stop(caller, ": the trees need at least two tips", call. = FALSE)
-  edges <- lapply(trees, `[[`, "edge")
-  if (is.null(rooted)) {
-    rooted <- all_rooted(trees)
-  } else if (!is.logical(rooted) || length(rooted) != 1L || is.na(rooted)) {
-    stop(caller, ": rooted must be TRUE, FALSE or NULL", call. = FALSE)
+  run <- rep.int(seq_along(runs), lengths(runs))
+  if (length(runs) == 1L) {
+    trees <- runs[[1L]]
+  } else {
+    # one list of phylo, each tree with its own labels
+    runs <- lapply(runs, function(x)
+      if (is.null(attr(x, "TipLabel"))) x else ape::.uncompressTipLabel(x))
+    trees <- unlist(lapply(runs, unclass), recursive = FALSE)
   }
-  if (identical(rooted, FALSE) && n < 3L)
-    stop(caller, ": splits need at least three tips", call. = FALSE)
-  edge_lengths <- lapply(trees, `[[`, "edge.length")
-  usable <- !vapply(edge_lengths, is.null, NA)
-  if (all(usable) && anyNA(edge_lengths, recursive = TRUE))
-    usable <- vapply(edge_lengths, function(x) !anyNA(x), NA)
-  # The native check takes the parent of the first row as the root (ape's
-  # is n + 1): a row leaving it goes first.
-  root <- n + 1L
-  off <- which(vapply(edges, `[`, 0L, 1L) != root)
-  for (k in off) {
-    first <- match(root, edges[[k]][, 1L])
-    if (is.na(first))
-      stop(caller, ": tree ", k, " has no edge leaving its root node ", root,
-           call. = FALSE)
-    order <- c(first, seq_len(nrow(edges[[k]]))[-first])
-    edges[[k]] <- edges[[k]][order, , drop = FALSE]
-    if (usable[k]) edge_lengths[[k]] <- edge_lengths[[k]][order]
-  }
-  list(trees = trees, edges = edges,
-       lengths = if (all(usable)) edge_lengths else list(),
-       run = run, run_names = sample$names, labels = matched$labels, n = n,
-       rooted = rooted)
-}
-
-# Whether every tree is rooted (a root edge, or at most two children of the
-# root once single-child nodes are collapsed, as the consensus functions
-# decide). NA leaves the count of children to the native routine, which
-# returns what it decided.
-all_rooted <- function(trees) {
-  root_edge <- lengths(lapply(trees, `[[`, "root.edge")) > 0L
-  if (all(root_edge)) return(TRUE)
-  if (!any(root_edge)) return(NA)
-  single <- vapply(trees, has_single_child, NA)
-  trees[single] <- lapply(trees[single], ape::collapse.singles)
-  all(vapply(trees, ape::is.rooted, NA))
-}
-
-# The thread count as an integer, after checking it (0: OpenMP's choice).
-check_threads <- function(threads, caller) {
-  if (!is.numeric(threads) || length(threads) != 1L || is.na(threads) ||
-      threads < 0 || threads != round(threads))
-    stop(caller, ": threads must be a whole number, 0 to let OpenMP choose",
-         call. = FALSE)
-  as.integer(threads)
+  list(trees = trees, run = run, names = names)
 }
 
 # Exported: see man/split_frequencies.Rd.
 split_frequencies <- function(trees, burnin = 0, rooted = NULL) {
   caller <- "split_frequencies"
-  input <- clade_input(sample_runs(trees, burnin, caller), caller, rooted)
-  split_table(input)
+  rooted <- check_rooted(rooted, caller)
+  split_table(sample_runs(trees, burnin, caller), rooted, caller)
 }
 
 # One row per non-trivial split (cluster), as split_frequencies returns it.
-split_table <- function(input) {
-  counts <- .Call("_Palvetra_cladeCountsCpp", input$edges, input$n, input$run,
-                  input$rooted, PACKAGE = "Palvetra")
+split_table <- function(sample, rooted, caller) {
+  counts <- .Call(`_Palvetra_cladeCountsPhyloCpp`, sample$trees, sample$run, rooted, caller)
   count <- counts$count
   runs <- length(counts$trees)
   per_run <- count / rep(counts$trees, each = nrow(count))
   out <- data.frame(pattern = counts$pattern, count = as.integer(rowSums(count)),
                     stringsAsFactors = FALSE)
   out$frequency <- out$count / sum(counts$trees)
-  for (r in seq_len(runs)) out[[input$run_names[r]]] <- per_run[, r]
+  for (r in seq_len(runs)) out[[sample$names[r]]] <- per_run[, r]
   if (runs > 1L) {
     centred <- per_run - rowMeans(per_run)
     out$sd <- sqrt(rowSums(centred^2) / (runs - 1L))
@@ -139,11 +84,11 @@ asdsf <- function(trees, burnin = 0, min_frequency = 0.1) {
   if (!is.numeric(min_frequency) || length(min_frequency) != 1L ||
       is.na(min_frequency) || min_frequency < 0 || min_frequency > 1)
     stop(caller, ": min_frequency must be a number between 0 and 1", call. = FALSE)
-  input <- clade_input(sample_runs(trees, burnin, caller), caller)
-  if (length(input$run_names) < 2L)
+  sample <- sample_runs(trees, burnin, caller)
+  if (length(sample$names) < 2L)
     stop(caller, ": the standard deviation of split frequencies needs at least ",
          "two runs", call. = FALSE)
-  table <- split_table(input)
+  table <- split_table(sample, NA, caller)
   if (!nrow(table)) return(NA_real_)
   keep <- table$max >= min_frequency
   if (!any(keep)) return(NA_real_)
@@ -157,48 +102,12 @@ majority_consensus <- function(trees, p = 0.5, rooted = NULL,
   lengths <- match.arg(lengths)
   if (!is.numeric(p) || length(p) != 1L || is.na(p) || p < 0.5 || p > 1)
     stop(caller, ": p must be a number between 0.5 and 1", call. = FALSE)
-  input <- clade_input(sample_runs(trees, 0, caller), caller, rooted)
-  major <- .Call("_Palvetra_majorityTreeCpp", input$edges, input$n, input$rooted,
-                 as.double(p), PACKAGE = "Palvetra")
-  tree <- structure(list(edge = major$edge, tip.label = input$labels,
-                         Nnode = length(major$count),
-                         node.label = major$count / major$trees),
-                    class = "phylo", order = "cladewise")
-  if (lengths != "none") tree <- clade_lengths(tree, input, lengths)
-  tree
+  rooted <- check_rooted(rooted, caller)
+  .Call(`_Palvetra_majorityPhyloCpp`, sample_runs(trees, 0, caller)$trees, as.double(p),
+        rooted, lengths, caller)
 }
 
-# A tree's edge matrix with its tips numbered in the sample's label order,
-# single-child nodes collapsed first.
-annotated_edges <- function(tree, labels, caller) {
-  if (!inherits(tree, "phylo"))
-    stop(caller, ": tree must be a phylo object", call. = FALSE)
-  if (has_single_child(tree)) tree <- ape::collapse.singles(tree)
-  n <- length(labels)
-  number <- match(tree$tip.label, labels)
-  if (length(tree$tip.label) != n || anyNA(number) || anyDuplicated(number))
-    stop(caller, ": tree must carry the tip labels of the sample trees, each once",
-         call. = FALSE)
-  edge <- tree$edge
-  tip <- edge <= n
-  edge[tip] <- number[edge[tip]]
-  storage.mode(edge) <- "integer"
-  first <- match(n + 1L, edge[, 1L])
-  if (!is.na(first) && first > 1L) edge <- edge[c(first, seq_len(nrow(edge))[-first]), ]
-  # row v of the annotations of `edge` describes node node_of[v] there
-  list(tree = tree, edge = edge, node_of = c(number, n + seq_len(tree$Nnode)))
-}
-
-# The native annotations of `edge` (tips in the sample's order) as one
-# data.frame row per node.
-clade_annotations <- function(edge, input, threads = 1L) {
-  a <- .Call("_Palvetra_cladeAnnotationsCpp", input$edges, input$lengths, input$n,
-             input$run, input$rooted, edge, threads, PACKAGE = "Palvetra")
-  rooted <- a$rooted
-  a$rooted <- NULL
-  structure(annotation_frame(a, length(input$edges)), rooted = rooted)
-}
-
+# The native annotations as one data.frame row per node.
 annotation_frame <- function(a, n_trees) {
   count <- a$count
   a$count <- NULL
@@ -209,17 +118,20 @@ annotation_frame <- function(a, n_trees) {
 
 # The tree annotated from the sample: support as node labels, mean lengths
 # as edge lengths (when the sample has lengths), and the annotations.
-with_annotations <- function(tree, annotations, input) {
+with_annotations <- function(tree, annotations, lengths, rooted) {
   n <- length(tree$tip.label)
-  tree$node.label <- annotations$support[n + seq_len(tree$Nnode)]
-  if (length(input$lengths)) {
+  inner <- nrow(annotations) - n
+  # the count of inner nodes the gate read, whatever the object said
+  if (!identical(tree$Nnode, inner)) tree$Nnode <- inner
+  tree$node.label <- annotations$support[-seq_len(n)]
+  if (lengths) {
     len <- annotations$length_mean[tree$edge[, 2L]]
     len[is.nan(len)] <- NA_real_
     root <- n + 1L
     root_edges <- tree$edge[, 1L] == root
     # Unrooted, the two edges at a bifurcating root are one split: each
     # takes half of its length.
-    if (!input$rooted && sum(root_edges) == 2L) len[root_edges] <- len[root_edges] / 2
+    if (!rooted && sum(root_edges) == 2L) len[root_edges] <- len[root_edges] / 2
     tree$edge.length <- len
   }
   tree$annotations <- annotations
@@ -229,14 +141,18 @@ with_annotations <- function(tree, annotations, input) {
 # Exported: see man/annotate_tree.Rd.
 annotate_tree <- function(tree, trees, burnin = 0, rooted = NULL, threads = 1L) {
   caller <- "annotate_tree"
-  threads <- check_threads(threads, caller)
-  input <- clade_input(sample_runs(trees, burnin, caller), caller, rooted)
-  target <- annotated_edges(tree, input$labels, caller)
-  annotations <- clade_annotations(target$edge, input, threads)
-  input$rooted <- attr(annotations, "rooted")
-  annotations <- annotations[target$node_of, ]
-  rownames(annotations) <- NULL
-  with_annotations(target$tree, annotations, input)
+  if (!inherits(tree, "phylo"))
+    stop(caller, ": tree must be a phylo object", call. = FALSE)
+  threads <- check_count(threads, "threads", caller, 0L, 1024L)
+  rooted <- check_rooted(rooted, caller)
+  sample <- sample_runs(trees, burnin, caller)
+  a <- .Call(`_Palvetra_annotatePhyloCpp`, tree, sample$trees, sample$run, rooted, caller,
+             threads)
+  if (!is.null(a$tree)) tree <- a$tree
+  decided <- a$rooted
+  lengths <- a$lengths
+  a$rooted <- a$lengths <- a$tree <- NULL
+  with_annotations(tree, annotation_frame(a, length(sample$run)), lengths, decided)
 }
 
 # Exported: see man/mcc_tree.Rd.
@@ -244,53 +160,15 @@ mcc_tree <- function(trees, heights = c("ca", "mean", "median", "keep"), burnin 
                      threads = 1L) {
   caller <- "mcc_tree"
   heights <- match.arg(heights)
-  threads <- check_threads(threads, caller)
-  input <- clade_input(sample_runs(trees, burnin, caller), caller, rooted = TRUE)
-  if (heights != "keep" && !length(input$lengths))
-    stop(caller, ": heights = \"", heights, "\" needs edge lengths on every tree",
-         call. = FALSE)
-  best <- .Call("_Palvetra_mccTreeCpp", input$edges, input$lengths, input$n,
-                input$run, threads, PACKAGE = "Palvetra")
-  tree <- input$trees[[best$tree]]
-  tree$tip.label <- input$labels
-  annotations <- annotation_frame(best$annotations, length(input$edges))
-  if (has_single_child(tree)) {
-    # its node numbers change: annotate the collapsed tree
-    tree <- ape::collapse.singles(tree)
-    annotations <- clade_annotations(tree$edge, input, threads)
-  }
-  own <- tree$edge.length
-  tree <- with_annotations(tree, annotations, input)
-  if (heights == "keep") {
-    tree$edge.length <- own
-  } else {
-    h <- annotations[[paste0("height_", heights)]]
-    tree$edge.length <- h[tree$edge[, 1L]] - h[tree$edge[, 2L]]
-  }
+  threads <- check_count(threads, "threads", caller, 0L, 1024L)
+  sample <- sample_runs(trees, burnin, caller)
+  best <- .Call(`_Palvetra_mccPhyloCpp`, sample$trees, sample$run, heights, caller, threads)
+  tree <- best$tree
+  tree$annotations <- annotation_frame(best$annotations, length(sample$run))
   attr(tree, "heights") <- heights
   attr(tree, "log_clade_credibility") <- best$log_credibility
-  attr(tree, "sample_tree") <- best$tree
+  attr(tree, "sample_tree") <- best$sample_tree
   tree
-}
-
-# Edge lengths of a consensus tree from the sample: the mean or median
-# length of each edge's cluster over the trees that hold it. `input` is
-# the sample as clade_input returns it, with the tree's rooting.
-clade_lengths <- function(tree, input, lengths) {
-  if (!length(input$lengths)) return(tree)
-  annotations <- clade_annotations(tree$edge, input)
-  len <- annotations[[paste0("length_", lengths)]][tree$edge[, 2L]]
-  len[is.nan(len)] <- NA_real_
-  tree$edge.length <- len
-  tree
-}
-
-# The consensus functions' `lengths`: the trees read again as a sample, in
-# the consensus's rooting.
-with_clade_lengths <- function(tree, trees, rooted, lengths, caller) {
-  if (lengths == "none") return(tree)
-  input <- clade_input(sample_runs(trees, 0, caller), caller, rooted)
-  clade_lengths(tree, input, lengths)
 }
 
 # Exported: see man/write_annotated_nexus.Rd.

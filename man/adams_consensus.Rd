@@ -24,7 +24,9 @@ adams_consensus(trees, rooted = NULL, lengths = c("none", "mean", "median"))
     first (so that its clusters are the sides of its splits away from that
     tip) and return an unrooted tree. The default \code{NULL} means
     \code{TRUE} when every input tree is rooted (\code{\link[ape]{is.rooted}})
-    and \code{FALSE} otherwise.}
+    and \code{FALSE} otherwise. With \code{TRUE}, trees that
+    \code{is.rooted} calls unrooted (a root of three or more children and
+    no root edge) are taken as stored, with a warning.}
   \item{lengths}{\code{"mean"} or \code{"median"} sets each edge's length
     to the mean or median length of its cluster (split) over the input
     trees holding it, when every tree has edge lengths (see
@@ -38,7 +40,7 @@ adams_consensus(trees, rooted = NULL, lengths = c("none", "mean", "median"))
 }
 \value{
   A \code{phylo} with the input's tip labels, in the first tree's order,
-  and no branch lengths. \code{node.label} holds, for each internal node,
+  and branch lengths only as \code{lengths} asks. \code{node.label} holds, for each internal node,
   the proportion of the input trees that contain its cluster (with
   \code{rooted = FALSE}: its split); the root's value is 1.
 }

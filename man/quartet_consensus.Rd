@@ -6,7 +6,9 @@
   the input trees so that the resolved four-tip subtrees (quartets) of the
   result disagree as little as possible with those of the input trees,
   summed over all trees and quartets (the quartet distance of Estabrook,
-  McMorris and Meacham, 1985). It starts from the chosen set and adds or
+  McMorris and Meacham, 1985). A quartet costs 0 where the result and a
+  tree resolve it alike or both leave it unresolved, 1 where exactly one of
+  them leaves it unresolved, and 2 where both resolve it, differently. It starts from the chosen set and adds or
   removes one split at a time while a move lowers that total, as the
   transfer consensus of Takazawa, Takeda, Hayamizu and Gascuel (2024) does
   for the transfer distance. The root is ignored; 4 to 100 tips are
@@ -14,7 +16,7 @@
 }
 \usage{
 quartet_consensus(trees, start = c("empty", "majority", "greedy"),
-                  best_improvement = FALSE)
+                  best_improvement = FALSE, lengths = c("none", "mean", "median"))
 }
 \arguments{
   \item{trees}{the input trees: a \code{multiPhylo}, a list of \code{phylo}
@@ -30,10 +32,14 @@ quartet_consensus(trees, start = c("empty", "majority", "greedy"),
   \item{best_improvement}{\code{FALSE} to take the first improving move found
     in decreasing order of split frequency, \code{TRUE} to take the best
     move of each pass.}
+  \item{lengths}{\code{"mean"} or \code{"median"} sets each edge's length
+    to the mean or median length of its split over the input trees holding
+    it, when every tree has edge lengths (see \code{\link{annotate_tree}});
+    the default \code{"none"} returns no lengths.}
 }
 \value{
   An unrooted \code{phylo} with the input's tip labels, in the first tree's
-  order, and no branch lengths. \code{node.label} holds, for each internal
+  order, and branch lengths only as \code{lengths} asks. \code{node.label} holds, for each internal
   node, the proportion of the input trees that contain its split; the
   root's value is 1.
 }

@@ -16,7 +16,10 @@ split_frequencies(trees, burnin = 0, rooted = NULL)
     the name of a Newick or NEXUS file (one run); several file names (one
     run per file, read with \code{\link{read_trees}}); or a list of
     \code{multiPhylo} (one per run, named after the runs). Tips are
-    matched by label; every tree carries the same labels.}
+    matched by label; every tree carries the same labels. Errors number
+    the trees through the runs in order, after the burn-in. The functions
+    that summarise lengths take them when every tree has an
+    \code{edge.length}; each must then be finite and 0 or more.}
   \item{burnin}{the trees dropped from the start of each run: a count
     (1 or more) or a fraction in [0, 1) of each run's trees, rounded
     down (MrBayes' \code{relburnin}).}

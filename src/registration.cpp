@@ -9,13 +9,16 @@
 
 #include "adams/adams_consensus.h"
 #include "bhv/tree_space.h"
-#include "clades/clade_routines.h"
 #include "compat/clade_support.h"
 #include "compat/compat_consensus.h"
 #include "compat/first_tip_root.h"
 #include "entry/native_call.h"
 #include "frequency/frequency_consensus.h"
 #include "local/local_consensus.h"
+#include "phylo/bhv_phylo.h"
+#include "phylo/clades_phylo.h"
+#include "phylo/consensus_phylo.h"
+#include "phylo/tree_distances.h"
 #include "quartet/quartet_consensus.h"
 #include "rstar/rstar_consensus.h"
 #include "transfer/transfer_consensus.h"
@@ -122,24 +125,6 @@ SEXP _Palvetra_rootAtFirstTipCpp(SEXP trees, SEXP nTip) {
   return callNative("rootAtFirstTipCpp", rootAtFirstTipCpp, trees, nTip);
 }
 
-SEXP _Palvetra_cladeCountsCpp(SEXP trees, SEXP nTip, SEXP run, SEXP rooted) {
-  return callNative("cladeCountsCpp", cladeCountsCpp, trees, nTip, run, rooted);
-}
-
-SEXP _Palvetra_majorityTreeCpp(SEXP trees, SEXP nTip, SEXP rooted, SEXP p) {
-  return callNative("majorityTreeCpp", majorityTreeCpp, trees, nTip, rooted, p);
-}
-
-SEXP _Palvetra_cladeAnnotationsCpp(SEXP trees, SEXP lengths, SEXP nTip, SEXP run,
-                                   SEXP rooted, SEXP target, SEXP threads) {
-  return callNative("cladeAnnotationsCpp", cladeAnnotationsCpp, trees, lengths, nTip, run,
-                    rooted, target, threads);
-}
-
-SEXP _Palvetra_mccTreeCpp(SEXP trees, SEXP lengths, SEXP nTip, SEXP run, SEXP threads) {
-  return callNative("mccTreeCpp", mccTreeCpp, trees, lengths, nTip, run, threads);
-}
-
 SEXP _Palvetra_transfer_table_budget_internal(SEXP bytes) {
   return callNative("transfer_table_budget_internal",
                     transfer_table_budget_internal, bytes);
@@ -150,14 +135,59 @@ SEXP _Palvetra_quartet_tally_for_tests(SEXP split_list, SEXP n_tip) {
                     split_list, n_tip);
 }
 
-SEXP _Palvetra_readTreeTextCpp(SEXP text, SEXP skip, SEXP maxTrees) {
-  return callNative("readTreeTextCpp", readTreeTextCpp, text, skip, maxTrees);
+SEXP _Palvetra_readFileBytesCpp(SEXP path) {
+  return callNative("readFileBytesCpp", readFileBytesCpp, path);
+}
+
+SEXP _Palvetra_readTreeTextCpp(SEXP text, SEXP skip, SEXP maxTrees, SEXP burnin) {
+  return callNative("readTreeTextCpp", readTreeTextCpp, text, skip, maxTrees, burnin);
 }
 
 SEXP _Palvetra_cpp_bhv_phylo_triples(SEXP edges, SEXP edgeLengths, SEXP rank,
                                      SEXP rooted, SEXP rootEdges) {
   return callNative("cpp_bhv_phylo_triples", cpp_bhv_phylo_triples, edges,
                     edgeLengths, rank, rooted, rootEdges);
+}
+
+SEXP _Palvetra_clusterConsensusPhyloCpp(SEXP trees, SEXP method, SEXP rooted,
+                                        SEXP caller, SEXP minNodes, SEXP lengths) {
+  return callNative("clusterConsensusPhyloCpp", clusterConsensusPhyloCpp, trees, method,
+                    rooted, caller, minNodes, lengths);
+}
+
+SEXP _Palvetra_splitConsensusPhyloCpp(SEXP trees, SEXP method, SEXP caller,
+                                      SEXP startMajority, SEXP startGreedy,
+                                      SEXP bestImprovement, SEXP normalize,
+                                      SEXP threads, SEXP lengths) {
+  return callNative("splitConsensusPhyloCpp", splitConsensusPhyloCpp, trees, method, caller,
+                    startMajority, startGreedy, bestImprovement, normalize, threads, lengths);
+}
+
+SEXP _Palvetra_bhvTriplesPhyloCpp(SEXP trees, SEXP rooted, SEXP caller) {
+  return callNative("bhvTriplesPhyloCpp", bhvTriplesPhyloCpp, trees, rooted, caller);
+}
+
+SEXP _Palvetra_rfDistancesPhyloCpp(SEXP trees, SEXP rooted, SEXP caller) {
+  return callNative("rfDistancesPhyloCpp", rfDistancesPhyloCpp, trees, rooted, caller);
+}
+
+SEXP _Palvetra_cladeCountsPhyloCpp(SEXP trees, SEXP run, SEXP rooted, SEXP caller) {
+  return callNative("cladeCountsPhyloCpp", cladeCountsPhyloCpp, trees, run, rooted, caller);
+}
+
+SEXP _Palvetra_majorityPhyloCpp(SEXP trees, SEXP p, SEXP rooted, SEXP lengths,
+                                SEXP caller) {
+  return callNative("majorityPhyloCpp", majorityPhyloCpp, trees, p, rooted, lengths, caller);
+}
+
+SEXP _Palvetra_annotatePhyloCpp(SEXP tree, SEXP trees, SEXP run, SEXP rooted, SEXP caller,
+                                SEXP threads) {
+  return callNative("annotatePhyloCpp", annotatePhyloCpp, tree, trees, run, rooted, caller,
+                    threads);
+}
+
+SEXP _Palvetra_mccPhyloCpp(SEXP trees, SEXP run, SEXP heights, SEXP caller, SEXP threads) {
+  return callNative("mccPhyloCpp", mccPhyloCpp, trees, run, heights, caller, threads);
 }
 
 }  // extern "C"
@@ -187,12 +217,17 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_distances, 6),
     PALVETRA_ROUTINE(_Palvetra_cladeSupportCpp, 4),
     PALVETRA_ROUTINE(_Palvetra_rootAtFirstTipCpp, 2),
-    PALVETRA_ROUTINE(_Palvetra_readTreeTextCpp, 3),
+    PALVETRA_ROUTINE(_Palvetra_readTreeTextCpp, 4),
+    PALVETRA_ROUTINE(_Palvetra_readFileBytesCpp, 1),
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_phylo_triples, 5),
-    PALVETRA_ROUTINE(_Palvetra_cladeCountsCpp, 4),
-    PALVETRA_ROUTINE(_Palvetra_majorityTreeCpp, 4),
-    PALVETRA_ROUTINE(_Palvetra_cladeAnnotationsCpp, 7),
-    PALVETRA_ROUTINE(_Palvetra_mccTreeCpp, 5),
+    PALVETRA_ROUTINE(_Palvetra_clusterConsensusPhyloCpp, 6),
+    PALVETRA_ROUTINE(_Palvetra_splitConsensusPhyloCpp, 9),
+    PALVETRA_ROUTINE(_Palvetra_bhvTriplesPhyloCpp, 3),
+    PALVETRA_ROUTINE(_Palvetra_rfDistancesPhyloCpp, 3),
+    PALVETRA_ROUTINE(_Palvetra_cladeCountsPhyloCpp, 4),
+    PALVETRA_ROUTINE(_Palvetra_majorityPhyloCpp, 5),
+    PALVETRA_ROUTINE(_Palvetra_annotatePhyloCpp, 6),
+    PALVETRA_ROUTINE(_Palvetra_mccPhyloCpp, 5),
     // internal, for the tests only
     PALVETRA_ROUTINE(_Palvetra_transfer_table_budget_internal, 1),
     // internal: the quartet tally alone, for the tests and benchmarks

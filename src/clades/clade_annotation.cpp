@@ -227,4 +227,20 @@ CladeAnnotation annotateClades(rooted::EdgeList const& target,
   return out;
 }
 
+std::vector<double> rowLengths(CladeAnnotation const& a, rooted::EdgeList const& target,
+                               bool rooted, bool median) {
+  const int m = target.rows();
+  std::vector<double> out(m);
+  int atRoot = 0;
+  for (int r = 0; r < m; ++r) {
+    Spread const& s = a.length[target.child[r]];
+    out[r] = median ? s.median : s.mean;
+    atRoot += target.parent[r] == target.root;
+  }
+  if (!rooted && atRoot == 2)
+    for (int r = 0; r < m; ++r)
+      if (target.parent[r] == target.root) out[r] /= 2;
+  return out;
+}
+
 }  // namespace clades

@@ -41,6 +41,12 @@ CladeAnnotation annotateClades(rooted::EdgeList const& target,
                                std::vector<int> const& run, int nRun, bool rooted,
                                int threads = 1, std::vector<int> const* expected = nullptr);
 
+// The mean (with `median`, the median) length of each of the target's rows'
+// clusters over the trees holding it, NaN where none does. Unrooted, the
+// two rows at a two-child root name one split: each takes half its length.
+std::vector<double> rowLengths(CladeAnnotation const& a, rooted::EdgeList const& target,
+                               bool rooted, bool median);
+
 }  // namespace clades
 
 #endif

@@ -182,32 +182,54 @@ void findClusterIds(CladeTable const& table, TreeClusters const& tree,
   lookUpClusters(table, tree, edges, ids, [](int, std::size_t) { return -1; });
 }
 
+void addTree(CladeTable& table, rooted::EdgeList const& tree, int run, int treeNumber,
+             bool grow, CladeScratch& scratch) {
+  const bool heights = table.rooted && table.lengths;
+  TreeClusters& tc = scratch.tc;
+  std::vector<int>& ids = scratch.ids;
+  readTreeClusters(tree, table.tipKey, table.rooted, heights, tc);
+  clusterIds(table, tc, tree, grow, treeNumber, ids);
+  ++table.treesInRun[run];
+  forEachClade(tree, table.rooted, [&](int v, bool edge) {
+    const int id = ids[v];
+    if (id < 0) return;
+    if (table.lastTree[id] != treeNumber) {
+      table.lastTree[id] = treeNumber;
+      ++table.count[static_cast<std::size_t>(id) * table.nRun + run];
+      if (heights) table.heightSum[id] += tc.height[v];
+    }
+    // An unrooted tree's two root edges name one split: their lengths add.
+    if (table.lengths && edge) table.lengthSum[id] += tc.length[v];
+  });
+}
+
 void countTrees(CladeTable& table, std::vector<rooted::EdgeList> const& trees,
                 std::vector<int> const& run, bool grow) {
   std::fill(table.lastTree.begin(), table.lastTree.end(), -1);
-  const bool heights = table.rooted && table.lengths;
-  TreeClusters tc;
-  std::vector<int> ids;
+  CladeScratch scratch;
   entry::InterruptPoll poll;
   for (int k = 0; k < static_cast<int>(trees.size()); ++k) {
-    rooted::EdgeList const& tree = trees[k];
-    readTreeClusters(tree, table.tipKey, table.rooted, heights, tc);
-    clusterIds(table, tc, tree, grow, k, ids);
-    if (grow) table.lastTree.resize(table.size.size(), -1);
-    const int r = run[k];
-    ++table.treesInRun[r];
-    forEachClade(tree, table.rooted, [&](int v, bool edge) {
-      const int id = ids[v];
-      if (id < 0) return;
-      if (table.lastTree[id] != k) {
-        table.lastTree[id] = k;
-        ++table.count[static_cast<std::size_t>(id) * table.nRun + r];
-        if (heights) table.heightSum[id] += tc.height[v];
-      }
-      // An unrooted tree's two root edges name one split: their lengths add.
-      if (table.lengths && edge) table.lengthSum[id] += tc.length[v];
-    });
-    poll.add(tree.rows());
+    addTree(table, trees[k], run[k], k, grow, scratch);
+    poll.add(trees[k].rows());
+  }
+}
+
+void mergeCladeTables(CladeTable& into, CladeTable const& from, int treeOffset) {
+  for (int r = 0; r < into.nRun; ++r) into.treesInRun[r] += from.treesInRun[r];
+  into.index.reserve(static_cast<std::size_t>(from.clusters()));
+  for (int c = 0; c < from.clusters(); ++c) {
+    std::size_t free = 0;
+    int id = into.index.find(from.index.key[c], from.size[c], into.size, free);
+    if (id < 0) {
+      Witness w = from.witness[c];
+      if (w.tree >= 0) w.tree += treeOffset;
+      id = newCluster(into, from.index.key[c], from.size[c], free, w);
+    }
+    for (int r = 0; r < into.nRun; ++r)
+      into.count[static_cast<std::size_t>(id) * into.nRun + r] +=
+          from.count[static_cast<std::size_t>(c) * from.nRun + r];
+    into.lengthSum[id] += from.lengthSum[c];
+    into.heightSum[id] += from.heightSum[c];
   }
 }
 

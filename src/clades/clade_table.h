@@ -98,6 +98,29 @@ void forEachClade(rooted::EdgeList const& tree, bool rooted, Visit&& visit) {
 void findClusterIds(CladeTable const& table, TreeClusters const& tree,
                     rooted::EdgeList const& edges, std::vector<int>& ids);
 
+// Work arrays of addTree, reused from one tree to the next.
+struct CladeScratch {
+  TreeClusters tc;
+  std::vector<int> ids;
+};
+
+// Adds one tree to the table, counted in `run` (0-based): each of its
+// clusters once, with its length (summed over the edges that name it) and
+// height. Tree numbers must grow from one call to the next (they tell a
+// tree's second edge naming a cluster from the next tree's); with `grow`
+// the table takes the clusters it lacks, witnessed at treeNumber. A table
+// built tree by tree, as a stream of trees gives them, holds what
+// buildCladeTable gives for the same trees.
+void addTree(CladeTable& table, rooted::EdgeList const& tree, int run, int treeNumber,
+             bool grow, CladeScratch& scratch);
+
+// Adds the counts and sums of `from` (same tips, runs, rooting and
+// lengths) to `into`; clusters that `into` lacks join it in from's order,
+// their witnesses' trees moved on by treeOffset (where from's trees start
+// in the sample `into` witnesses). Tables of consecutive stretches of trees
+// merged in order give the table of all of them.
+void mergeCladeTables(CladeTable& into, CladeTable const& from, int treeOffset);
+
 // Adds tree k's clusters to the table, counted in run[k] (0-based), each
 // cluster once per tree, with its length (summed over the edges that name
 // it) and height. With `grow` the table takes new clusters; otherwise it
