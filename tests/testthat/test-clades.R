@@ -238,6 +238,23 @@ test_that("consensus trees take mean or median lengths of their clusters", {
       expect_equal(tree$edge.length, unname(expected))
     }
   }
+  # unrooted results, from the cluster and the split methods: an edge's
+  # split over the trees, their two root edges adding up
+  splits <- clade_ref_rows(list(trees), labels, FALSE)
+  for (f in list(function(x, ...) greedy_consensus(x, rooted = FALSE, ...),
+                 transfer_consensus, quartet_consensus)) {
+    tree <- f(trees, lengths = "mean")
+    tips <- clade_ref_node_tips(tree)
+    key <- vapply(tree$edge[, 2], function(v) clade_ref_key(tips[[v]], labels, FALSE), "")
+    expected <- vapply(key, function(k) {
+      x <- splits$length[splits$key == k]
+      if (length(x)) mean(x) else NA_real_
+    }, 0)
+    expect_equal(tree$edge.length, unname(expected))
+  }
+  # a tree without lengths leaves the result without them
+  trees[[3]]$edge.length <- NULL
+  expect_null(greedy_consensus(trees, lengths = "median")$edge.length)
 })
 
 test_that("samples come as files, multiPhylo, lists of runs, with burn-in", {
