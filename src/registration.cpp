@@ -125,6 +125,10 @@ SEXP _Palvetra_rootAtFirstTipCpp(SEXP trees, SEXP nTip) {
   return callNative("rootAtFirstTipCpp", rootAtFirstTipCpp, trees, nTip);
 }
 
+SEXP _Palvetra_cladeTableStretchesCpp(SEXP trees, SEXP cut) {
+  return callNative("cladeTableStretchesCpp", cladeTableStretchesCpp, trees, cut);
+}
+
 SEXP _Palvetra_transfer_table_budget_internal(SEXP bytes) {
   return callNative("transfer_table_budget_internal",
                     transfer_table_budget_internal, bytes);
@@ -230,6 +234,7 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_mccPhyloCpp, 5),
     // internal, for the tests only
     PALVETRA_ROUTINE(_Palvetra_transfer_table_budget_internal, 1),
+    PALVETRA_ROUTINE(_Palvetra_cladeTableStretchesCpp, 2),
     // internal: the quartet tally alone, for the tests and benchmarks
     PALVETRA_ROUTINE(_Palvetra_quartet_tally_for_tests, 2),
     {nullptr, nullptr, 0}};

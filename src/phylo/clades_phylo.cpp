@@ -305,3 +305,38 @@ Rcpp::List mccPhyloCpp(SEXP trees, Rcpp::IntegerVector run, std::string heights,
                             Rcpp::Named("log_credibility") = best.logCredibility,
                             Rcpp::Named("annotations") = annotationList(a, everyNode(chosen)));
 }
+
+namespace {
+
+Rcpp::List tableColumns(clades::CladeTable const& table) {
+  std::vector<int> witness;
+  for (clades::Witness const& w : table.witness) witness.push_back(w.tree + 1);
+  return Rcpp::List::create(Rcpp::Named("size") = Rcpp::wrap(table.size),
+                            Rcpp::Named("count") = Rcpp::wrap(table.count),
+                            Rcpp::Named("witness") = Rcpp::wrap(witness),
+                            Rcpp::Named("length") = Rcpp::wrap(table.lengthSum),
+                            Rcpp::Named("height") = Rcpp::wrap(table.heightSum));
+}
+
+}  // namespace
+
+Rcpp::List cladeTableStretchesCpp(SEXP trees, int cut) {
+  phylo::ReadOptions options;
+  options.lengthsIfAll = true;
+  phylo::TreeSet set = phylo::readPhyloTrees(trees, "cladeTableStretchesCpp", options);
+  const int nTrees = static_cast<int>(set.trees.size());
+  if (cut < 1 || cut > nTrees) Rcpp::stop("cladeTableStretchesCpp: cut out of range");
+  const std::vector<int> runs(nTrees, 0);
+  clades::CladeTable whole = clades::buildCladeTable(set.trees, runs, 1, true);
+  clades::CladeTable parts[2];
+  clades::CladeScratch scratch;
+  for (int part = 0; part < 2; ++part) {
+    parts[part] = clades::emptyCladeTable(set.nTip(), 1, true, set.lengths);
+    const int from = part == 0 ? 0 : cut - 1, to = part == 0 ? cut - 1 : nTrees;
+    for (int k = from; k < to; ++k)
+      clades::addTree(parts[part], set.trees[k], 0, k - from, true, scratch);
+  }
+  clades::mergeCladeTables(parts[0], parts[1], cut - 1);
+  return Rcpp::List::create(Rcpp::Named("whole") = tableColumns(whole),
+                            Rcpp::Named("merged") = tableColumns(parts[0]));
+}

@@ -44,4 +44,11 @@ Rcpp::List annotatePhyloCpp(SEXP tree, SEXP trees, Rcpp::IntegerVector run, SEXP
 Rcpp::List mccPhyloCpp(SEXP trees, Rcpp::IntegerVector run, std::string heights,
                        std::string caller, int threads);
 
+// For the tests: the clade table of the rooted trees (one run, lengths when
+// every tree has them) built at once, and built tree by tree in two
+// stretches split before tree `cut` (1-based) and merged, each as "size",
+// "count", "witness" (tree, from 1, or 0) and the "length" and "height"
+// sums per cluster.
+Rcpp::List cladeTableStretchesCpp(SEXP trees, int cut);
+
 #endif

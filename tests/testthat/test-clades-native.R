@@ -95,3 +95,16 @@ test_that("bad input ends with the caller's error", {
   expect_error(call_clades("mccPhyloCpp", list(t12), 1L, "keep", "f", -1L),
                "^f: the thread count must be 0")
 })
+
+test_that("a table built tree by tree in stretches and merged is the table of all", {
+  set.seed(3)
+  trees <- clade_ref_sample(30, 7)
+  for (cut in c(1L, 12L, 30L)) {
+    t <- call_clades("cladeTableStretchesCpp", trees, cut)
+    expect_identical(t$merged[c("size", "count", "witness")],
+                     t$whole[c("size", "count", "witness")], label = cut)
+    expect_equal(t$merged[c("length", "height")], t$whole[c("length", "height")],
+                 tolerance = 1e-12, label = cut)
+  }
+  expect_gt(length(t$whole$size), 7 + 1)
+})
