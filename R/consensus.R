@@ -2,62 +2,79 @@
 # list of phylo or a tree file's name) and returns a labelled phylo whose
 # node.label holds the support of each inner node. The trees cross into
 # native code once: one routine checks them, matches their tips by label,
-# runs the method and builds the result with its support.
+# runs the method and builds the result with its support. With lengths
+# "mean" or "median" the result's edges take the mean or median length of
+# their clusters over the trees holding them (see annotate_tree).
 
-cluster_consensus <- function(method, trees, caller, rooted, min_nodes = TRUE) {
+cluster_consensus <- function(method, trees, caller, rooted, min_nodes = TRUE,
+                              lengths = "none") {
   rooted <- check_rooted(rooted, caller)
   .Call(`_Palvetra_clusterConsensusPhyloCpp`, tree_list(trees, caller), method,
-        rooted, caller, min_nodes)
+        rooted, caller, min_nodes, lengths)
 }
 
-greedy_consensus <- function(trees, rooted = NULL) {
-  cluster_consensus("greedy", trees, "greedy_consensus", rooted)
+greedy_consensus <- function(trees, rooted = NULL, lengths = c("none", "mean", "median")) {
+  cluster_consensus("greedy", trees, "greedy_consensus", rooted,
+                    lengths = match.arg(lengths))
 }
 
-loose_consensus <- function(trees, rooted = NULL) {
-  cluster_consensus("loose", trees, "loose_consensus", rooted)
+loose_consensus <- function(trees, rooted = NULL, lengths = c("none", "mean", "median")) {
+  cluster_consensus("loose", trees, "loose_consensus", rooted,
+                    lengths = match.arg(lengths))
 }
 
-majority_plus_consensus <- function(trees, rooted = NULL) {
-  cluster_consensus("majority_plus", trees, "majority_plus_consensus", rooted)
+majority_plus_consensus <- function(trees, rooted = NULL, lengths = c("none", "mean", "median")) {
+  cluster_consensus("majority_plus", trees, "majority_plus_consensus", rooted,
+                    lengths = match.arg(lengths))
 }
 
-frequency_difference_consensus <- function(trees, rooted = NULL) {
+frequency_difference_consensus <- function(trees, rooted = NULL,
+                                           lengths = c("none", "mean", "median")) {
   cluster_consensus("frequency_difference", trees, "frequency_difference_consensus",
-                    rooted)
+                    rooted, lengths = match.arg(lengths))
 }
 
-adams_consensus <- function(trees, rooted = NULL) {
-  cluster_consensus("adams", trees, "adams_consensus", rooted)
+adams_consensus <- function(trees, rooted = NULL, lengths = c("none", "mean", "median")) {
+  cluster_consensus("adams", trees, "adams_consensus", rooted,
+                    lengths = match.arg(lengths))
 }
 
-rstar_consensus <- function(trees, rooted = NULL) {
-  cluster_consensus("rstar", trees, "rstar_consensus", rooted)
+rstar_consensus <- function(trees, rooted = NULL, lengths = c("none", "mean", "median")) {
+  cluster_consensus("rstar", trees, "rstar_consensus", rooted,
+                    lengths = match.arg(lengths))
 }
 
-local_consensus <- function(trees, min_nodes = TRUE, rooted = NULL) {
+local_consensus <- function(trees, min_nodes = TRUE, rooted = NULL,
+                            lengths = c("none", "mean", "median")) {
   caller <- "local_consensus"
+  lengths <- match.arg(lengths)
   check_flag(min_nodes, "min_nodes", caller)
-  cluster_consensus("local", trees, caller, rooted, min_nodes)
+  cluster_consensus("local", trees, caller, rooted, min_nodes, lengths)
 }
 
 quartet_consensus <- function(trees, start = c("empty", "majority", "greedy"),
-                              best_improvement = FALSE) {
+                              best_improvement = FALSE,
+                              lengths = c("none", "mean", "median")) {
   caller <- "quartet_consensus"
   start <- match.arg(start)
+  lengths <- match.arg(lengths)
   check_flag(best_improvement, "best_improvement", caller)
   .Call(`_Palvetra_splitConsensusPhyloCpp`, tree_list(trees, caller), "quartet",
-        caller, start == "majority", start == "greedy", best_improvement, FALSE, 1L)
+        caller, start == "majority", start == "greedy", best_improvement, FALSE, 1L,
+        lengths)
 }
 
 transfer_consensus <- function(trees, normalize = TRUE,
                                best_improvement = FALSE,
-                               start = c("empty", "majority"), threads = 1L) {
+                               start = c("empty", "majority"), threads = 1L,
+                               lengths = c("none", "mean", "median")) {
   caller <- "transfer_consensus"
   start <- match.arg(start)
+  lengths <- match.arg(lengths)
   check_flag(normalize, "normalize", caller)
   check_flag(best_improvement, "best_improvement", caller)
   threads <- check_count(threads, "threads", caller, 0L, 1024L)
   .Call(`_Palvetra_splitConsensusPhyloCpp`, tree_list(trees, caller), "transfer",
-        caller, start == "majority", FALSE, best_improvement, normalize, threads)
+        caller, start == "majority", FALSE, best_improvement, normalize, threads,
+        lengths)
 }

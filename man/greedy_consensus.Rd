@@ -9,7 +9,7 @@
   is usually much better resolved. The method is described by Bryant (2003).
 }
 \usage{
-greedy_consensus(trees, rooted = NULL)
+greedy_consensus(trees, rooted = NULL, lengths = c("none", "mean", "median"))
 }
 \arguments{
   \item{trees}{the input trees: a \code{multiPhylo}, a list of \code{phylo}
@@ -26,6 +26,11 @@ greedy_consensus(trees, rooted = NULL)
     and \code{FALSE} otherwise. With \code{TRUE}, trees that
     \code{is.rooted} calls unrooted (a root of three or more children and
     no root edge) are taken as stored, with a warning.}
+  \item{lengths}{\code{"mean"} or \code{"median"} sets each edge's length
+    to the mean or median length of its cluster (split) over the input
+    trees holding it, when every tree has edge lengths (see
+    \code{\link{annotate_tree}}); the default \code{"none"} returns no
+    lengths.}
 }
 \details{
   Among clusters of equal frequency, the order in which they are tried
@@ -37,7 +42,7 @@ greedy_consensus(trees, rooted = NULL)
 }
 \value{
   A \code{phylo} with the input's tip labels, in the first tree's order,
-  and no branch lengths. \code{node.label} holds, for each internal node,
+  and branch lengths only as \code{lengths} asks. \code{node.label} holds, for each internal node,
   the proportion of the input trees that contain its cluster (with
   \code{rooted = FALSE}: its split); the root's value is 1.
 }

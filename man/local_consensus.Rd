@@ -11,7 +11,8 @@
   Warnow and Yooseph (1998).
 }
 \usage{
-local_consensus(trees, min_nodes = TRUE, rooted = NULL)
+local_consensus(trees, min_nodes = TRUE, rooted = NULL,
+                lengths = c("none", "mean", "median"))
 }
 \arguments{
   \item{trees}{the input trees: a \code{multiPhylo}, a list of \code{phylo}
@@ -32,6 +33,11 @@ local_consensus(trees, min_nodes = TRUE, rooted = NULL)
     and \code{FALSE} otherwise. With \code{TRUE}, trees that
     \code{is.rooted} calls unrooted (a root of three or more children and
     no root edge) are taken as stored, with a warning.}
+  \item{lengths}{\code{"mean"} or \code{"median"} sets each edge's length
+    to the mean or median length of its cluster (split) over the input
+    trees holding it, when every tree has edge lengths (see
+    \code{\link{annotate_tree}}); the default \code{"none"} returns no
+    lengths.}
 }
 \details{
   With \code{min_nodes = FALSE} the result resolved the fewest triplets of
@@ -45,7 +51,7 @@ local_consensus(trees, min_nodes = TRUE, rooted = NULL)
 }
 \value{
   A \code{phylo} with the input's tip labels, in the first tree's order,
-  and no branch lengths. \code{node.label} holds, for each internal node,
+  and branch lengths only as \code{lengths} asks. \code{node.label} holds, for each internal node,
   the proportion of the input trees that contain its cluster (with
   \code{rooted = FALSE}: its split); the root's value is 1.
 }

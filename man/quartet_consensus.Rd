@@ -16,7 +16,7 @@
 }
 \usage{
 quartet_consensus(trees, start = c("empty", "majority", "greedy"),
-                  best_improvement = FALSE)
+                  best_improvement = FALSE, lengths = c("none", "mean", "median"))
 }
 \arguments{
   \item{trees}{the input trees: a \code{multiPhylo}, a list of \code{phylo}
@@ -32,10 +32,14 @@ quartet_consensus(trees, start = c("empty", "majority", "greedy"),
   \item{best_improvement}{\code{FALSE} to take the first improving move found
     in decreasing order of split frequency, \code{TRUE} to take the best
     move of each pass.}
+  \item{lengths}{\code{"mean"} or \code{"median"} sets each edge's length
+    to the mean or median length of its split over the input trees holding
+    it, when every tree has edge lengths (see \code{\link{annotate_tree}});
+    the default \code{"none"} returns no lengths.}
 }
 \value{
   An unrooted \code{phylo} with the input's tip labels, in the first tree's
-  order, and no branch lengths. \code{node.label} holds, for each internal
+  order, and branch lengths only as \code{lengths} asks. \code{node.label} holds, for each internal
   node, the proportion of the input trees that contain its split; the
   root's value is 1.
 }

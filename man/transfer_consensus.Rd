@@ -15,7 +15,8 @@
 }
 \usage{
 transfer_consensus(trees, normalize = TRUE, best_improvement = FALSE,
-                   start = c("empty", "majority"), threads = 1L)
+                   start = c("empty", "majority"), threads = 1L,
+                   lengths = c("none", "mean", "median"))
 }
 \arguments{
   \item{trees}{the input trees: a \code{multiPhylo}, a list of \code{phylo}
@@ -34,10 +35,14 @@ transfer_consensus(trees, normalize = TRUE, best_improvement = FALSE,
     of more than half of the trees (\code{"majority"}).}
   \item{threads}{the number of OpenMP threads for the distance tables; 0
     leaves the choice to OpenMP.}
+  \item{lengths}{\code{"mean"} or \code{"median"} sets each edge's length
+    to the mean or median length of its split over the input trees holding
+    it, when every tree has edge lengths (see \code{\link{annotate_tree}});
+    the default \code{"none"} returns no lengths.}
 }
 \value{
   An unrooted \code{phylo} with the input's tip labels, in the first tree's
-  order, and no branch lengths. \code{node.label} holds, for each internal
+  order, and branch lengths only as \code{lengths} asks. \code{node.label} holds, for each internal
   node, the proportion of the input trees that contain its split; the
   root's value is 1.
 }

@@ -16,6 +16,7 @@
 #include "frequency/frequency_consensus.h"
 #include "local/local_consensus.h"
 #include "phylo/bhv_phylo.h"
+#include "phylo/clades_phylo.h"
 #include "phylo/consensus_phylo.h"
 #include "phylo/tree_distances.h"
 #include "quartet/quartet_consensus.h"
@@ -124,6 +125,10 @@ SEXP _Palvetra_rootAtFirstTipCpp(SEXP trees, SEXP nTip) {
   return callNative("rootAtFirstTipCpp", rootAtFirstTipCpp, trees, nTip);
 }
 
+SEXP _Palvetra_cladeTableStretchesCpp(SEXP trees, SEXP cut) {
+  return callNative("cladeTableStretchesCpp", cladeTableStretchesCpp, trees, cut);
+}
+
 SEXP _Palvetra_transfer_table_budget_internal(SEXP bytes) {
   return callNative("transfer_table_budget_internal",
                     transfer_table_budget_internal, bytes);
@@ -149,17 +154,17 @@ SEXP _Palvetra_cpp_bhv_phylo_triples(SEXP edges, SEXP edgeLengths, SEXP rank,
 }
 
 SEXP _Palvetra_clusterConsensusPhyloCpp(SEXP trees, SEXP method, SEXP rooted,
-                                        SEXP caller, SEXP minNodes) {
+                                        SEXP caller, SEXP minNodes, SEXP lengths) {
   return callNative("clusterConsensusPhyloCpp", clusterConsensusPhyloCpp, trees, method,
-                    rooted, caller, minNodes);
+                    rooted, caller, minNodes, lengths);
 }
 
 SEXP _Palvetra_splitConsensusPhyloCpp(SEXP trees, SEXP method, SEXP caller,
                                       SEXP startMajority, SEXP startGreedy,
                                       SEXP bestImprovement, SEXP normalize,
-                                      SEXP threads) {
+                                      SEXP threads, SEXP lengths) {
   return callNative("splitConsensusPhyloCpp", splitConsensusPhyloCpp, trees, method, caller,
-                    startMajority, startGreedy, bestImprovement, normalize, threads);
+                    startMajority, startGreedy, bestImprovement, normalize, threads, lengths);
 }
 
 SEXP _Palvetra_bhvTriplesPhyloCpp(SEXP trees, SEXP rooted, SEXP caller) {
@@ -168,6 +173,25 @@ SEXP _Palvetra_bhvTriplesPhyloCpp(SEXP trees, SEXP rooted, SEXP caller) {
 
 SEXP _Palvetra_rfDistancesPhyloCpp(SEXP trees, SEXP rooted, SEXP caller) {
   return callNative("rfDistancesPhyloCpp", rfDistancesPhyloCpp, trees, rooted, caller);
+}
+
+SEXP _Palvetra_cladeCountsPhyloCpp(SEXP trees, SEXP run, SEXP rooted, SEXP caller) {
+  return callNative("cladeCountsPhyloCpp", cladeCountsPhyloCpp, trees, run, rooted, caller);
+}
+
+SEXP _Palvetra_majorityPhyloCpp(SEXP trees, SEXP p, SEXP rooted, SEXP lengths,
+                                SEXP caller) {
+  return callNative("majorityPhyloCpp", majorityPhyloCpp, trees, p, rooted, lengths, caller);
+}
+
+SEXP _Palvetra_annotatePhyloCpp(SEXP tree, SEXP trees, SEXP run, SEXP rooted, SEXP caller,
+                                SEXP threads) {
+  return callNative("annotatePhyloCpp", annotatePhyloCpp, tree, trees, run, rooted, caller,
+                    threads);
+}
+
+SEXP _Palvetra_mccPhyloCpp(SEXP trees, SEXP run, SEXP heights, SEXP caller, SEXP threads) {
+  return callNative("mccPhyloCpp", mccPhyloCpp, trees, run, heights, caller, threads);
 }
 
 }  // extern "C"
@@ -200,12 +224,17 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_readTreeTextCpp, 4),
     PALVETRA_ROUTINE(_Palvetra_readFileBytesCpp, 1),
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_phylo_triples, 5),
-    PALVETRA_ROUTINE(_Palvetra_clusterConsensusPhyloCpp, 5),
-    PALVETRA_ROUTINE(_Palvetra_splitConsensusPhyloCpp, 8),
+    PALVETRA_ROUTINE(_Palvetra_clusterConsensusPhyloCpp, 6),
+    PALVETRA_ROUTINE(_Palvetra_splitConsensusPhyloCpp, 9),
     PALVETRA_ROUTINE(_Palvetra_bhvTriplesPhyloCpp, 3),
     PALVETRA_ROUTINE(_Palvetra_rfDistancesPhyloCpp, 3),
+    PALVETRA_ROUTINE(_Palvetra_cladeCountsPhyloCpp, 4),
+    PALVETRA_ROUTINE(_Palvetra_majorityPhyloCpp, 5),
+    PALVETRA_ROUTINE(_Palvetra_annotatePhyloCpp, 6),
+    PALVETRA_ROUTINE(_Palvetra_mccPhyloCpp, 5),
     // internal, for the tests only
     PALVETRA_ROUTINE(_Palvetra_transfer_table_budget_internal, 1),
+    PALVETRA_ROUTINE(_Palvetra_cladeTableStretchesCpp, 2),
     // internal: the quartet tally alone, for the tests and benchmarks
     PALVETRA_ROUTINE(_Palvetra_quartet_tally_for_tests, 2),
     {nullptr, nullptr, 0}};

@@ -1,6 +1,7 @@
 #include "phylo/consensus_phylo.h"
 
 #include "adams/adams_consensus.h"
+#include "clades/clade_annotation.h"
 #include "compat/compat_consensus.h"
 #include "entry/caller_errors.h"
 #include "frequency/frequency_consensus.h"
@@ -60,22 +61,6 @@ ClusterMethod const& clusterMethod(std::string const& name) {
   Rcpp::stop("Internal error: no cluster consensus method \"%s\"", name);
 }
 
-// TRUE, FALSE, or NA for "as ape calls every tree"; an explicit TRUE on
-// trees ape calls unrooted is kept, with a warning.
-bool useRoots(SEXP rooted, phylo::TreeSet const& set, char const* caller) {
-  const int flag = Rf_asLogical(rooted);
-  std::size_t first = 0;
-  while (first < set.declaredRooted.size() && set.declaredRooted[first]) ++first;
-  const bool all = first == set.declaredRooted.size();
-  if (flag == NA_LOGICAL) return all;
-  if (flag && !all)
-    entry::warnSafely(std::string(caller) + ": rooted = TRUE, but tree " +
-                      std::to_string(first + 1) +
-                      " is unrooted (its root has three or more children and no "
-                      "root edge); its root is taken as it is stored");
-  return flag != 0;
-}
-
 std::vector<double> proportions(std::vector<int> const& counts, std::size_t trees) {
   std::vector<double> out(counts.size());
   for (std::size_t i = 0; i < counts.size(); ++i)
@@ -98,18 +83,39 @@ Rcpp::RawMatrix chosenSplits(Rcpp::List const& selection) {
   return chosen;
 }
 
+// The read options of a method's trees: their lengths too when the result
+// takes lengths from them.
+phylo::ReadOptions readOptions(std::string const& lengths) {
+  phylo::ReadOptions options;
+  options.lengthsIfAll = lengths != "none";
+  return options;
+}
+
+// The result's edge lengths ("mean" or "median" of each row's cluster over
+// the trees holding it) when asked for and every tree has lengths; empty
+// otherwise.
+std::vector<double> resultLengths(rooted::EdgeList const& result, phylo::TreeSet const& set,
+                                  bool asRooted, std::string const& lengths, char const* who) {
+  if (lengths == "none" || !set.lengths) return {};
+  std::vector<int> run(set.trees.size(), 0);
+  return entry::asCaller(who, [&] {
+    clades::CladeAnnotation a = clades::annotateClades(result, set.trees, run, 1, asRooted);
+    return clades::rowLengths(a, result, asRooted, lengths == "median");
+  });
+}
+
 }  // namespace
 
 Rcpp::List clusterConsensusPhyloCpp(SEXP trees, std::string method, SEXP rooted,
-                                    std::string caller, bool minNodes) {
+                                    std::string caller, bool minNodes, std::string lengths) {
   char const* who = caller.c_str();
   ClusterMethod const& run = clusterMethod(method);
-  phylo::TreeSet set = phylo::readPhyloTrees(trees, who, phylo::ReadOptions{});
+  phylo::TreeSet set = phylo::readPhyloTrees(trees, who, readOptions(lengths));
   const int n = set.nTip();
   if (n < 2) Rcpp::stop("%s: the trees need at least two tips", who);
   if (method == "local" && n > 20)
     Rcpp::stop("%s: the local consensus takes at most 20 tips, not %d", who, n);
-  const bool asRooted = useRoots(rooted, set, who);
+  const bool asRooted = phylo::useRoots(rooted, set, who);
   // Rooted next to tip 1, the trees' clusters are their splits.
   if (!asRooted && n > 2)
     for (rooted::EdgeList& tree : set.trees) tree = rooted::rootAtFirstTip(tree);
@@ -123,18 +129,21 @@ Rcpp::List clusterConsensusPhyloCpp(SEXP trees, std::string method, SEXP rooted,
   const std::vector<int> support =
       tree.counted ? rooted::clusterSupport(tree.clusters, nTrees, result, !asRooted)
                    : rooted::clusterSupport(set.trees, result, !asRooted);
+  const std::vector<double> length = resultLengths(result, set, asRooted, lengths, who);
   return phylo::phyloObject(result, set.labels, proportions(support, set.trees.size()),
-                            phylo::ElementOrder::countFirst);
+                            phylo::ElementOrder::countFirst,
+                            length.empty() ? nullptr : &length);
 }
 
 Rcpp::List splitConsensusPhyloCpp(SEXP trees, std::string method, std::string caller,
                                   bool startMajority, bool startGreedy,
-                                  bool bestImprovement, bool normalize, int threads) {
+                                  bool bestImprovement, bool normalize, int threads,
+                                  std::string lengths) {
   char const* who = caller.c_str();
   const bool quartet = method == "quartet";
   if (!quartet && method != "transfer")
     Rcpp::stop("Internal error: no split consensus method \"%s\"", method);
-  phylo::TreeSet set = phylo::readPhyloTrees(trees, who, phylo::ReadOptions{});
+  phylo::TreeSet set = phylo::readPhyloTrees(trees, who, readOptions(lengths));
   const int n = set.nTip();
   if (n < 2) Rcpp::stop("%s: the trees need at least two tips", who);
   if (quartet && (n < 4 || n > 100))
@@ -149,9 +158,11 @@ Rcpp::List splitConsensusPhyloCpp(SEXP trees, std::string method, std::string ca
   });
   rooted::EdgeList result = phylo::treeFromSplits(chosenSplits(selection), n);
   const std::vector<int> support = rooted::clusterSupport(set.trees, result, true);
+  const std::vector<double> length = resultLengths(result, set, false, lengths, who);
   Rcpp::List tree = phylo::phyloObject(result, set.labels,
                                        proportions(support, set.trees.size()),
-                                       phylo::ElementOrder::labelsFirst);
+                                       phylo::ElementOrder::labelsFirst,
+                                       length.empty() ? nullptr : &length);
   // ape's reorder leaves a star without its order, as the R functions
   // always returned it
   if (result.nNode == n + 1) tree.attr("order") = R_NilValue;

@@ -212,7 +212,9 @@ phylo_mutations <- c(
 exported_functions <- c("greedy_consensus", "loose_consensus", "majority_plus_consensus",
                         "frequency_difference_consensus", "adams_consensus",
                         "rstar_consensus", "local_consensus", "quartet_consensus",
-                        "transfer_consensus", "bhv_distance", "bhv_geodesic", "bhv_mean")
+                        "transfer_consensus", "bhv_distance", "bhv_geodesic", "bhv_mean",
+                        "split_frequencies", "asdsf", "majority_consensus", "annotate_tree",
+                        "mcc_tree")
 
 draw_phylo_input <- function(method) {
   n <- sample(c(2:9, 20), 1)
@@ -243,6 +245,10 @@ draw_phylo_input <- function(method) {
     quartet_consensus = list(trees, start = sample(c("empty", "majority", "greedy"), 1)),
     transfer_consensus = list(trees, threads = sample(list(1L, 2L, Inf, -1), 1, prob = c(4, 4, 1, 1))[[1]]),
     local_consensus = list(trees, min_nodes = runif(1) < 0.5, rooted = rooted),
+    asdsf = list(list(one = structure(trees, class = "multiPhylo"),
+                      two = structure(trees, class = "multiPhylo"))),
+    annotate_tree = list(trees[[1]], trees, rooted = rooted),
+    mcc_tree = list(trees, heights = sample(c("ca", "mean", "median", "keep"), 1)),
     list(trees, rooted = rooted))
 }
 
@@ -250,6 +256,9 @@ draw_phylo_input <- function(method) {
 phylo_result_sound <- function(result, args, method) {
   if (method == "bhv_distance")
     return(is.numeric(result) && all(is.finite(result) & result >= 0))
+  if (method == "asdsf") return(is.numeric(result) && length(result) == 1L)
+  if (method == "split_frequencies")
+    return(is.data.frame(result) && all(result$frequency > 0 & result$frequency <= 1))
   if (!inherits(result, "phylo")) return(FALSE)
   n <- length(result$tip.label)
   e <- result$edge

@@ -28,7 +28,14 @@ gate_functions <- list(
   quartet_consensus = quartet_consensus,
   transfer_consensus = transfer_consensus,
   bhv_distance = function(trees) bhv_distance(trees),
-  bhv_mean = function(trees) suppressWarnings(bhv_mean(trees, max_iter = 20L))
+  bhv_mean = function(trees) suppressWarnings(bhv_mean(trees, max_iter = 20L)),
+  split_frequencies = split_frequencies,
+  # each tree a run
+  asdsf = function(trees) asdsf(lapply(seq_along(trees), function(i)
+    structure(list(trees[[i]]), class = "multiPhylo"))),
+  majority_consensus = majority_consensus,
+  annotate_tree = function(trees) annotate_tree(gate_tree(), trees),
+  mcc_tree = mcc_tree
 )
 
 test_that("malformed trees end in an error that names the function and the tree", {
