@@ -13,8 +13,9 @@
 #    trees of it with a burn-in of 10 % and -heights ca, mean, median and
 #    keep (treeannotator-{ca,mean,median,keep}.tree), and the tree that
 #    phangorn's maxCladeCred picks (treeannotator-sample.phangorn).
-# With --extdata it also copies the two MrBayes runs into inst/extdata/ as
-# the package's example posterior.
+# With --extdata it also copies the two MrBayes runs and the coalescent
+# sample (as beast-like-sample.trees) into inst/extdata/ as
+# the package's example samples.
 # Run by hand from the checkout (make bench-deps installs the programs):
 #   sh data-raw/make-posterior-fixtures.sh [--extdata]
 # The tests only read the files it leaves; they never run the programs.
@@ -95,5 +96,6 @@ cp phangorn-mcc.txt "$out/treeannotator-sample.phangorn"
 if [ "${1:-}" = "--extdata" ]; then
   cp mb.run1.t "$top/inst/extdata/mrbayes-posterior.run1.t"
   cp mb.run2.t "$top/inst/extdata/mrbayes-posterior.run2.t"
+  cp coalescent.trees "$top/inst/extdata/beast-like-sample.trees"
 fi
 ls -l "$out"
