@@ -35,15 +35,16 @@ plot_asdsf_trace <- function(trees, burnin = 0, windows = 20, min_frequency = 0.
   windows <- check_count(windows, "windows", caller, 1L)
   check_fraction(min_frequency, "min_frequency", caller)
   sample <- caught(sample_runs(trees, burnin, caller), caller)
-  if (length(sample$runs) < 2L)
+  if (length(sample$names) < 2L)
     stop(caller, ": the standard deviation of split frequencies needs at least ",
          "two runs", call. = FALSE)
-  shortest <- min(lengths(sample$runs))
+  runs <- split(unclass(sample$trees), sample$run)
+  shortest <- min(lengths(runs))
   # Cumulative windows: the first k trees of every run, k growing evenly.
   sizes <- unique(ceiling(seq_len(windows) * shortest / windows))
   value <- vapply(sizes, function(k) {
-    runs <- stats::setNames(lapply(sample$runs, `[`, seq_len(k)), sample$names)
-    asdsf(runs, min_frequency = min_frequency)
+    window <- lapply(runs, function(run) structure(run[seq_len(k)], class = "multiPhylo"))
+    asdsf(stats::setNames(window, sample$names), min_frequency = min_frequency)
   }, 0)
   trace <- data.frame(trees = sizes, asdsf = value)
   top <- max(c(value, 0.01), na.rm = TRUE)
@@ -51,7 +52,7 @@ plot_asdsf_trace <- function(trees, burnin = 0, windows = 20, min_frequency = 0.
                  xlab = "trees per run after burn-in (cumulative)",
                  ylab = "average standard deviation of split frequencies",
                  main = sprintf("ASDSF of %d runs (splits >= %g in a run)",
-                                length(sample$runs), min_frequency), cex.main = 0.9)
+                                length(runs), min_frequency), cex.main = 0.9)
   graphics::abline(h = 0.01, col = "firebrick", lty = 2)
   graphics::legend("topright", legend = "0.01", col = "firebrick", lty = 2, bty = "n",
                    title = "common threshold")
@@ -64,11 +65,11 @@ plot_tree_space <- function(trees, groups = NULL, method = c("bhv", "rf"),
   caller <- "plot_tree_space"
   method <- match.arg(method)
   sample <- caught(sample_runs(trees, burnin, caller), caller)
-  all <- do.call(c, lapply(sample$runs, function(run) structure(run, class = "multiPhylo")))
+  all <- sample$trees
   if (length(all) < 3L)
     stop(caller, ": placing trees needs at least three of them", call. = FALSE)
   if (is.null(groups)) {
-    groups <- factor(rep(sample$names, lengths(sample$runs)), levels = sample$names)
+    groups <- factor(sample$names[sample$run], levels = sample$names)
   } else if (length(groups) != length(all) || anyNA(groups)) {
     stop(caller, ": groups must hold one value, not NA, for each of the ",
          length(all), " trees", call. = FALSE)

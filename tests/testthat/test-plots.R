@@ -77,7 +77,7 @@ test_that("tree space places the distances the package computes, by run or by gr
 })
 
 test_that("a consensus shows its support and an MCC tree its height intervals", {
-  trees <- read_trees(posterior_runs())
+  trees <- c(read_trees(posterior_runs()[1]), read_trees(posterior_runs()[2]))
   consensus <- greedy_consensus(trees)
   shown <- drawn(plot_consensus(consensus))
   expect_equal(unname(shown$support), consensus$node.label)
