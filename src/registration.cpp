@@ -17,6 +17,7 @@
 #include "local/local_consensus.h"
 #include "quartet/quartet_consensus.h"
 #include "rstar/rstar_consensus.h"
+#include "support/transfer_support.h"
 #include "transfer/transfer_consensus.h"
 #include "treefile/tree_text.h"
 
@@ -141,6 +142,12 @@ SEXP _Palvetra_cpp_bhv_phylo_triples(SEXP edges, SEXP edgeLengths, SEXP rank,
                     edgeLengths, rank, rooted, rootEdges);
 }
 
+SEXP _Palvetra_transferSupportCpp(SEXP reference, SEXP trees, SEXP nTip,
+                                  SEXP nThreads, SEXP progress) {
+  return callNative("transferSupportCpp", transferSupportCpp, reference, trees,
+                    nTip, nThreads, progress);
+}
+
 }  // extern "C"
 
 namespace {
@@ -170,6 +177,7 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_rootAtFirstTipCpp, 2),
     PALVETRA_ROUTINE(_Palvetra_readTreeTextCpp, 3),
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_phylo_triples, 5),
+    PALVETRA_ROUTINE(_Palvetra_transferSupportCpp, 5),
     // internal, for the tests only
     PALVETRA_ROUTINE(_Palvetra_transfer_table_budget_internal, 1),
     // internal: the quartet tally alone, for the tests and benchmarks
