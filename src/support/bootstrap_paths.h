@@ -12,21 +12,23 @@
 namespace support {
 
 // A node of the range tree over one heavy path. Leaves stand for the path's
-// tree nodes, top to bottom from left to right. "own" is the offset
-// |C| - 2|A n C| of the path nodes below, "hang" that of every node in the
-// subtrees hanging off them. A tip joining A lowers the own offsets of its
-// ancestors only, so own values carry lazy adds and hang values do not:
-// ownMin includes this node's add but not the adds of the nodes above it;
-// hangMin and hangMax are exact.
+// tree nodes, top to bottom from left to right; an inner node's left child
+// is the node right after it, so only the right child is stored (-1 at a
+// leaf). "own" is the offset |C| - 2|A n C| of the path nodes below, "hang"
+// that of every node in the subtrees hanging off them. A tip joining A
+// lowers the own offsets of its ancestors only, so own values carry lazy
+// adds and hang values do not: ownMin includes this node's add but not the
+// adds of the nodes above it; hangMin and hangMax are exact. `touched` is
+// set while the node differs from its state with A empty.
 struct RangeNode {
   int parent = -1;
-  int left = -1;
   int right = -1;
   int add = 0;
   int ownMin = 0;
   int ownMax = 0;
   int hangMin = 0;
   int hangMax = 0;
+  int touched = 0;
 };
 
 // The tree is first made binary: a node with children c1..ck (k > 2) keeps
@@ -44,21 +46,33 @@ struct BootstrapPaths {
   std::vector<int> pathAttach;  // path -> the tree node its top hangs from, -1 at the root
   std::vector<int> pathRoot;    // path -> the root of its range tree
   std::vector<RangeNode> range;
+  std::vector<RangeNode> empty;  // `range` with A empty
+  std::vector<int> touched;      // range nodes changed since A was empty
+  int root = 0;
+  int nNode = 0;  // the tree's largest node number; added nodes lie above
   int lowest = 0;   // smallest offset over the whole tree
   int highest = 0;  // largest offset over the whole tree
 
+  // The binary tree (0: no child), the tips below each of its nodes, its
+  // nodes in preorder, its tips in that order, and the place in tipOrder
+  // of each node's first tip.
+  std::vector<int> left, right, size, order, tipOrder, firstTip;
+
   // Scratch of the preparation, kept to reuse its storage tree after tree.
-  std::vector<int> first, child, left, right, size, stack, pathNodes,
-      pathStart, attach, prefix;
+  std::vector<int> first, child, next, stack, pathNodes, pathStart, attach, prefix;
 };
 
 // Prepares `paths` for `tree` with A empty, reusing its storage.
 void prepareBootstrapPaths(rooted::EdgeList const& tree, BootstrapPaths& paths);
 
-// Puts `tip` into A (`joins`) or takes it out again, which changes the
-// offset of every cluster holding it by 2, and updates lowest and highest.
-// Returns the number of range nodes visited.
-std::int64_t moveTip(BootstrapPaths& paths, int tip, bool joins);
+// Puts `tip` into A, which lowers the offset of every cluster holding it
+// by 2, and updates lowest and highest. Returns the range nodes visited.
+std::int64_t addTip(BootstrapPaths& paths, int tip);
+
+// Empties A again, by restoring the range nodes changed since it was
+// empty (and their left children, which may have taken lazy adds).
+// Returns the nodes restored.
+std::int64_t clearTips(BootstrapPaths& paths);
 
 }  // namespace support
 

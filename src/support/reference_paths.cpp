@@ -59,6 +59,20 @@ ReferencePaths referencePaths(rooted::EdgeList const& tree) {
     if (v <= tree.nTip) ref.leafOrder.push_back(v);
   }
 
+  ref.position.assign(static_cast<std::size_t>(tree.nTip) + 1, 0);
+  for (int i = 0; i < tree.nTip; ++i) ref.position[ref.leafOrder[i]] = i;
+  // Children come before their parents in reverse preorder, so each run
+  // start lists its nodes by increasing size.
+  ref.startBegin.assign(static_cast<std::size_t>(tree.nTip) + 1, 0);
+  for (int v : order) ++ref.startBegin[ref.leafBegin[v] + 1];
+  for (int i = 0; i < tree.nTip; ++i) ref.startBegin[i + 1] += ref.startBegin[i];
+  ref.startNode.resize(order.size());
+  {
+    std::vector<int> next(ref.startBegin.begin(), ref.startBegin.end() - 1);
+    for (auto it = order.rbegin(); it != order.rend(); ++it)
+      ref.startNode[next[ref.leafBegin[*it]]++] = *it;
+  }
+
   ref.lightBegin.assign(slots + 1, 0);
   for (int v : order)
     ref.lightBegin[v + 1] = first[v + 1] - first[v] - (heavy[v] != 0 ? 1 : 0);
@@ -83,6 +97,14 @@ ReferencePaths referencePaths(rooted::EdgeList const& tree) {
   addPath(tree.root);
   for (int light : ref.lightChild) addPath(light);
   return ref;
+}
+
+int nodeOfRun(ReferencePaths const& ref, int first, int size) {
+  auto begin = ref.startNode.begin() + ref.startBegin[first];
+  auto end = ref.startNode.begin() + ref.startBegin[first + 1];
+  auto found = std::lower_bound(begin, end, size,
+                                [&](int v, int s) { return ref.size[v] < s; });
+  return found != end && ref.size[*found] == size ? *found : 0;
 }
 
 }  // namespace support

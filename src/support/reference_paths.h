@@ -15,12 +15,21 @@ namespace support {
 // its top: pathNode[pathBegin[k] .. pathBegin[k + 1]). The children of v
 // other than its heavy child (the one with the most tips, the first of
 // equals) are lightChild[lightBegin[v] .. lightBegin[v + 1]).
+//
+// So the tips below v are the positions leafBegin[v] .. leafBegin[v] +
+// size[v] - 1 of the tips' preorder (position[t] for tip t), and the nodes
+// whose tips start at position i are startNode[startBegin[i] ..
+// startBegin[i + 1]), by increasing size: a tip set of the bootstrap tree
+// is a split of the reference exactly when its positions form such a run.
 struct ReferencePaths {
   int nTip = 0;
   int root = 0;
   std::vector<int> size;
   std::vector<int> leafOrder;
   std::vector<int> leafBegin;
+  std::vector<int> position;
+  std::vector<int> startBegin;
+  std::vector<int> startNode;
   std::vector<int> pathBegin;
   std::vector<int> pathNode;
   std::vector<int> lightBegin;
@@ -30,6 +39,10 @@ struct ReferencePaths {
 };
 
 ReferencePaths referencePaths(rooted::EdgeList const& tree);
+
+// The node of the reference whose tips are the positions first .. first +
+// size - 1, or 0 when there is none.
+int nodeOfRun(ReferencePaths const& reference, int first, int size);
 
 // The smaller side of the split below node v of a tree on nTip tips.
 inline int lightSide(int size, int nTip) {

@@ -12,13 +12,15 @@ namespace support {
 
 namespace {
 
-bool needsIndex(ReferencePaths const& ref, int v) {
-  return v != ref.root && lightSide(ref.size[v], ref.nTip) >= 2;
+// Held splits have index 0, and splits of a light side below 2 none.
+bool needsIndex(ReferencePaths const& ref, SharedSplits const& shared, int v) {
+  return v != ref.root && !shared.held[v] && lightSide(ref.size[v], ref.nTip) >= 2;
 }
 
 }  // namespace
 
 std::int64_t addTransferIndices(ReferencePaths const& ref, BootstrapPaths& paths,
+                                SharedSplits const& shared,
                                 std::vector<std::int64_t>& indexSum) {
   std::int64_t work = 0;
   const int n = ref.nTip;
@@ -26,23 +28,21 @@ std::int64_t addTransferIndices(ReferencePaths const& ref, BootstrapPaths& paths
     int const* node = ref.pathNode.data() + ref.pathBegin[k];
     const int length = ref.pathBegin[k + 1] - ref.pathBegin[k];
     int last = length - 1;
-    while (last > 0 && !needsIndex(ref, node[last])) --last;
+    while (last > 0 && !needsIndex(ref, shared, node[last])) --last;
     if (last == 0) continue;
-    work += moveTip(paths, node[0], true);
+    work += addTip(paths, node[0]);
     for (int i = 1; i <= last; ++i) {
       const int v = node[i];
       for (int c = ref.lightBegin[v]; c < ref.lightBegin[v + 1]; ++c) {
         const int light = ref.lightChild[c];
         int const* tip = ref.leafOrder.data() + ref.leafBegin[light];
-        for (int t = 0; t < ref.size[light]; ++t) work += moveTip(paths, tip[t], true);
+        for (int t = 0; t < ref.size[light]; ++t) work += addTip(paths, tip[t]);
       }
-      if (!needsIndex(ref, v)) continue;
+      if (!needsIndex(ref, shared, v)) continue;
       const int a = ref.size[v];
       indexSum[v] += std::min(a + paths.lowest, n - a - paths.highest);
     }
-    const int top = node[last];
-    int const* tip = ref.leafOrder.data() + ref.leafBegin[top];
-    for (int t = 0; t < ref.size[top]; ++t) work += moveTip(paths, tip[t], false);
+    work += clearTips(paths);
   }
   return work;
 }

@@ -7,6 +7,7 @@
 #include "entry/interrupt_poll.h"
 #include "support/bootstrap_paths.h"
 #include "support/reference_paths.h"
+#include "support/shared_splits.h"
 #include "support/transfer_index.h"
 
 #ifdef _OPENMP
@@ -87,6 +88,7 @@ TransferTotals transferIndexTotals(rooted::EdgeList const& reference,
     entry::InterruptPoll poll;
     Clock::time_point reported = start;
     BootstrapPaths paths;
+    SharedSplits shared;
     try {
       partial[self].assign(slots, 0);
     } catch (...) {
@@ -100,7 +102,8 @@ TransferTotals transferIndexTotals(rooted::EdgeList const& reference,
       std::int64_t work = 0;
       try {
         prepareBootstrapPaths(trees[k], paths);
-        work = addTransferIndices(ref, paths, partial[self]);
+        findSharedSplits(ref, paths, shared);
+        work = addTransferIndices(ref, paths, shared, partial[self]);
       } catch (...) {
         outOfMemory = true;  // nothing but an allocation can fail here
         stop = true;
