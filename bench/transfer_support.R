@@ -71,9 +71,9 @@ table$ratio <- sprintf("%.0fx", table$ratio)
 table$mean_tbe <- round(table$mean_tbe, 3)
 print(table, row.names = FALSE)
 
-cat("\n== 1,000 trees x 10,000 tips, 8 threads\n")
+cat("\n== 1,000 trees x 10,000 tips, 8 threads (and 2,000 tips for the memory per tip)\n")
 large <- list(support_set("bootstrap-like", 10000, 1000), support_set("random", 10000, 1000))
-for (set in large) {
+for (set in c(sets[3:4], large)) {
   seconds <- median_seconds(1, transfer_support(set$reference, set$trees, threads = 8L))
   peak <- peak_extra_bytes(function() transfer_support(set$reference, set$trees, threads = 8L))
   input <- as.numeric(object.size(set$trees))
