@@ -71,16 +71,28 @@ table$ratio <- sprintf("%.0fx", table$ratio)
 table$mean_tbe <- round(table$mean_tbe, 3)
 print(table, row.names = FALSE)
 
-cat("\n== 1,000 trees x 10,000 tips, 8 threads (and 2,000 tips for the memory per tip)\n")
+cat("\n== 1,000 trees x 10,000 tips, 8 threads\n")
 large <- list(support_set("bootstrap-like", 10000, 1000), support_set("random", 10000, 1000))
-for (set in c(sets[3:4], large)) {
+for (set in large) {
   seconds <- median_seconds(1, transfer_support(set$reference, set$trees, threads = 8L))
-  peak <- peak_extra_bytes(function() transfer_support(set$reference, set$trees, threads = 8L))
-  input <- as.numeric(object.size(set$trees))
-  cat(sprintf(paste("%s: %.2f s, %.0f ns per tree and tip; peak extra memory %.0f MB",
-                    "(%.1f bytes per tree and tip; the trees themselves take %.0f MB)\n"),
-              set_title(set), seconds, ns_per_tree_tip(seconds, set), peak / 2^20,
-              peak / (length(set$trees) * 10000), input / 2^20))
+  cat(sprintf("%s: %.2f s, %.0f ns per tree and tip\n", set_title(set), seconds,
+              ns_per_tree_tip(seconds, set)))
+}
+
+# The routine's own memory: the checked copies of the trees' edges (linear
+# in trees x tips) and one workspace per thread (linear in the tips). With
+# 8 trees on 8 threads the workspaces dominate; their bytes per tip do not
+# grow with the tips, as a table of all pairs of splits would.
+cat("\n== peak extra memory of the routine, 8 random trees on 8 threads\n")
+for (nTip in c(10000L, 100000L)) {
+  set <- support_set("random", nTip, 8)
+  input <- Palvetra:::support_input(set$reference, set$trees, "bench")
+  peak <- peak_extra_bytes(function() {
+    .Call("_Palvetra_transferSupportCpp", input$edge, input$input$edges, nTip, 8L, NULL,
+          PACKAGE = "Palvetra")
+  })
+  cat(sprintf("%d tips: %.1f MB, %.0f bytes per tip (%.0f per tip and thread)\n", nTip,
+              peak / 2^20, peak / nTip, peak / nTip / 8))
 }
 
 cat("\n== time per tree and tip: all trees on 8 threads, 100 of them on 1 thread\n")

@@ -9,18 +9,16 @@
 namespace support {
 
 // Node arrays are indexed by the reference's node numbers (tips 1..nTip);
-// numbers the tree does not use have size 0. The tips below node v are
-// leafOrder[leafBegin[v] .. leafBegin[v] + size[v]), because leafOrder
-// lists the tips in preorder. Heavy path k runs from its bottom tip up to
-// its top: pathNode[pathBegin[k] .. pathBegin[k + 1]). The children of v
-// other than its heavy child (the one with the most tips, the first of
-// equals) are lightChild[lightBegin[v] .. lightBegin[v + 1]).
-//
-// So the tips below v are the positions leafBegin[v] .. leafBegin[v] +
-// size[v] - 1 of the tips' preorder (position[t] for tip t), and the nodes
-// whose tips start at position i are startNode[startBegin[i] ..
-// startBegin[i + 1]), by increasing size: a tip set of the bootstrap tree
-// is a split of the reference exactly when its positions form such a run.
+// numbers the tree does not use have size 0. leafOrder lists the tips in
+// preorder (tip t at position[t]), so the tips below node v are the run
+// leafOrder[leafBegin[v] .. leafBegin[v] + size[v]). The nodes whose runs
+// start at position i are startNode[startBegin[i] .. startBegin[i + 1]), by
+// increasing size: a tip set of a bootstrap tree is a split of the
+// reference exactly when its positions form one of these runs (or the rest
+// of the tips do). Heavy path k runs from its bottom tip up to its top:
+// pathNode[pathBegin[k] .. pathBegin[k + 1]). The children of v other than
+// its heavy child (the one with the most tips, the first of equals) are
+// lightChild[lightBegin[v] .. lightBegin[v + 1]).
 struct ReferencePaths {
   int nTip = 0;
   int root = 0;
