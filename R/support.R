@@ -38,9 +38,10 @@ support_input <- function(tree, trees, caller) {
 }
 
 # One value per inner node of `tree` from the routine's values (the nodes
-# it numbers up to the largest in the edge matrix), the root NA. A node with
-# a single child has its child's split: it takes the child's value, or
-# `tip_value` when the child is a tip.
+# it numbers up to the largest in the edge matrix). A node with a single
+# child has its child's split: it takes the child's value, or `tip_value`
+# when the child is a tip. The root has no edge above it, and the nodes of
+# a single-child chain at the root hold every tip, no split: NA.
 support_labels <- function(tree, values, tip_value) {
   n <- length(tree$tip.label)
   values <- values[seq_len(tree$Nnode)]
@@ -55,8 +56,13 @@ support_labels <- function(tree, values, tip_value) {
       values[v - n] <- if (child <= n) tip_value else values[child - n]
     }
   }
-  root <- setdiff(edge[, 1L], edge[, 2L])
-  values[root - n] <- NA_real_
+  v <- setdiff(edge[, 1L], edge[, 2L])
+  repeat {
+    values[v - n] <- NA_real_
+    if (degree[v] != 1L) break
+    v <- edge[edge[, 1L] == v, 2L]
+    if (v <= n) break
+  }
   values
 }
 

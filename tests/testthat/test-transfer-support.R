@@ -54,6 +54,19 @@ test_that("small cases checked by hand", {
   expect_identical(tbe, c(NA, 1 - 2 / 3, 0, 0, 1 - 2 / 3, 0, 0))
 })
 
+test_that("a node with a single child takes its child's split", {
+  trees <- list(ape::read.tree(text = "((t1,t3),(t2,t4),(t5,t6));"),
+                ape::read.tree(text = "((t1,t2),(t3,t4),(t5,t6));"))
+  # node 9 stands above node 10, {t3,t4}
+  reference <- ape::read.tree(text = "((t1,t2),((t3,t4)),(t5,t6));")
+  expect_identical(transfer_support(reference, trees)$node.label, c(NA, 0.5, 0.5, 0.5, 1))
+  expect_identical(split_support(reference, trees)$node.label, c(NA, 0.5, 0.5, 0.5, 1))
+  # below a single-child root, node 8 holds every tip: no split
+  reference <- ape::read.tree(text = "(((t1,t2),(t3,t4),(t5,t6)));")
+  expect_identical(transfer_support(reference, trees)$node.label, c(NA, NA, 0.5, 0.5, 1))
+  expect_identical(split_support(reference, trees)$node.label, c(NA, NA, 0.5, 0.5, 1))
+})
+
 test_that("an edge every tree holds has support 1, whatever the rest", {
   set.seed(43)
   clade <- ape::read.tree(text = "((a:1,b:1):1,(c:1,d:1):1);")
