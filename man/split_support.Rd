@@ -23,8 +23,8 @@ split_support(tree, trees)
   (0 to 1) of trees holding the split of the edge above node \eqn{n + k},
   and \code{NA} at the root. On a rooted reference the two edges at the
   root are one split, so both child nodes get its value. A split of one tip
-  against the rest is in every tree (1). A node with a single
-  child has its child's split and value.
+  against the rest is in every tree (1). A node with a single child has
+  its child's split and value.
 }
 \references{
   Felsenstein, J. (1985). Confidence limits on phylogenies: an approach

@@ -47,8 +47,8 @@ transfer_support(tree, trees, threads = 1L)
   proportion between 0 and 1) of the edge above node \eqn{n + k}.
   Edges whose smaller side has fewer than two tips get \code{NA}, and so
   does the root, which has no edge above it. On a rooted reference the two
-  edges at the root are one split, so both child nodes get its value. A node with a single
-  child has its child's split and value.
+  edges at the root are one split, so both child nodes get its value. A
+  node with a single child has its child's split and value.
 }
 \references{
   Lemoine, F., Domelevo Entfellner, J.-B., Wilkinson, E., Correia, D.,
