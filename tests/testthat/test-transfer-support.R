@@ -153,6 +153,8 @@ test_that("on RAxML's trees the supports are phangorn's, RAxML's and ape's", {
   tbe <- transfer_support(ml, boot, threads = 2L)$node.label
   expect_equal(tbe, peer$phangorn_tbe / 100, tolerance = 1e-12)
   expect_true(any(tbe < 0.9, na.rm = TRUE))  # not a set of unanimous splits
+  # the file itself, read natively
+  expect_identical(transfer_support(ml, fixture("support-raxml-bootstrap.tre"))$node.label, tbe)
   # RAxML's labelled best tree: its own bootstrap percents, and ape's counts.
   labelled <- ape::read.tree(fixture("support-raxml-bipartitions.tre"))
   fbp <- split_support(labelled, boot)$node.label
