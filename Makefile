@@ -56,5 +56,5 @@ bench: install bench-deps
 	@for b in bench/*.R; do echo "== $$b"; $(RSCRIPT) $$b || exit 1; done
 
 clean:
-	rm -rf $(RLIB) .rlib-sanitize .check
+	rm -rf $(RLIB) .sanitize .check
 	find src -name '*.o' -delete; rm -f src/*.so

@@ -1,51 +1,44 @@
-# The consensus methods on ape trees. Each takes the trees (a multiPhylo or a
-# list of phylo), matches their tips by label and returns a labelled phylo
-# whose node.label holds the support of each inner node.
+# The consensus methods on ape trees. Each takes the trees (a multiPhylo, a
+# list of phylo or a tree file's name) and returns a labelled phylo whose
+# node.label holds the support of each inner node. The trees cross into
+# native code once: one routine checks them, matches their tips by label,
+# runs the method and builds the result with its support.
 
-# The cluster methods share one path: the trees as edge matrices, the
-# routine's Newick text, the labelled result with its supports.
-cluster_consensus <- function(routine, trees, caller, rooted, ...) {
-  input <- edge_input(trees, caller, rooted)
-  newick <- .Call(routine, input$edges, input$n, ..., PACKAGE = "Palvetra")
-  cluster_result(newick, input, caller)
+cluster_consensus <- function(method, trees, caller, rooted, min_nodes = TRUE) {
+  rooted <- check_rooted(rooted, caller)
+  .Call(`_Palvetra_clusterConsensusPhyloCpp`, tree_list(trees, caller), method,
+        rooted, caller, min_nodes)
 }
 
 greedy_consensus <- function(trees, rooted = NULL) {
-  cluster_consensus("_Palvetra_greedyConsensusCpp", trees, "greedy_consensus", rooted)
+  cluster_consensus("greedy", trees, "greedy_consensus", rooted)
 }
 
 loose_consensus <- function(trees, rooted = NULL) {
-  cluster_consensus("_Palvetra_looseConsensusCpp", trees, "loose_consensus", rooted)
+  cluster_consensus("loose", trees, "loose_consensus", rooted)
 }
 
 majority_plus_consensus <- function(trees, rooted = NULL) {
-  cluster_consensus("_Palvetra_majorityPlusConsensusCpp", trees,
-                    "majority_plus_consensus", rooted)
+  cluster_consensus("majority_plus", trees, "majority_plus_consensus", rooted)
 }
 
 frequency_difference_consensus <- function(trees, rooted = NULL) {
-  cluster_consensus("_Palvetra_frequencyConsensusCpp", trees,
-                    "frequency_difference_consensus", rooted)
+  cluster_consensus("frequency_difference", trees, "frequency_difference_consensus",
+                    rooted)
 }
 
 adams_consensus <- function(trees, rooted = NULL) {
-  cluster_consensus("_Palvetra_adamsConsensusCpp", trees, "adams_consensus", rooted)
+  cluster_consensus("adams", trees, "adams_consensus", rooted)
 }
 
 rstar_consensus <- function(trees, rooted = NULL) {
-  cluster_consensus("_Palvetra_rStarConsensus", trees, "rstar_consensus", rooted)
+  cluster_consensus("rstar", trees, "rstar_consensus", rooted)
 }
 
 local_consensus <- function(trees, min_nodes = TRUE, rooted = NULL) {
   caller <- "local_consensus"
   check_flag(min_nodes, "min_nodes", caller)
-  input <- edge_input(trees, caller, rooted)
-  if (input$n > 20L)
-    stop(caller, ": the local consensus takes at most 20 tips, not ",
-         input$n, call. = FALSE)
-  newick <- .Call("_Palvetra_localConsensus", input$edges, input$n, min_nodes,
-                  PACKAGE = "Palvetra")
-  cluster_result(newick, input, caller)
+  cluster_consensus("local", trees, caller, rooted, min_nodes)
 }
 
 quartet_consensus <- function(trees, start = c("empty", "majority", "greedy"),
@@ -53,14 +46,8 @@ quartet_consensus <- function(trees, start = c("empty", "majority", "greedy"),
   caller <- "quartet_consensus"
   start <- match.arg(start)
   check_flag(best_improvement, "best_improvement", caller)
-  input <- edge_input(trees, caller, rooted = TRUE)
-  if (input$n < 4L || input$n > 100L)
-    stop(caller, ": the quartet consensus takes 4 to 100 tips, not ",
-         input$n, call. = FALSE)
-  selection <- .Call("_Palvetra_cpp_quartet_consensus", split_lists(input),
-                     input$n, start == "majority", start == "greedy",
-                     best_improvement, PACKAGE = "Palvetra")
-  selection_result(selection, input)
+  .Call(`_Palvetra_splitConsensusPhyloCpp`, tree_list(trees, caller), "quartet",
+        caller, start == "majority", start == "greedy", best_improvement, FALSE, 1L)
 }
 
 transfer_consensus <- function(trees, normalize = TRUE,
@@ -70,20 +57,7 @@ transfer_consensus <- function(trees, normalize = TRUE,
   start <- match.arg(start)
   check_flag(normalize, "normalize", caller)
   check_flag(best_improvement, "best_improvement", caller)
-  if (!is.numeric(threads) || length(threads) != 1L || is.na(threads) ||
-      threads < 0 || threads != round(threads))
-    stop(caller, ": threads must be a whole number, 0 to let OpenMP choose",
-         call. = FALSE)
-  input <- edge_input(trees, caller, rooted = TRUE)
-  selection <- .Call("_Palvetra_cpp_transfer_consensus", split_lists(input),
-                     input$n, normalize, best_improvement,
-                     start == "majority", as.integer(threads),
-                     PACKAGE = "Palvetra")
-  selection_result(selection, input)
-}
-
-# Stops unless `value` is TRUE or FALSE.
-check_flag <- function(value, name, caller) {
-  if (!is.logical(value) || length(value) != 1L || is.na(value))
-    stop(caller, ": ", name, " must be TRUE or FALSE", call. = FALSE)
+  threads <- check_count(threads, "threads", caller, 0L, 1024L)
+  .Call(`_Palvetra_splitConsensusPhyloCpp`, tree_list(trees, caller), "transfer",
+        caller, start == "majority", FALSE, best_improvement, normalize, threads)
 }

@@ -2,7 +2,7 @@
 # multiPhylo, natively.
 
 # Exported: see man/read_trees.Rd.
-read_trees <- function(file, skip = 0L, max_trees = Inf) {
+read_trees <- function(file, skip = 0L, max_trees = Inf, burnin = 0) {
   if (!is.character(file) || length(file) != 1L || is.na(file))
     stop("read_trees: give the file as one path", call. = FALSE)
   if (!is.numeric(skip) || length(skip) != 1L || is.na(skip) || skip < 0 ||
@@ -12,42 +12,27 @@ read_trees <- function(file, skip = 0L, max_trees = Inf) {
       max_trees < 0 || (is.finite(max_trees) && max_trees != floor(max_trees)))
     stop("read_trees: max_trees must be a whole number of 0 or more, or Inf",
          call. = FALSE)
+  if (!is.numeric(burnin) || length(burnin) != 1L || is.na(burnin) || burnin < 0 ||
+      is.infinite(burnin) || (burnin > 1 && burnin != floor(burnin)))
+    stop("read_trees: burnin must be a count of trees (1 or more) or a fraction in [0, 1)",
+         call. = FALSE)
   if (!file.exists(file))
     stop("read_trees: ", file, ": no such file", call. = FALSE)
-  text <- read_file_bytes(file)
-  raw <- tryCatch(
-    .Call("_Palvetra_readTreeTextCpp", text, as.double(skip),
-          as.double(max_trees), PACKAGE = "Palvetra"),
-    error = function(e)
-      stop("read_trees: ", file, ": ",
-           sub("^readTreeTextCpp: ", "", conditionMessage(e)), call. = FALSE))
+  # Read once (a named pipe gives its bytes once), decompressed natively.
+  text <- about_file(file, .Call(`_Palvetra_readFileBytesCpp`, file))
+  raw <- about_file(file, .Call(`_Palvetra_readTreeTextCpp`, text, as.double(skip),
+                                as.double(max_trees), as.double(burnin)))
   phylo_from_read(raw)
 }
 
-# The file's bytes; gzip, bzip2 and xz files are decompressed on the way.
-read_file_bytes <- function(file) {
-  size <- file.size(file)
-  con <- file(file, "rb")
-  magic <- readBin(con, "raw", 6L)
-  close(con)
-  compressed <- length(magic) >= 2L &&
-    (identical(magic[1:2], as.raw(c(0x1f, 0x8b))) ||           # gzip
-     (length(magic) >= 3L &&
-      identical(magic[1:3], as.raw(c(0x42, 0x5a, 0x68)))) ||     # bzip2
-     (length(magic) == 6L &&
-      identical(magic, as.raw(c(0xfd, 0x37, 0x7a, 0x58, 0x5a, 0x00)))))  # xz
-  if (!compressed) return(readBin(file, "raw", size))
-  con <- gzfile(file, "rb")
-  on.exit(close(con))
-  chunks <- list()
-  chunk <- max(size * 4, 2^20)
-  repeat {
-    bytes <- readBin(con, "raw", chunk)
-    if (!length(bytes)) break
-    chunks[[length(chunks) + 1L]] <- bytes
-  }
-  if (!length(chunks)) return(raw(0))
-  unlist(chunks, use.names = FALSE)
+# The value of a native reader's call, its errors raised as read_trees' own
+# about `file`.
+about_file <- function(file, call) {
+  tryCatch(call,
+           error = function(e)
+             stop("read_trees: ", file, ": ",
+                  sub("^(readTreeTextCpp|readFileBytesCpp): ", "", conditionMessage(e)),
+                  call. = FALSE))
 }
 
 # The native reader's list as a multiPhylo: label ids become labels, and

@@ -1,7 +1,20 @@
-# BHV tree space: all pairwise geodesic distances of 50 trees, next to
-# distory::dist.multiPhylo(method = "geodesic") on the same trees, and the
-# Frechet mean of 100 trees. distory handles the root and the pendant edges
-# differently, so only the times are compared, not the values.
+# BHV tree space at scale, in one run:
+# 1. all 1,225 pairwise distances of 50 trees of 100 tips (rearranged copies
+#    of one tree, and random trees) on one thread, next to
+#    distory::dist.multiPhylo(method = "geodesic") on the same trees;
+# 2. the 190 pairs of 20 random trees of 200 and of 1,000 tips on one and on
+#    four threads: how the time grows with the tips, and what four threads
+#    give;
+# 3. all 1,225 pairs of 50 random trees of 1,000 tips on four threads;
+# 4. the Frechet mean of 1,000 posterior-like trees of 500 tips, against
+#    its floor: as many geodesics as it computed, at the rate of the
+#    all-pairs routine on the same trees (and, for comparison, of single
+#    native distance calls, each of which reads its two trees).
+# Palvetra's times are those of bhv_distance and bhv_mean, conversion of the
+# phylo objects included. The machine may be shared, so the methods run in
+# turns and the best of the runs is each figure (noise only adds time).
+# distory reads the root and the pendant edges differently, so only times
+# are compared, not values.
 suppressPackageStartupMessages({
   library(Palvetra)
   library(ape)
@@ -10,92 +23,95 @@ suppressPackageStartupMessages({
 })
 source(file.path("bench", "common", "trees.R"))
 
-# The unrooted tree as a BHV triple over tips numbered by `labels`: one row
-# per internal edge (the two edges at a bifurcating root are one edge), the
-# row marking the tips below it.
-phylo_triple <- function(tree, labels) {
-  nTip <- length(labels)
-  tree <- reorder(tree, "postorder")
-  tipNumber <- match(tree$tip.label, labels)
-  nNode <- nTip + tree$Nnode
-  below <- matrix(FALSE, nNode, nTip)
-  below[cbind(seq_len(nTip), tipNumber)] <- TRUE
-  edge <- tree$edge
-  for (r in seq_len(nrow(edge))) {
-    below[edge[r, 1], ] <- below[edge[r, 1], ] | below[edge[r, 2], ]
-  }
-  len <- tree$edge.length
-  root <- nTip + 1L
-  atRoot <- which(edge[, 1] == root)
-  if (length(atRoot) == 2) {  # join the root's two edges into one
-    keep <- atRoot[which.max(edge[atRoot, 2] > nTip)]
-    other <- setdiff(atRoot, keep)
-    len[keep] <- len[keep] + len[other]
-    len[other] <- NA
-    if (edge[keep, 2] <= nTip) {  # both are tips: a two-tip tree
-      len[keep] <- NA
-    } else if (edge[other, 2] <= nTip) {  # a tip at the root takes the length
-      len[other] <- len[keep]
-      len[keep] <- NA
-    }
-  }
-  leaf <- numeric(nTip)
-  isTip <- edge[, 2] <= nTip & !is.na(len)
-  leaf[tipNumber[edge[isTip, 2]]] <- len[isTip]
-  inner <- which(edge[, 2] > nTip & !is.na(len))
-  membership <- below[edge[inner, 2], , drop = FALSE]
-  storage.mode(membership) <- "integer"
-  list(membership = membership, lengths = len[inner], leaf = leaf)
+# Best time of each function over `reps` rounds, the functions in turns.
+best_of <- function(reps, ...) {
+  runs <- list(...)
+  t <- replicate(reps, vapply(runs, function(f) system.time(f())[["elapsed"]], 0))
+  apply(matrix(t, nrow = length(runs)), 1, min)
 }
 
-pairwise_palvetra <- function(triples) {
-  n <- length(triples)
-  d <- numeric(n * (n - 1) / 2)
-  k <- 0
-  for (i in seq_len(n - 1)) {
-    x <- triples[[i]]
-    for (j in (i + 1):n) {
-      y <- triples[[j]]
-      k <- k + 1
-      d[k] <- .Call("_Palvetra_cpp_bhv_distance", x$membership, x$lengths,
-                    x$leaf, y$membership, y$lengths, y$leaf, PACKAGE = "Palvetra")
-    }
-  }
-  d
-}
+cat(sprintf("processors online: %s; load average: %s\n", parallel::detectCores(),
+            paste(utils::tail(scan("/proc/loadavg", what = "", quiet = TRUE, n = 3), 3),
+                  collapse = " ")))
 
 set.seed(20240607)
-nTrees <- 50
-sets <- bhv_sets(nTrees, 20L)
-
-cat(sprintf("BHV geodesic distances, all %d pairs of %d trees\n",
-            nTrees * (nTrees - 1) / 2, nTrees))
-cat("(Palvetra: the .Call loop over all pairs; the R-side conversion of the\n",
-    "phylo objects to membership triples is timed apart and not included)\n", sep = "")
-cat(sprintf("%-22s %12s %12s %8s %11s\n", "set", "Palvetra s", "distory s",
-            "ratio", "convert s"))
+sets <- bhv_sets(50, 20L)[1:2]
+cat("\n1. All 1,225 pairs of 50 trees of 100 tips, one thread\n")
+cat(sprintf("%-22s %12s %12s %9s\n", "set", "Palvetra s", "distory s", "ratio"))
 for (name in names(sets)) {
   trees <- sets[[name]]
   class(trees) <- "multiPhylo"
-  labels <- sort(trees[[1]]$tip.label)
-  convert <- system.time(triples <- lapply(trees, phylo_triple, labels = labels))
-  ours <- system.time(d <- pairwise_palvetra(triples))[["elapsed"]]
-  peer <- system.time(dist.multiPhylo(trees, method = "geodesic"))[["elapsed"]]
+  d <- bhv_distance(trees, threads = 1L)
   stopifnot(all(is.finite(d)), all(d > 0))
-  cat(sprintf("%-22s %12.3f %12.3f %7.1fx %11.3f\n", name, ours, peer,
-              peer / ours, convert[["elapsed"]]))
+  slow <- name != "rearranged 100 tips"  # distory takes many seconds
+  t <- if (slow) {
+    c(best_of(5L, function() bhv_distance(trees, threads = 1L)),
+      system.time(dist.multiPhylo(trees, method = "geodesic"))[["elapsed"]])
+  } else {
+    best_of(5L, function() bhv_distance(trees, threads = 1L),
+            function() dist.multiPhylo(trees, method = "geodesic"))
+  }
+  cat(sprintf("%-22s %12.4f %12.3f %8.1fx\n", name, t[1], t[2], t[2] / t[1]))
 }
 
-# Frechet mean of rearranged copies of a 50-tip tree.
-base50 <- unroot(rtree(50))
-trees <- lapply(1:100, function(i) with_lengths(rSPR(base50, moves = sample(0:3, 1))))
-labels <- sort(base50$tip.label)
-triples <- lapply(trees, phylo_triple, labels = labels)
-elapsed <- system.time(mean <- .Call(
-  "_Palvetra_cpp_bhv_mean", lapply(triples, `[[`, "membership"),
-  lapply(triples, `[[`, "lengths"), lapply(triples, `[[`, "leaf"), 50L,
-  10000L, 1e-3, 20L, PACKAGE = "Palvetra"))[["elapsed"]]
-cat(sprintf(paste("Frechet mean of 100 trees of 50 tips (maxIter 10000, tol 1e-3,",
-                  "patience 20): %.3f s (%d main steps, converged %s, %d splits;",
-                  "no peer)\n"),
-            elapsed, mean$iterations, mean$converged, length(mean$lengths)))
+cat("\n2. The 190 pairs of 20 random trees\n")
+cat(sprintf("%-10s %10s %10s %12s\n", "tips", "1 thr s", "4 thr s", "4 vs 1 thr"))
+random <- lapply(c(200L, 1000L), function(n) rmtree(20, n))
+times <- sapply(random, function(trees) {
+  stopifnot(identical(as.vector(bhv_distance(trees, threads = 1L)),
+                      as.vector(bhv_distance(trees, threads = 4L))))
+  best_of(5L, function() bhv_distance(trees, threads = 1L),
+          function() bhv_distance(trees, threads = 4L))
+})
+for (k in 1:2) {
+  cat(sprintf("%-10d %10.4f %10.4f %11.1fx\n", c(200L, 1000L)[k], times[1, k],
+              times[2, k], times[1, k] / times[2, k]))
+}
+cat(sprintf("time growth from 200 to 1,000 tips: %.1fx on one thread, %.1fx on four\n",
+            times[1, 2] / times[1, 1], times[2, 2] / times[2, 1]))
+
+cat("\n3. All 1,225 pairs of 50 random trees of 1,000 tips\n")
+big <- rmtree(50, 1000)
+t <- best_of(3L, function() bhv_distance(big, threads = 4L))
+one <- system.time(bhv_distance(big, threads = 1L))[["elapsed"]]
+cat(sprintf("four threads: %.2f s (one thread, once: %.2f s)\n", t, one))
+
+cat("\n4. Frechet mean of 1,000 posterior-like trees of 500 tips\n")
+# copies of one tree a few rearrangements away, lengths spread around its own
+base <- unroot(rtree(500))
+posterior <- lapply(seq_len(1000), function(i) {
+  tree <- rNNI(base, moves = sample(0:4, 1))
+  if (runif(1) < 0.5) tree <- rSPR(tree, moves = 1)
+  tree$edge.length <- rgamma(nrow(tree$edge), shape = 10, rate = 10 / 0.1)
+  tree
+})
+class(posterior) <- "multiPhylo"
+meanTime <- best_of(3L, function() {
+  set.seed(1)
+  m <<- bhv_mean(posterior)
+})
+m1000 <- length(posterior)
+geodesics <- 5 * m1000 + m1000 + attr(m, "iterations")
+# the floor at the rate of the all-pairs routine on 60 of the same trees,
+# one thread, and at the rate of single native distance calls (each reads
+# its two trees) on 200 pairs of them
+sample60 <- posterior[seq_len(60)]
+rate <- best_of(3L, function() bhv_distance(sample60, threads = 1L)) / choose(60, 2)
+matched <- Palvetra:::bhv_input(posterior, "bench")
+tr <- Palvetra:::bhv_triples(matched$trees, matched$rank, FALSE)
+pairs <- matrix(sample(m1000, 400, replace = TRUE), 2)
+single <- best_of(3L, function() {
+  for (k in seq_len(ncol(pairs))) {
+    i <- pairs[1, k]; j <- pairs[2, k]
+    .Call("_Palvetra_cpp_bhv_distance", tr$membership[[i]], tr$lengths[[i]], tr$leaf[[i]],
+          tr$membership[[j]], tr$lengths[[j]], tr$leaf[[j]], PACKAGE = "Palvetra")
+  }
+}) / ncol(pairs)
+cat(sprintf(paste0("bhv_mean: %.2f s for %d geodesics (5m burn-in steps, m distances, %d main ",
+                   "steps; converged %s)\n",
+                   "floor: %d distances at %.1f us each (all-pairs routine) = %.2f s: the mean ",
+                   "takes %.1fx its floor\n",
+                   "       %d single distance calls at %.1f us each = %.2f s: %.2fx\n"),
+            meanTime, geodesics, attr(m, "iterations"), attr(m, "converged"), geodesics,
+            1e6 * rate, geodesics * rate, meanTime / (geodesics * rate), geodesics,
+            1e6 * single, geodesics * single, meanTime / (geodesics * single)))

@@ -68,8 +68,7 @@ for (name in names(sets)) {
 # triples, as every call does them; the best of three runs.
 trees <- rmtree(1000, 500)
 convert <- min(replicate(3, system.time({
-  matched <- Palvetra:::bhv_input(trees, "bench")
-  Palvetra:::bhv_triples(matched$trees, matched$rank, FALSE)
+  Palvetra:::bhv_read(trees, "bench", FALSE)
 })[["elapsed"]]))
 cat(sprintf(paste("conversion of 1,000 trees of 500 tips: %.2f s; 10,000 pair",
                   "distances of 500 tips at the rate above (1 thread): %.1f s (%.0f times",

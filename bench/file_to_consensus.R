@@ -80,10 +80,12 @@ for (set in sets) {
   line("read_trees", ours)
   line("ape::read.tree  (ape / read_trees)", apeRead, ours, apeRead)
   read <- read_trees(file)
-  input <- Palvetra:::edge_input(read, "bench", TRUE)
-  call <- median_seconds(5, .Call("_Palvetra_greedyConsensusCpp", input$edges, input$n,
+  # read_trees keeps one tip order: the edge matrices are the routine's input
+  edges <- lapply(unclass(read), `[[`, "edge")
+  nTip <- length(attr(read, "TipLabel"))
+  call <- median_seconds(5, .Call("_Palvetra_greedyConsensusCpp", edges, nTip,
                                   PACKAGE = "Palvetra"))
-  raw <- median_seconds(5, for (e in input$edges) sum(e))
+  raw <- median_seconds(5, for (e in edges) sum(e))
   end <- median_seconds(3, greedy_consensus(file, rooted = TRUE))
   line("greedy_consensus(file), end to end", end)
   line("native greedy call  (call / raw pass)", call, raw, call)

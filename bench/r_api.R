@@ -31,30 +31,29 @@ elapsed <- function(expr) {
 best <- function(f, reps = 3L) min(vapply(seq_len(reps), function(i) elapsed(f()), 0))
 
 t_read <- best(function() read <<- read.tree(file))
-input <- NULL
-t_convert <- best(function() input <<- Palvetra:::edge_input(read, "bench", TRUE))
-t_unrooted <- best(function() Palvetra:::edge_input(read, "bench", FALSE), reps = 1L)
-t_native <- best(function() newick <<- .Call("_Palvetra_greedyConsensusCpp",
-                                            input$edges, input$n,
+# The routine's own input: the edge matrices with the tips in one order.
+labels <- read[[1]]$tip.label
+edges <- lapply(read, function(tr) {
+  e <- reorder(tr, "cladewise")$edge
+  tip <- e <= n_tip
+  e[tip] <- match(tr$tip.label, labels)[e[tip]]
+  e
+})
+t_native <- best(function() newick <<- .Call("_Palvetra_greedyConsensusCpp", edges, n_tip,
                                             PACKAGE = "Palvetra"))
-t_result <- best(function() res <<- Palvetra:::cluster_result(newick, input, "bench"))
-t_parse <- best(function() Palvetra:::newick_phylo(newick, input$labels, "bench"))
-t_total <- best(function() greedy_consensus(read, rooted = TRUE))
+t_total <- best(function() res <<- greedy_consensus(read, rooted = TRUE))
+t_unrooted <- best(function() greedy_consensus(read, rooted = FALSE), reps = 1L)
 t_ape <- best(function() consensus(read, p = 0.5, rooted = TRUE), reps = 1L)
 
 cat(sprintf("%d trees of %d tips, %d inner nodes in the greedy consensus\n",
             n_tree, n_tip, res$Nnode))
 cat(sprintf("ape::read.tree            %7.3f s\n", t_read))
-cat(sprintf("R-side conversion         %7.3f s  (%.2f x the native call)\n",
-            t_convert, t_convert / t_native))
-cat(sprintf("  with rooted = FALSE    %7.3f s  (rooting every tree on its first tip)\n",
+cat(sprintf("native greedy call        %7.3f s  (on edge matrices prepared in R)\n", t_native))
+cat(sprintf("greedy_consensus in all   %7.3f s  (%.2f x the native call: reading, label\n",
+            t_total, t_total / t_native))
+cat("                                     matching, checks, result and support)\n")
+cat(sprintf("  with rooted = FALSE     %7.3f s  (rooting every tree on its first tip)\n",
             t_unrooted))
-cat(sprintf("native greedy call        %7.3f s\n", t_native))
-cat(sprintf("building the result       %7.3f s  (Newick parse %.3f s, support count %.3f s)\n",
-            t_result, t_parse, t_result - t_parse))
-cat(sprintf("R-side work in all        %7.3f s  (%.2f x the native call)\n",
-            t_convert + t_result, (t_convert + t_result) / t_native))
-cat(sprintf("greedy_consensus in all   %7.3f s\n", t_total))
 cat(sprintf("ape::consensus(p = 0.5)   %7.3f s  (%.1f x greedy_consensus)\n",
             t_ape, t_ape / t_total))
 

@@ -4,6 +4,11 @@
 # 1,000 trees of 10,000 tips on 8 threads with the peak memory of the call,
 # and the time per tree and tip from 500 to 10,000 tips.
 #
+# On a machine shared with other jobs, PALVETRA_BENCH_THREADS sets the
+# thread count of the large runs (default 8) and PALVETRA_BENCH_LARGE_TREES
+# the number of 10,000-tip trees (default 1,000); the time per tree and tip
+# then gives the time of 1,000 trees.
+#
 # Two kinds of sets: "bootstrap-like" trees, each 1 NNI per 10 tips away from
 # the reference (most of its splits held, the rest moved a little), and
 # independent random trees (hardly any split held: every transfer index is
@@ -16,6 +21,8 @@ suppressPackageStartupMessages({
   library(Palvetra)
 })
 source(file.path("bench", "common", "timing.R"))
+large_threads <- as.integer(Sys.getenv("PALVETRA_BENCH_THREADS", "8"))
+large_trees <- as.integer(Sys.getenv("PALVETRA_BENCH_LARGE_TREES", "1000"))
 
 support_set <- function(kind, nTip, nTrees) {
   reference <- rtree(nTip, rooted = FALSE, tip.label = paste0("t", seq_len(nTip)))
@@ -71,39 +78,44 @@ table$ratio <- sprintf("%.0fx", table$ratio)
 table$mean_tbe <- round(table$mean_tbe, 3)
 print(table, row.names = FALSE)
 
-cat("\n== 1,000 trees x 10,000 tips, 8 threads\n")
-large <- list(support_set("bootstrap-like", 10000, 1000), support_set("random", 10000, 1000))
+cat(sprintf("\n== %d trees x 10,000 tips, %d threads\n", large_trees, large_threads))
+large <- list(support_set("bootstrap-like", 10000, large_trees),
+              support_set("random", 10000, large_trees))
 for (set in large) {
-  seconds <- median_seconds(1, transfer_support(set$reference, set$trees, threads = 8L))
-  cat(sprintf("%s: %.2f s, %.0f ns per tree and tip\n", set_title(set), seconds,
-              ns_per_tree_tip(seconds, set)))
+  seconds <- median_seconds(1, transfer_support(set$reference, set$trees,
+                                                threads = large_threads))
+  cat(sprintf("%s: %.2f s, %.0f ns per tree and tip (%.1f s for 1,000 trees)\n",
+              set_title(set), seconds, ns_per_tree_tip(seconds, set),
+              seconds * 1000 / large_trees))
 }
 
-# The routine's own memory: the checked copies of the trees' edges (linear
-# in trees x tips) and one workspace per thread (linear in the tips). With
-# 8 trees on 8 threads the workspaces dominate; their bytes per tip do not
-# grow with the tips, as a table of all pairs of splits would.
-cat("\n== peak extra memory of the routine, 8 random trees on 8 threads\n")
+# The call's own memory: the checked copies of the trees' edges (linear in
+# trees x tips), one workspace per thread (linear in the tips) and the
+# returned tree. With as many trees as threads the workspaces dominate;
+# their bytes per tip do not grow with the tips, as a table of all pairs of
+# splits would.
+cat(sprintf("\n== peak extra memory of the call, %d random trees on %d threads\n",
+            large_threads, large_threads))
 for (nTip in c(10000L, 100000L)) {
-  set <- support_set("random", nTip, 8)
-  input <- Palvetra:::support_input(set$reference, set$trees, "bench")
+  set <- support_set("random", nTip, large_threads)
   peak <- peak_extra_bytes(function() {
-    .Call("_Palvetra_transferSupportCpp", input$edge, input$input$edges, nTip, 8L, NULL,
-          PACKAGE = "Palvetra")
+    transfer_support(set$reference, set$trees, threads = large_threads)
   })
   cat(sprintf("%d tips: %.1f MB, %.0f bytes per tip (%.0f per tip and thread)\n", nTip,
-              peak / 2^20, peak / nTip, peak / nTip / 8))
+              peak / 2^20, peak / nTip, peak / nTip / large_threads))
 }
 
-cat("\n== time per tree and tip: all trees on 8 threads, 100 of them on 1 thread\n")
+cat(sprintf("\n== time per tree and tip: all trees on %d threads, 100 of them on 1 thread\n",
+            large_threads))
 growth <- do.call(rbind, lapply(c(sets, large), function(set) {
   first <- set
   first$trees <- set$trees[1:100]
-  eight <- median_seconds(3, transfer_support(set$reference, set$trees, threads = 8L))
+  many <- median_seconds(3, transfer_support(set$reference, set$trees,
+                                            threads = large_threads))
   one <- median_seconds(3, transfer_support(first$reference, first$trees, threads = 1L))
   data.frame(kind = set$kind, tips = length(set$reference$tip.label),
              trees = length(set$trees),
-             ns_8_threads = round(ns_per_tree_tip(eight, set)),
+             ns_many_threads = round(ns_per_tree_tip(many, set)),
              ns_1_thread = round(ns_per_tree_tip(one, first)))
 }))
 growth <- growth[order(growth$kind, growth$tips), ]

@@ -28,9 +28,16 @@ bhv_mean(trees, max_iter = 10000L, tol = 1e-3, patience = 20L,
   A burn-in of five cycles gives a first estimate, from which the spread of
   the trees turns \code{tol} into a step length \code{epsilon}; the walk
   then starts afresh and stops after \code{patience} consecutive steps
-  shorter than \code{epsilon}, or after \code{max_iter - 1} steps. The
-  visiting order is drawn from R's random number generator, so the result
-  follows \code{set.seed}. Ctrl-C stops the walk.
+  shorter than \code{epsilon}, or after \code{max_iter - 1} steps (with a
+  warning). The visiting order is drawn from R's random number generator,
+  so the result follows \code{set.seed}. Ctrl-C stops the walk.
+
+  \code{converged} is a criterion on the step length, not on the mean: the
+  inductive mean's step towards the k-th tree visited shrinks as
+  \eqn{1/k}, so the steps fall below \code{epsilon} after roughly
+  \code{1/tol} steps whatever the trees, and the walk then ends
+  \code{patience} steps later. Compare means from several seeds, or with a
+  smaller \code{tol}, to judge how far the mean has settled.
 }
 \value{
   The mean as a \code{phylo} tree with edge lengths (tips labelled as in

@@ -24,7 +24,9 @@ majority_plus_consensus(trees, rooted = NULL)
     first (so that its clusters are the sides of its splits away from that
     tip) and return an unrooted tree. The default \code{NULL} means
     \code{TRUE} when every input tree is rooted (\code{\link[ape]{is.rooted}})
-    and \code{FALSE} otherwise.}
+    and \code{FALSE} otherwise. With \code{TRUE}, trees that
+    \code{is.rooted} calls unrooted (a root of three or more children and
+    no root edge) are taken as stored, with a warning.}
 }
 \value{
   A \code{phylo} with the input's tip labels, in the first tree's order,

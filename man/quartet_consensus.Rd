@@ -6,7 +6,9 @@
   the input trees so that the resolved four-tip subtrees (quartets) of the
   result disagree as little as possible with those of the input trees,
   summed over all trees and quartets (the quartet distance of Estabrook,
-  McMorris and Meacham, 1985). It starts from the chosen set and adds or
+  McMorris and Meacham, 1985). A quartet costs 0 where the result and a
+  tree resolve it alike or both leave it unresolved, 1 where exactly one of
+  them leaves it unresolved, and 2 where both resolve it, differently. It starts from the chosen set and adds or
   removes one split at a time while a move lowers that total, as the
   transfer consensus of Takazawa, Takeda, Hayamizu and Gascuel (2024) does
   for the transfer distance. The root is ignored; 4 to 100 tips are

@@ -8,12 +8,16 @@
   the same file.
 }
 \usage{
-read_trees(file, skip = 0L, max_trees = Inf)
+read_trees(file, skip = 0L, max_trees = Inf, burnin = 0)
 }
 \arguments{
   \item{file}{path of the file: plain, or compressed by gzip, bzip2 or xz.}
   \item{skip}{number of trees to pass over first (a burn-in).}
-  \item{max_trees}{largest number of trees to return after those skipped.}
+  \item{max_trees}{largest number of trees to return after those skipped;
+    0 returns no trees.}
+  \item{burnin}{trees to pass over after \code{skip}: a count (1 or more),
+    or a fraction in [0, 1) of the file's trees, rounded down (the trees are
+    then counted first, each only scanned to its \code{;}).}
 }
 \details{
   A file whose first token is \code{#NEXUS} is read as NEXUS: the
@@ -25,8 +29,10 @@ read_trees(file, skip = 0L, max_trees = Inf)
   stands for itself; the quotes are not part of the label); comments in
   square brackets, BEAST's \code{[&...]} annotations and the rooting
   prefixes \code{[&R]} and \code{[&U]} are passed over; branch lengths may
-  take any numeric notation (\code{1e-5}, \code{1.5E+02}, \code{.5},
-  \code{-0.0}); inner nodes may carry labels (kept as text, support values
+  take any numeric notation R reads (\code{1e-5}, \code{1.5E+02}, \code{.5},
+  \code{-0.0}, \code{Inf}, \code{NaN}, \code{NA}, hex such as \code{0x1p3};
+  \code{1e999} is \code{Inf} and \code{1e-400} is 0, as ape reads them),
+  but text after a number, or two signs, is refused; inner nodes may carry labels (kept as text, support values
   too) and may have a single child. A tree with a length somewhere has an
   \code{edge.length} with \code{NaN} where a length is absent, and
   \code{root.edge} when its root has one.
@@ -39,9 +45,15 @@ read_trees(file, skip = 0L, max_trees = Inf)
   tree numbers its tips in that order.
 
   Skipped trees are only scanned to their \code{;}, and nothing after the
-  last tree returned is read. A malformed file ends in an error giving the
+  last tree returned is read (but for a \code{burnin} fraction, which counts
+  the trees of the whole file). A burn-in (\code{skip} and \code{burnin}
+  together) that removes every tree of the file is an error giving both
+  counts. A malformed file ends in an error giving the
   line and column (in bytes) and what was expected there; nothing is
-  returned from it.
+  returned from it. A NEXUS \code{TREE} command missing its \code{;} before
+  \code{END;} is such an error. The file is read once (a named pipe too);
+  gzip, bzip2 and xz files are told by their first bytes and decompressed in
+  memory, and a truncated or corrupt one is an error saying so.
 }
 \value{
   A \code{multiPhylo} list of \code{phylo} objects, named by the NEXUS tree
@@ -58,6 +70,7 @@ writeLines(c("#NEXUS",
              "end;"), file)
 trees <- read_trees(file, skip = 1)
 names(trees)
+names(read_trees(file, burnin = 0.5))  # floor(3 / 2) = 1 tree dropped
 attr(trees, "TipLabel")
 trees[[1]]$edge
 }

@@ -15,9 +15,12 @@
 #include "entry/native_call.h"
 #include "frequency/frequency_consensus.h"
 #include "local/local_consensus.h"
+#include "phylo/bhv_phylo.h"
+#include "phylo/consensus_phylo.h"
+#include "phylo/tree_distances.h"
 #include "quartet/quartet_consensus.h"
 #include "rstar/rstar_consensus.h"
-#include "support/transfer_support.h"
+#include "phylo/support_phylo.h"
 #include "transfer/transfer_consensus.h"
 #include "treefile/tree_text.h"
 
@@ -132,8 +135,12 @@ SEXP _Palvetra_quartet_tally_for_tests(SEXP split_list, SEXP n_tip) {
                     split_list, n_tip);
 }
 
-SEXP _Palvetra_readTreeTextCpp(SEXP text, SEXP skip, SEXP maxTrees) {
-  return callNative("readTreeTextCpp", readTreeTextCpp, text, skip, maxTrees);
+SEXP _Palvetra_readFileBytesCpp(SEXP path) {
+  return callNative("readFileBytesCpp", readFileBytesCpp, path);
+}
+
+SEXP _Palvetra_readTreeTextCpp(SEXP text, SEXP skip, SEXP maxTrees, SEXP burnin) {
+  return callNative("readTreeTextCpp", readTreeTextCpp, text, skip, maxTrees, burnin);
 }
 
 SEXP _Palvetra_cpp_bhv_phylo_triples(SEXP edges, SEXP edgeLengths, SEXP rank,
@@ -142,10 +149,32 @@ SEXP _Palvetra_cpp_bhv_phylo_triples(SEXP edges, SEXP edgeLengths, SEXP rank,
                     edgeLengths, rank, rooted, rootEdges);
 }
 
-SEXP _Palvetra_transferSupportCpp(SEXP reference, SEXP trees, SEXP nTip,
-                                  SEXP nThreads, SEXP progress) {
-  return callNative("transferSupportCpp", transferSupportCpp, reference, trees,
-                    nTip, nThreads, progress);
+SEXP _Palvetra_clusterConsensusPhyloCpp(SEXP trees, SEXP method, SEXP rooted,
+                                        SEXP caller, SEXP minNodes) {
+  return callNative("clusterConsensusPhyloCpp", clusterConsensusPhyloCpp, trees, method,
+                    rooted, caller, minNodes);
+}
+
+SEXP _Palvetra_splitConsensusPhyloCpp(SEXP trees, SEXP method, SEXP caller,
+                                      SEXP startMajority, SEXP startGreedy,
+                                      SEXP bestImprovement, SEXP normalize,
+                                      SEXP threads) {
+  return callNative("splitConsensusPhyloCpp", splitConsensusPhyloCpp, trees, method, caller,
+                    startMajority, startGreedy, bestImprovement, normalize, threads);
+}
+
+SEXP _Palvetra_bhvTriplesPhyloCpp(SEXP trees, SEXP rooted, SEXP caller) {
+  return callNative("bhvTriplesPhyloCpp", bhvTriplesPhyloCpp, trees, rooted, caller);
+}
+
+SEXP _Palvetra_rfDistancesPhyloCpp(SEXP trees, SEXP rooted, SEXP caller) {
+  return callNative("rfDistancesPhyloCpp", rfDistancesPhyloCpp, trees, rooted, caller);
+}
+
+SEXP _Palvetra_supportPhyloCpp(SEXP tree, SEXP trees, SEXP measure, SEXP caller,
+                                SEXP threads, SEXP progress) {
+  return callNative("supportPhyloCpp", supportPhyloCpp, tree, trees, measure, caller,
+                    threads, progress);
 }
 
 }  // extern "C"
@@ -175,9 +204,14 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_distances, 6),
     PALVETRA_ROUTINE(_Palvetra_cladeSupportCpp, 4),
     PALVETRA_ROUTINE(_Palvetra_rootAtFirstTipCpp, 2),
-    PALVETRA_ROUTINE(_Palvetra_readTreeTextCpp, 3),
+    PALVETRA_ROUTINE(_Palvetra_readTreeTextCpp, 4),
+    PALVETRA_ROUTINE(_Palvetra_readFileBytesCpp, 1),
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_phylo_triples, 5),
-    PALVETRA_ROUTINE(_Palvetra_transferSupportCpp, 5),
+    PALVETRA_ROUTINE(_Palvetra_clusterConsensusPhyloCpp, 5),
+    PALVETRA_ROUTINE(_Palvetra_splitConsensusPhyloCpp, 8),
+    PALVETRA_ROUTINE(_Palvetra_bhvTriplesPhyloCpp, 3),
+    PALVETRA_ROUTINE(_Palvetra_rfDistancesPhyloCpp, 3),
+    PALVETRA_ROUTINE(_Palvetra_supportPhyloCpp, 6),
     // internal, for the tests only
     PALVETRA_ROUTINE(_Palvetra_transfer_table_budget_internal, 1),
     // internal: the quartet tally alone, for the tests and benchmarks

@@ -12,19 +12,16 @@
 #include <cstdint>
 #include <vector>
 
-std::string adamsConsensusCpp(Rcpp::List trees, int nTip) {
-  std::vector<rooted::EdgeList> edges =
-      rooted::readEdgeMatrices(trees, nTip, "adamsConsensusCpp");
+std::string adams::adamsConsensus(std::vector<rooted::EdgeList> const& edges, int nTip) {
   // Without trees nothing is resolved, as in the other consensus methods.
-  if (edges.empty()) return rooted::starTree(nTip).newick();
+  if (edges.empty()) return rooted::starNewick(nTip);
 
   std::vector<adams::AdamsTreeIndex> indexes;
   indexes.reserve(edges.size());
   rooted::Tree tree(nTip, 0);
   entry::InterruptPoll poll;
-  for (auto& edge : edges) {
+  for (auto const& edge : edges) {
     rooted::buildTreeFromEdge(edge, tree);
-    edge = rooted::EdgeList();
     indexes.push_back(adams::buildAdamsTreeIndex(tree));
     poll.add(static_cast<std::int64_t>(tree.nNode) + indexes.back().sparse.size());
   }
@@ -46,4 +43,9 @@ std::string adamsConsensusCpp(Rcpp::List trees, int nTip) {
   adams::AdamsOutTree out;
   int root = adams::buildNub(lists.data(), nTip, out, context);
   return adams::adamsNewick(out, root);
+}
+
+std::string adamsConsensusCpp(Rcpp::List trees, int nTip) {
+  return adams::adamsConsensus(rooted::readEdgeMatrices(trees, nTip, "adamsConsensusCpp"),
+                               nTip);
 }

@@ -1,4 +1,5 @@
 #include "bhv/bhv_tree.h"
+#include "bhv/split_layout.h"
 
 #include <algorithm>
 #include <atomic>
@@ -168,6 +169,16 @@ std::string tipSet(SplitBits const& bits, int nTip) {
 
 void checkCompatibleSplits(Tree const& tree, char const* routine, int treeNumber,
                            entry::InterruptPoll& poll) {
+  // Laying the splits out as a hierarchy finds crossing splits in time of
+  // the tips per split; only a tree that has some is searched pair by pair,
+  // for the first two that cross.
+  {
+    SplitLayout layout;
+    std::vector<int> owner;
+    poll.add(static_cast<std::int64_t>(tree.splits.size() * tree.nWords));
+    layOutSplits(tree, layout, owner);
+    if (layout.nested) return;
+  }
   const std::size_t nWords = tree.nWords;
   for (std::size_t x = 0; x < tree.splits.size(); ++x) {
     poll.add(static_cast<std::int64_t>(tree.splits.size() * nWords));

@@ -1,9 +1,11 @@
-// BHV distances between many trees: each tree is read once, and the pairs
-// are shared out among OpenMP threads. R's thread, one of them, polls for an
+// BHV distances between many trees: each tree is read and laid out once,
+// and the pairs are shared out among OpenMP threads, each with a workspace
+// of its own. R's thread, one of them, polls for an
 // interrupt and reports progress between its pairs; the other threads only
 // read the trees and write their own cells of the result.
 #include "bhv/bhv_tree.h"
 #include "bhv/geodesic.h"
+#include "bhv/split_layout.h"
 #include "bhv/tree_space.h"
 
 #ifdef _OPENMP
@@ -106,6 +108,24 @@ Rcpp::NumericVector cpp_bhv_distances(Rcpp::List memberships, Rcpp::List lengths
   if (report && !Rf_isFunction(progress))
     Rcpp::stop("%s: progress must be NULL or a function", kRoutine);
 
+  // Each tree is laid out once, on the threads, for all its pairs.
+  std::vector<bhv::SplitLayout> layouts(m);
+  std::atomic<bool> outOfMemory{false};
+#pragma omp parallel num_threads(threads) if (m > 1)
+  {
+    std::vector<int> owner;
+#pragma omp for schedule(dynamic)
+    for (std::int64_t i = 0; i < m; ++i) {
+      if (outOfMemory.load(std::memory_order_relaxed)) continue;
+      try {
+        bhv::layOutSplits(trees[i], layouts[i], owner);
+      } catch (...) {
+        outOfMemory = true;
+      }
+    }
+  }
+  if (outOfMemory) Rcpp::stop("%s: memory ran out", kRoutine);
+
   const PairIndex pairAt(m, nFirst);
   const std::int64_t nPairs = pairAt.count();
   std::vector<double> distance(nPairs);
@@ -117,7 +137,7 @@ Rcpp::NumericVector cpp_bhv_distances(Rcpp::List memberships, Rcpp::List lengths
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
   std::atomic<std::int64_t> next{0};
-  std::atomic<bool> stop{false}, outOfMemory{false};
+  std::atomic<bool> stop{false};
   std::exception_ptr failure;  // written by thread 0 only
   bool interrupted = false;
 #pragma omp parallel num_threads(threads)
@@ -128,6 +148,7 @@ Rcpp::NumericVector cpp_bhv_distances(Rcpp::List memberships, Rcpp::List lengths
     const bool rThread = true;
 #endif
     Clock::time_point polled = Clock::now(), reported = polled;
+    bhv::GeodesicWorkspace workspace;  // this thread's, for all its pairs
     for (;;) {
       if (stop.load(std::memory_order_relaxed)) break;
       const std::int64_t k = next.fetch_add(1, std::memory_order_relaxed);
@@ -135,7 +156,8 @@ Rcpp::NumericVector cpp_bhv_distances(Rcpp::List memberships, Rcpp::List lengths
       try {
         int i, j;
         pairAt(k, i, j);
-        distance[k] = bhv::geodesicDistance(trees[i], trees[j]);
+        distance[k] = bhv::geodesicDistance(trees[i], layouts[i], trees[j], layouts[j],
+                                            workspace);
       } catch (...) {
         outOfMemory = true;  // the geodesic throws nothing but bad_alloc
         stop = true;

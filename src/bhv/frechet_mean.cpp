@@ -4,6 +4,8 @@
 // relative tolerance into a step length; the main pass then starts afresh.
 #include "bhv/bhv_tree.h"
 #include "bhv/geodesic.h"
+#include "bhv/length_scale.h"
+#include "bhv/split_layout.h"
 #include "bhv/tree_space.h"
 #include "entry/interrupt_poll.h"
 
@@ -54,13 +56,20 @@ void shuffle(std::vector<int>& order) {
   }
 }
 
+// The trees are laid out once; the mean, a new tree at every step, is laid
+// out in the workspace before each geodesic.
 struct Walk {
   std::vector<bhv::Tree> const& trees;
+  std::vector<bhv::SplitLayout> const& layouts;
   int nTip, nWords;
   std::vector<int> order;
   bhv::Tree mean;
   int k;
   entry::InterruptPoll poll;
+  bhv::GeodesicWorkspace workspace;
+  bhv::Geodesic geodesic;  // the latest step's, its storage reused
+  bhv::SplitLayout meanLayout;
+  std::vector<int> owner;
 
   // Starts a pass at the first tree of a fresh order.
   void restart() {
@@ -70,33 +79,41 @@ struct Walk {
   }
 
   // The tree to visit next; each cycle after the first reshuffles.
-  bhv::Tree const& nextTree() {
+  int nextTree() {
     const int idx = k % static_cast<int>(trees.size());
     if (idx == 0) shuffle(order);
-    return trees[order[idx]];
+    return order[idx];
   }
 
-  // Moves 1/k of the way towards `target`; returns the geodesic's length.
-  double stepTowards(bhv::Tree const& target) {
-    poll.add(stepUnits(mean, target));
-    const bhv::Geodesic g = bhv::buildGeodesic(mean, target);
+  // Moves 1/k of the way towards tree x; returns the geodesic's length.
+  double stepTowards(int x) {
+    poll.add(stepUnits(mean, trees[x]));
+    bhv::layOutSplits(mean, meanLayout, owner);
+    bhv::buildGeodesic(mean, meanLayout, trees[x], layouts[x], workspace, geodesic);
     ++k;
-    mean = bhv::treeAt(g, 1.0 / k, nTip, nWords);
-    return bhv::geodesicLength(g);
+    bhv::treeAt(geodesic, 1.0 / k, nTip, nWords, mean);
+    return bhv::geodesicLength(geodesic);
   }
 };
 
 // The step threshold: tol times the root mean square distance of the trees
-// to the burn-in estimate, or tol itself when that is not positive.
+// to the burn-in estimate, or tol itself when that is not positive. The
+// squares are summed scaled by a power of two, which changes no bit of an
+// ordinary sum and keeps distances near 1e300 from overflowing.
 double stepThreshold(Walk& walk, double tol) {
-  double sum = 0;
-  for (bhv::Tree const& tree : walk.trees) {
-    walk.poll.add(stepUnits(walk.mean, tree));
-    const double d = bhv::geodesicDistance(walk.mean, tree);
-    sum += d * d;
+  bhv::layOutSplits(walk.mean, walk.meanLayout, walk.owner);
+  std::vector<double> d(walk.trees.size());
+  for (std::size_t i = 0; i < d.size(); ++i) {
+    walk.poll.add(stepUnits(walk.mean, walk.trees[i]));
+    d[i] = bhv::geodesicDistance(walk.mean, walk.meanLayout, walk.trees[i],
+                                 walk.layouts[i], walk.workspace);
   }
-  const double s2 = (1.0 / walk.trees.size()) * sum;
-  const double epsilon = std::sqrt(s2) * tol;
+  const int m = static_cast<int>(d.size());
+  const bhv::LengthScale scale = bhv::scaleFor(bhv::largestOf(m, [&](int i) { return d[i]; }));
+  double sum = 0;
+  for (double di : d) sum += (di * scale.down) * (di * scale.down);
+  const double s2 = (1.0 / m) * sum;  // scaled by 2^(-2 exponent)
+  const double epsilon = bhv::scaledRoot(s2, scale) * tol;
   return (s2 < 0 || !(epsilon > 0)) ? tol : epsilon;
 }
 
@@ -113,7 +130,13 @@ Rcpp::List cpp_bhv_mean(Rcpp::List memberships, Rcpp::List lengths,
 
   Rcpp::RNGScope rngScope;
   const int m = static_cast<int>(trees.size());
-  Walk walk{trees, nTip, bhv::wordsFor(nTip), std::vector<int>(m), trees[0], 1, {}};
+  std::vector<bhv::SplitLayout> layouts(m);
+  {
+    std::vector<int> owner;
+    for (int i = 0; i < m; ++i) bhv::layOutSplits(trees[i], layouts[i], owner);
+  }
+  Walk walk{trees, layouts, nTip, bhv::wordsFor(nTip), std::vector<int>(m), trees[0], 1, {},
+            {}, {}, {}, {}};
   for (int i = 0; i < m; ++i) walk.order[i] = i;
 
   walk.restart();
@@ -124,7 +147,7 @@ Rcpp::List cpp_bhv_mean(Rcpp::List memberships, Rcpp::List lengths,
   int quiet = 0;
   bool converged = false;
   while (maxIter > 1) {
-    bhv::Tree const& target = walk.nextTree();
+    const int target = walk.nextTree();
     const double stepLength = walk.stepTowards(target) / walk.k;
     ++quiet;
     if (epsilon < stepLength || std::isnan(stepLength)) quiet = 0;

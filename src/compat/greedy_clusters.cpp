@@ -98,7 +98,7 @@ void readEdgeTree(rooted::EdgeList const& edge, EdgeTree& tree) {
 }
 
 // A cluster's key adds up its tips' random keys (tree/cluster_key.h).
-using rooted::adviseHugePages;
+using platform::adviseHugePages;
 using rooted::ClusterIndex;
 using rooted::ClusterKey;
 using rooted::tipKeys;

@@ -85,7 +85,7 @@ void forEachStretch(ClusterSet const& set, int i, Visit&& visit) {
   }
 }
 
-using rooted::fetch;
+using platform::prefetch;
 
 // Every inner node other than the root of the checked trees gives one
 // cluster occurrence, so a cluster counts at most once per tree.

@@ -159,28 +159,28 @@ struct Scan {
       if (i + mid < order.size()) {
         const int c = order[i + mid];
         char const* words = static_cast<char const*>(set.storage(c));
-        greedy::fetch(words);
-        if (set.nWords > 8) greedy::fetch(words + 64);
-        greedy::fetch(&set.size[c]);
+        greedy::prefetch(words);
+        if (set.nWords > 8) greedy::prefetch(words + 64);
+        greedy::prefetch(&set.size[c]);
       }
       return;
     }
     if (i + far < order.size()) {
       const int c = order[i + far];
-      greedy::fetch(&set.pieceStart[c]);
-      greedy::fetch(&set.runStart[c]);
-      greedy::fetch(&set.size[c]);
+      greedy::prefetch(&set.pieceStart[c]);
+      greedy::prefetch(&set.runStart[c]);
+      greedy::prefetch(&set.size[c]);
     }
     if (i + mid < order.size()) {
       const int c = order[i + mid];
-      greedy::fetch(&set.pieces[set.pieceStart[c]]);
-      greedy::fetch(set.storage(c));
+      greedy::prefetch(&set.pieces[set.pieceStart[c]]);
+      greedy::prefetch(set.storage(c));
     }
     if (i + near < order.size()) {
       const int c = order[i + near];
       const std::size_t k = set.pieceStart[c];
       for (std::size_t j = k; j < std::min(k + 2, set.pieceStart[c + 1]); ++j)
-        if (set.pieces[j] > 0) greedy::fetch(&image[set.pieces[j] - 1]);
+        if (set.pieces[j] > 0) greedy::prefetch(&image[set.pieces[j] - 1]);
     }
   }
 
@@ -267,8 +267,40 @@ rooted::Tree toRootedTree(Consensus const& cons, int nTip) {
 
 }  // namespace
 
-std::string greedyConsensusCpp(Rcpp::List trees, int nTip) {
-  auto edges = rooted::readEdgeMatrices(trees, nTip, "greedyConsensusCpp");
+namespace {
+
+// The clusters the scan kept, by their tip-key sums (added up the
+// consensus from its tips), each with its frequency.
+std::vector<rooted::CountedCluster> keptClusters(Consensus const& cons, int nTip,
+                                                 std::vector<int> const& image,
+                                                 ClusterSet const& set) {
+  std::vector<rooted::ClusterKey> key(cons.size());
+  const std::vector<rooted::ClusterKey> tipKey = rooted::tipKeys(nTip);
+  std::vector<int> order{0}, stack{0};
+  order.clear();
+  while (!stack.empty()) {
+    const int v = stack.back();
+    stack.pop_back();
+    order.push_back(v);
+    for (int c = cons.first[v]; c >= 0; c = cons.next[c]) stack.push_back(c);
+  }
+  for (int t = 1; t <= nTip; ++t) key[t] = tipKey[t - 1];
+  for (auto v = order.rbegin(); v != order.rend(); ++v)
+    if (cons.parent[*v] >= 0) key[cons.parent[*v]] += key[*v];
+  std::vector<rooted::CountedCluster> kept;
+  for (int c = 0; c < set.count(); ++c)
+    if (image[c] >= 0) kept.push_back({key[image[c]], set.size[c], set.frequency[c]});
+  return kept;
+}
+
+}  // namespace
+
+std::string compat::greedyConsensus(std::vector<rooted::EdgeList> const& edges, int nTip) {
+  return greedyCountedConsensus(edges, nTip).newick;
+}
+
+compat::CountedConsensus compat::greedyCountedConsensus(
+    std::vector<rooted::EdgeList> const& edges, int nTip) {
   const int nTrees = static_cast<int>(edges.size());
   ClusterSet set = greedy::collectClusters(edges, nTip);
   const std::vector<int> order = trialOrder(set, nTrees);
@@ -283,5 +315,11 @@ std::string greedyConsensusCpp(Rcpp::List trees, int nTip) {
     scan.fetchAhead(order, i);
     if (scan.tryCluster(order[i])) ++accepted;
   }
-  return toRootedTree(scan.cons, nTip).newick();
+  return {toRootedTree(scan.cons, nTip).newick(), true,
+          keptClusters(scan.cons, nTip, scan.image, set)};
+}
+
+std::string greedyConsensusCpp(Rcpp::List trees, int nTip) {
+  return compat::greedyConsensus(
+      rooted::readEdgeMatrices(trees, nTip, "greedyConsensusCpp"), nTip);
 }

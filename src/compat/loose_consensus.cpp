@@ -40,9 +40,8 @@ void dropContradicted(rooted::Tree& cons, rooted::Tree& tree,
 
 }  // namespace
 
-std::string looseConsensusCpp(Rcpp::List trees, int nTip) {
-  auto edges = rooted::readEdgeMatrices(trees, nTip, "looseConsensusCpp");
-  if (edges.empty()) return rooted::starTree(nTip).newick();
+std::string compat::looseConsensus(std::vector<rooted::EdgeList> const& edges, int nTip) {
+  if (edges.empty()) return rooted::starNewick(nTip);
 
   compat::ClusterComparison cmp;
   rooted::Tree cons(nTip, 0);
@@ -76,4 +75,9 @@ std::string looseConsensusCpp(Rcpp::List trees, int nTip) {
   compat::contractTree(cons, retain, tree);
   tree.precompute();
   return tree.newick();
+}
+
+std::string looseConsensusCpp(Rcpp::List trees, int nTip) {
+  return compat::looseConsensus(
+      rooted::readEdgeMatrices(trees, nTip, "looseConsensusCpp"), nTip);
 }

@@ -64,9 +64,9 @@ void keepPositiveMarks(rooted::Tree& cons, rooted::Tree& spare,
 
 }  // namespace
 
-std::string majorityPlusConsensusCpp(Rcpp::List trees, int nTip) {
-  auto edges = rooted::readEdgeMatrices(trees, nTip, "majorityPlusConsensusCpp");
-  if (edges.empty()) return rooted::starTree(nTip).newick();
+std::string compat::majorityPlusConsensus(std::vector<rooted::EdgeList> const& edges,
+                                          int nTip) {
+  if (edges.empty()) return rooted::starNewick(nTip);
 
   compat::ClusterComparison cmp, markCmp;
   rooted::Tree cons(nTip, 0);
@@ -93,4 +93,9 @@ std::string majorityPlusConsensusCpp(Rcpp::List trees, int nTip) {
   }
   keepPositiveMarks(cons, tree, retain);
   return cons.newick();
+}
+
+std::string majorityPlusConsensusCpp(Rcpp::List trees, int nTip) {
+  return compat::majorityPlusConsensus(
+      rooted::readEdgeMatrices(trees, nTip, "majorityPlusConsensusCpp"), nTip);
 }

@@ -13,6 +13,7 @@
 #include "frequency/linked_tree.h"
 #include "entry/interrupt_poll.h"
 #include "tree/edge_input.h"
+#include "tree/rooted_tree.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -303,15 +304,6 @@ std::string writeNewick(LinkedTree const& tree) {
   return out;
 }
 
-std::string starNewick(int nTip) {
-  std::string out = "(";
-  for (int t = 1; t <= nTip; ++t) {
-    if (t > 1) out += ',';
-    out += std::to_string(t);
-  }
-  return out + ")";
-}
-
 void clearMarks(std::vector<unsigned char>& marks, int size) {
   if (static_cast<int>(marks.size()) < size) marks.resize(size);
   std::fill(marks.begin(), marks.begin() + size, 0);
@@ -319,14 +311,12 @@ void clearMarks(std::vector<unsigned char>& marks, int size) {
 
 }  // namespace
 
-std::string frequencyConsensusCpp(Rcpp::List trees, int nTip) {
-  std::vector<rooted::EdgeList> edges =
-      rooted::readEdgeMatrices(trees, nTip, "frequencyConsensusCpp");
+std::string frequency::frequencyDifferenceConsensus(
+    std::vector<rooted::EdgeList> const& edges, int nTip) {
   // One tip, or no trees: only the trivial clusters.
-  if (edges.empty() || nTip == 1) return starNewick(nTip);
+  if (edges.empty() || nTip == 1) return rooted::starNewick(nTip);
   const int k = static_cast<int>(edges.size());
   InputTrees inputs = readInputTrees(edges, nTip);
-  std::vector<rooted::EdgeList>().swap(edges);
 
   entry::InterruptPoll poll;
   RenumberBuffers buffers;
@@ -382,4 +372,9 @@ std::string frequencyConsensusCpp(Rcpp::List trees, int nTip) {
   }
   if (contractMarked(result, resultMarks)) renumber(result, buffers);
   return writeNewick(result);
+}
+
+std::string frequencyConsensusCpp(Rcpp::List trees, int nTip) {
+  return frequency::frequencyDifferenceConsensus(
+      rooted::readEdgeMatrices(trees, nTip, "frequencyConsensusCpp"), nTip);
 }

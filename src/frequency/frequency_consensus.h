@@ -5,6 +5,17 @@
 #include <Rcpp.h>
 
 #include <string>
+#include <vector>
+
+#include "tree/edge_input.h"
+
+namespace frequency {
+
+// The same on checked trees on the tips 1..nTip.
+std::string frequencyDifferenceConsensus(std::vector<rooted::EdgeList> const& trees,
+                                         int nTip);
+
+}  // namespace frequency
 
 // Newick text of the tree of exactly the input clusters C with freq(C) >
 // freq(D) for every input cluster D incompatible with C.

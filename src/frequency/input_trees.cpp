@@ -188,7 +188,7 @@ std::vector<InputNode> readTree(rooted::EdgeList const& edges, int nTip, Reader&
 
 }  // namespace
 
-InputTrees readInputTrees(std::vector<rooted::EdgeList>& edges, int nTip) {
+InputTrees readInputTrees(std::vector<rooted::EdgeList> const& edges, int nTip) {
   InputTrees inputs;
   inputs.nTip = nTip;
   Reader reader;
@@ -196,10 +196,8 @@ InputTrees readInputTrees(std::vector<rooted::EdgeList>& edges, int nTip) {
   reader.table.count.assign(nTip, 0);  // ids 0..nTip-1 are the tips
   entry::InterruptPoll poll;
   inputs.trees.reserve(edges.size());
-  for (rooted::EdgeList& edge : edges) {
+  for (rooted::EdgeList const& edge : edges) {
     inputs.trees.push_back(readTree(edge, nTip, reader));
-    std::vector<int>().swap(edge.parent);
-    std::vector<int>().swap(edge.child);
     poll.add(static_cast<std::int64_t>(inputs.trees.back().size()) * 4);
   }
   inputs.frequency.swap(reader.table.count);

@@ -27,9 +27,8 @@ struct InputTrees {
   int nTip = 0;
 };
 
-// Reads every checked edge list (freeing its rows), names the clusters and
-// counts them.
-InputTrees readInputTrees(std::vector<rooted::EdgeList>& edges, int nTip);
+// Reads every checked edge list, names the clusters and counts them.
+InputTrees readInputTrees(std::vector<rooted::EdgeList> const& edges, int nTip);
 
 // The tree as a renumbered linked tree with frequencies, reusing the
 // storage of `out`.

@@ -123,10 +123,6 @@ void linkPreorder(LinkedTree& tree, int n, std::int64_t nLeaves, ParentOf parent
     if (tree.nodes[v].label >= 0) tree.byLabel[tree.nodes[v].label] = v;
 }
 
-// Deep copy of a renumbered tree into `copy`, reusing its storage; every
-// field but savedFreq, side and partial is kept, refId is the id.
-void copyTree(LinkedTree const& source, LinkedTree& copy);
-
 // Tips in depth-first order: order[p] is the label at position p, and every
 // node's tips are the positions span[2v] .. span[2v + 1].
 struct LeafOrder {

@@ -1,7 +1,5 @@
 #include "local/local_consensus.h"
 
-#include <unistd.h>
-
 #include <climits>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +8,7 @@
 
 #include "entry/interrupt_poll.h"
 #include "local/unanimous_triplets.h"
+#include "platform/platform.h"
 #include "tree/edge_input.h"
 
 namespace {
@@ -28,13 +27,6 @@ int tipCount(TipMask s) {
   return static_cast<int>((s * 0x01010101u) >> 24);
 }
 int lowestBit(TipMask s) { return __builtin_ctz(s); }
-
-std::uint64_t physicalMemory() {
-  long pages = sysconf(_SC_PHYS_PAGES);
-  long pageSize = sysconf(_SC_PAGESIZE);
-  if (pages <= 0 || pageSize <= 0) return 0;
-  return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
-}
 
 // The pieces a node over the tip set S must keep together: tips x and y are
 // joined when some z of S makes xy|z unanimous, and each connected part
@@ -322,7 +314,7 @@ std::string writeSubset(Programme& p, TipMask s) {
 // bounded by nTip^2 entries or lives on the stack.
 void checkTableMemory(int nTip) {
   const std::uint64_t bytes = (std::uint64_t{1} << nTip) * sizeof(int);
-  const std::uint64_t physical = physicalMemory();
+  const double physical = platform::physicalMemory();
   if (physical > 0 && bytes > physical)
     Rcpp::stop("%s: the cost table of %d tips needs %.0f bytes, more than "
                "the %.0f bytes of physical memory",
@@ -335,8 +327,14 @@ void checkTableMemory(int nTip) {
 std::string localConsensus(Rcpp::List trees, int nTip, bool minNodes) {
   if (nTip > maxTips)
     Rcpp::stop("localConsensus: n > 20 not supported (exact-exponential)");
-  std::vector<rooted::EdgeList> edges =
-      rooted::readEdgeMatrices(trees, nTip, routine);
+  return local::localConsensus(rooted::readEdgeMatrices(trees, nTip, routine), nTip,
+                               minNodes);
+}
+
+std::string local::localConsensus(std::vector<rooted::EdgeList> const& edges, int nTip,
+                                  bool minNodes) {
+  if (nTip > maxTips)
+    Rcpp::stop("localConsensus: n > 20 not supported (exact-exponential)");
   for (std::size_t i = 0; i < edges.size(); ++i)
     if (!rooted::inPreorder(edges[i]))
       Rcpp::stop("%s: tree %d: the rows are not in preorder (every edge must "
@@ -353,7 +351,6 @@ std::string localConsensus(Rcpp::List trees, int nTip, bool minNodes) {
     for (int y = x + 1; y < nTip; ++y)
       if (p.unanimous[static_cast<std::size_t>(x) * nTip + y])
         p.partners[x] |= TipMask{1} << y;
-  edges.clear();
   const std::size_t entries = std::size_t{1} << nTip;
   p.cost.assign(entries, 0);
   if (nTip >= 2 && !fillCosts(p)) return std::string();

@@ -6,6 +6,17 @@
 #include <Rcpp.h>
 
 #include <string>
+#include <vector>
+
+#include "tree/edge_input.h"
+
+namespace local {
+
+// The same on checked trees on the tips 1..nTip, rows in preorder.
+std::string localConsensus(std::vector<rooted::EdgeList> const& edges, int nTip,
+                           bool minNodes);
+
+}  // namespace local
 
 // Tip numbers in parentheses, without ";"; empty when the unanimous triplets
 // cannot all be displayed. minNodes chooses the cost: internal nodes (true)

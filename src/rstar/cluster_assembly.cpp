@@ -146,15 +146,6 @@ std::vector<SupportEdge> spanning_edges(PairSupport const& support,
   return edges;
 }
 
-std::string starNewick(int n) {
-  std::string out = "(";
-  for (int t = 1; t <= n; ++t) {
-    if (t > 1) out += ',';
-    out += std::to_string(t);
-  }
-  return out + ")";
-}
-
 std::string assembleRStar(LcaDepths const& lca,
                           PairSupport const& support, WorkPoll& poll) {
   const int n = lca.n;

@@ -28,9 +28,6 @@ std::string assembleRStar(LcaDepths const& lca,
                           PairSupport const& support,
                           WorkPoll& poll);
 
-// "(1,2,...,n)"; "(1)" for one tip, "()" for none.
-std::string starNewick(int n);
-
 }  // namespace rstar
 
 #endif

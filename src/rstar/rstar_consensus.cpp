@@ -3,6 +3,7 @@
 #include "rstar/cluster_assembly.h"
 #include "rstar/triplet_support.h"
 #include "tree/edge_input.h"
+#include "tree/rooted_tree.h"
 
 #include <algorithm>
 #include <vector>
@@ -19,21 +20,32 @@ constexpr int kSelfCheckMaxTips = 50;
 
 }  // namespace
 
-std::string rStarConsensus(Rcpp::List trees, int nTip) {
-  const int n = nTip;
-  if (n < 3) return rstar::starNewick(std::max(n, 0));
-  const double bytes = 4.0 * static_cast<double>(trees.size()) * n * n;
+namespace {
+
+// Stops before the depth table is allocated when it would not fit.
+void checkDepthTable(std::size_t nTrees, int n) {
+  const double bytes = 4.0 * static_cast<double>(nTrees) * n * n;
   if (bytes > kMaxDepthTableBytes)
     Rcpp::stop("rStarConsensus: the k per-tree LCA-depth matrices would need "
                "~%.1f GB (k = %d, n = %d). Reduce the number of trees or "
                "leaves.",
-               bytes / 1e9, static_cast<int>(trees.size()), n);
+               bytes / 1e9, static_cast<int>(nTrees), n);
+}
 
-  std::vector<rooted::EdgeList> edges =
-      rooted::readEdgeMatrices(trees, n, "rStarConsensus");
+}  // namespace
+
+std::string rStarConsensus(Rcpp::List trees, int nTip) {
+  if (nTip < 3) return rooted::starNewick(std::max(nTip, 0));
+  checkDepthTable(trees.size(), nTip);
+  return rstar::rStarConsensus(rooted::readEdgeMatrices(trees, nTip, "rStarConsensus"),
+                               nTip);
+}
+
+std::string rstar::rStarConsensus(std::vector<rooted::EdgeList> const& edges, int n) {
+  checkDepthTable(edges.size(), n);
   const int k = static_cast<int>(edges.size());
   // No votes: every support is 0 and no cluster can pass.
-  if (k == 0) return rstar::starNewick(n);
+  if (k == 0) return rooted::starNewick(n);
 
   rstar::WorkPoll poll;
   rstar::LcaDepths lca;

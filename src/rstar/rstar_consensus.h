@@ -7,6 +7,16 @@
 #include <Rcpp.h>
 
 #include <string>
+#include <vector>
+
+#include "tree/edge_input.h"
+
+namespace rstar {
+
+// The same on checked trees on the tips 1..nTip (nTip >= 3).
+std::string rStarConsensus(std::vector<rooted::EdgeList> const& trees, int nTip);
+
+}  // namespace rstar
 
 // Newick text of the R* consensus of the edge matrices in `trees`, children
 // of every node in order of their smallest tip.

@@ -8,37 +8,14 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <new>
-#include <utility>
 #include <vector>
+
+#include "platform/platform.h"
 
 namespace rstar {
 
 // Work is counted in triplet votes and table cells, each a cheap step.
 using WorkPoll = entry::InterruptPoll;
-
-// Leaves ints uninitialised on resize: every cell of the depth table is
-// written before it is read, and zeroing gigabytes first would be a long
-// stretch without a poll.
-template <typename T>
-struct UninitialisedAllocator : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = UninitialisedAllocator<U>;
-  };
-  UninitialisedAllocator() = default;
-  template <typename U>
-  UninitialisedAllocator(UninitialisedAllocator<U> const&) {}
-  template <typename U>
-  void construct(U* p) noexcept {
-    ::new (static_cast<void*>(p)) U;
-  }
-  template <typename U, typename... Args>
-  void construct(U* p, Args&&... args) {
-    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
-  }
-};
 
 // `lca_depth`: depth (edges from the root) of the LCA of tips a and b in
 // tree t, tips 0..n-1, trees 0..k-1. The k depths of one pair are
@@ -51,7 +28,7 @@ struct UninitialisedAllocator : std::allocator<T> {
 struct LcaDepths {
   int n = 0;
   int k = 0;
-  std::vector<std::int32_t, UninitialisedAllocator<std::int32_t>> depth;
+  std::vector<std::int32_t, platform::UninitialisedAllocator<std::int32_t>> depth;
 
   std::int32_t const* pair(int a, int b) const {
     return depth.data() +
@@ -108,7 +85,7 @@ void checkLcaDepths(std::vector<rooted::EdgeList> const& trees,
 //   row x starts at x * (2n - x - 1) / 2
 struct PairSupport {
   int n = 0;
-  std::vector<std::int32_t, UninitialisedAllocator<std::int32_t>> cells;
+  std::vector<std::int32_t, platform::UninitialisedAllocator<std::int32_t>> cells;
 
   std::size_t index(int x, int y) const {  // x < y
     const std::size_t row = static_cast<std::size_t>(x);

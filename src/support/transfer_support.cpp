@@ -142,37 +142,3 @@ TransferTotals transferIndexTotals(rooted::EdgeList const& reference,
 }
 
 }  // namespace support
-
-Rcpp::NumericVector transferSupportCpp(Rcpp::IntegerMatrix reference,
-                                       Rcpp::List trees, int nTip, int nThreads,
-                                       Rcpp::RObject progress) {
-  char const* routine = "transferSupportCpp";
-  if (!progress.isNULL() && !Rf_isFunction(progress))
-    Rcpp::stop("%s: progress must be NULL or a function", routine);
-  const rooted::EdgeList ref =
-      rooted::readEdgeMatrices(Rcpp::List::create(reference), nTip,
-                               "transferSupportCpp: reference")
-          .front();
-  const std::vector<rooted::EdgeList> input =
-      rooted::readEdgeMatrices(trees, nTip, routine);
-  if (input.empty()) Rcpp::stop("%s: no bootstrap trees", routine);
-  support::ProgressReport report;
-  if (!progress.isNULL()) {
-    Rcpp::Function callback(progress);
-    report = [callback](double done, double total, double secs) {
-      callback(done, total, secs);
-    };
-  }
-  const support::TransferTotals totals =
-      support::transferIndexTotals(ref, input, nThreads, report, routine);
-
-  const int nInner = std::max(ref.nNode - nTip, 0);
-  Rcpp::NumericVector support(nInner, NA_REAL);
-  const double m = static_cast<double>(totals.trees);
-  for (int k = 0; k < nInner; ++k) {
-    const int p = totals.lightSide[nTip + 1 + k];
-    if (p < 2) continue;
-    support[k] = 1.0 - static_cast<double>(totals.indexSum[nTip + 1 + k]) / (m * (p - 1));
-  }
-  return support;
-}

@@ -37,12 +37,4 @@ TransferTotals transferIndexTotals(rooted::EdgeList const& reference,
 
 }  // namespace support
 
-// For each inner node nTip + k of the reference edge matrix, element k:
-// 1 - the mean over the trees of its split's transfer index / (p - 1), NA
-// where the light side p is below 2 and at the root. `progress` is NULL or
-// an R function(done, total, seconds).
-Rcpp::NumericVector transferSupportCpp(Rcpp::IntegerMatrix reference,
-                                       Rcpp::List trees, int nTip, int nThreads,
-                                       Rcpp::RObject progress);
-
 #endif

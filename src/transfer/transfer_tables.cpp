@@ -2,26 +2,17 @@
 
 #include "transfer/bit_count.h"
 #include "transfer/parallel_blocks.h"
+#include "platform/platform.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
 #include <limits>
 #include <string>
 
 #ifdef _OPENMP
 #include <omp.h>
-#endif
-#if __has_include(<unistd.h>)
-#include <unistd.h>
-#endif
-#if __has_include(<sys/mman.h>)
-#include <sys/mman.h>
-#endif
-#if __has_include(<sys/resource.h>)
-#include <sys/resource.h>
 #endif
 
 namespace transfer {
@@ -53,99 +44,10 @@ constexpr double kTableShareOfAvailableMemory = 0.25;
 // NaN: no budget set by a test.
 double table_budget_override = std::numeric_limits<double>::quiet_NaN();
 
-// Bytes of physical memory, or 0 where the system does not say.
-double physical_memory() {
-#if defined(_SC_PHYS_PAGES) && defined(_SC_PAGESIZE)
-  long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
-  if (pages > 0 && page > 0)
-    return static_cast<double>(pages) * static_cast<double>(page);
-#endif
-  return 0;
-}
-
-// A number at the start of a file, or -1 (no file, or a word such as
-// "max").
-double number_in_file(char const* path) {
-  std::ifstream file(path);
-  double x;
-  return file >> x ? x : -1;
-}
-
-// A number field of /proc/self/status or /proc/meminfo ("Name: 123 kB"),
-// in bytes, or -1.
-double kib_field(char const* path, std::string const& name) {
-  std::ifstream file(path);
-  std::string field;
-  double kib;
-  while (file >> field >> kib) {
-    if (field == name) return kib * 1024.0;
-    file.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
-  }
-  return -1;
-}
-
-// Room left under a memory limit of the process's control group (version
-// 2, then version 1), infinite without one.
-double control_group_room() {
-  const char* files[2][2] = {
-      {"/sys/fs/cgroup/memory.max", "/sys/fs/cgroup/memory.current"},
-      {"/sys/fs/cgroup/memory/memory.limit_in_bytes",
-       "/sys/fs/cgroup/memory/memory.usage_in_bytes"}};
-  for (auto const& f : files) {
-    const double limit = number_in_file(f[0]), usage = number_in_file(f[1]);
-    // version 1 writes "no limit" as a number near 2^63
-    if (limit > 0 && limit < 1e18 && usage >= 0)
-      return std::max(0.0, limit - usage);
-  }
-  return std::numeric_limits<double>::infinity();
-}
-
-// Room left under the address-space limit (ulimit -v), infinite without one.
-double address_space_room() {
-#if defined(RLIMIT_AS)
-  struct rlimit limit;
-  if (getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
-    const double used = kib_field("/proc/self/status", "VmSize:");
-    return std::max(0.0, static_cast<double>(limit.rlim_cur) - std::max(used, 0.0));
-  }
-#endif
-  return std::numeric_limits<double>::infinity();
-}
-
-// Bytes the call could take now without swapping or hitting a limit: the
-// kernel's MemAvailable (physical memory where it does not say), less
-// under a control group's or the address space's limit; infinite where
-// nothing is known.
-double available_memory() {
-  double available = kib_field("/proc/meminfo", "MemAvailable:");
-  if (available < 0) available = physical_memory();
-  if (available <= 0) available = std::numeric_limits<double>::infinity();
-  return std::min({available, control_group_room(), address_space_room()});
-}
-
 double table_budget() {
   if (!std::isnan(table_budget_override)) return table_budget_override;
   // unknown memory leaves the budget infinite: the tables are held
-  return kTableShareOfAvailableMemory * available_memory();
-}
-
-// Asks for transparent huge pages over a table not yet touched, so that
-// the threads filling it fault once per huge page instead of once per 4 KB
-// page: faulting pages in is a large part of filling a table.
-void advise_huge_pages(void* data, std::size_t bytes) {
-#if defined(MADV_HUGEPAGE) && defined(_SC_PAGESIZE)
-  const long page = sysconf(_SC_PAGESIZE);
-  if (page <= 0) return;
-  const std::uintptr_t p = static_cast<std::uintptr_t>(page);
-  const std::uintptr_t begin =
-      (reinterpret_cast<std::uintptr_t>(data) + p - 1) / p * p;
-  const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) / p * p;
-  // advice only: where it is refused the table fills as before
-  if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
-#else
-  (void)data;
-  (void)bytes;
-#endif
+  return kTableShareOfAvailableMemory * platform::availableMemory();
 }
 
 template <bool Hardware>
@@ -348,7 +250,8 @@ SquareTable<Cell> symmetric_table(std::int32_t n, std::int32_t chunk,
                                   int n_threads, FillChunk fill_chunk) {
   SquareTable<Cell> table(static_cast<std::size_t>(n) * n);
   Cell* cells = table.data();
-  advise_huge_pages(cells, table.size() * sizeof(Cell));
+  // the threads filling it then fault once per huge page
+  platform::adviseHugePages(cells, table.size() * sizeof(Cell));
   [[maybe_unused]] const int threads = region_threads(n_threads);
   in_row_blocks(
       n, chunk,

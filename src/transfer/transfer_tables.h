@@ -9,37 +9,15 @@
 #include "transfer/split_pool.h"
 
 #include <cstdint>
-#include <memory>
-#include <new>
-#include <utility>
 #include <vector>
+
+#include "platform/platform.h"
 
 namespace transfer {
 
-// Allocates without initialising cells, so that the worker threads that
-// fill an N x N table are the first to touch its pages; the calling thread
-// would otherwise spend as long zeroing it as the threads take to fill it.
+// N x N tables, filled by the worker threads that first touch their pages.
 template <typename T>
-struct UninitialisedAllocator : std::allocator<T> {
-  template <typename U>
-  struct rebind {
-    using other = UninitialisedAllocator<U>;
-  };
-  UninitialisedAllocator() = default;
-  template <typename U>
-  UninitialisedAllocator(UninitialisedAllocator<U> const&) noexcept {}
-  template <typename U>
-  void construct(U* cell) noexcept {
-    ::new (static_cast<void*>(cell)) U;
-  }
-  template <typename U, typename... Args>
-  void construct(U* cell, Args&&... args) {
-    ::new (static_cast<void*>(cell)) U(std::forward<Args>(args)...);
-  }
-};
-
-template <typename T>
-using SquareTable = std::vector<T, UninitialisedAllocator<T>>;
+using SquareTable = std::vector<T, platform::UninitialisedAllocator<T>>;
 
 struct TransferTables {
   SplitPool pool;

@@ -3,44 +3,15 @@
 #ifndef PALVETRA_TREE_CLUSTER_INDEX_H
 #define PALVETRA_TREE_CLUSTER_INDEX_H
 
+#include "platform/platform.h"
 #include "tree/cluster_key.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 namespace rooted {
-
-// Asks for the cache line at p ahead of its use.
-inline void fetch(void const* p) {
-#if defined(__GNUC__) && defined(__x86_64__)
-  // The builtin was seen dropped by the compiler in inlined loops.
-  asm volatile("prefetcht0 %0" : : "m"(*static_cast<char const*>(p)));
-#else
-  __builtin_prefetch(p);
-#endif
-}
-
-// Tables read at random, once reserved and before they are written: asks
-// for huge pages, which spare most address-translation misses over tens of
-// megabytes. Only whole aligned 2 MB stretches inside the block qualify.
-template <class T>
-void adviseHugePages(std::vector<T> const& v) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t huge = std::uintptr_t{1} << 21;
-  const auto begin = reinterpret_cast<std::uintptr_t>(v.data());
-  const std::uintptr_t end = begin + v.capacity() * sizeof(T);
-  const std::uintptr_t from = (begin + huge - 1) & ~(huge - 1);
-  const std::uintptr_t to = end & ~(huge - 1);
-  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#else
-  (void)v;
-#endif
-}
 
 // Open-addressing index of the distinct clusters by key and size; ids are
 // 0, 1, ... in the order of insertion, and the caller keeps each id's size.
@@ -69,7 +40,7 @@ struct ClusterIndex {
   void resize(std::size_t size) {
     std::vector<Slot> fresh;
     fresh.reserve(size);
-    adviseHugePages(fresh);
+    platform::adviseHugePages(fresh);
     fresh.assign(size, Slot{0, -1});
     slot.swap(fresh);
     mask = size - 1;
@@ -88,7 +59,7 @@ struct ClusterIndex {
       if (s.id >= 0) slot[probeFree(s.check)] = s;
   }
 
-  void prefetch(std::uint64_t a) const { fetch(&slot[checkOf(a) & mask]); }
+  void prefetch(std::uint64_t a) const { platform::prefetch(&slot[checkOf(a) & mask]); }
 
   std::size_t probeFree(std::uint32_t check) const {
     std::size_t i = check & mask;

@@ -4,33 +4,30 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace rooted {
 
 namespace {
 
-[[noreturn]] void reject(char const* routine, int treeNumber,
-                         std::string const& problem) {
-  Rcpp::stop("%s: tree %d: %s", routine, treeNumber, problem);
+[[noreturn]] void reject(EdgeCheck const& how, std::string const& problem) {
+  Rcpp::stop("%s: tree %d: %s", how.routine, how.treeNumber, problem);
 }
 
 std::string rowText(int row) { return "row " + std::to_string(row + 1); }
 
 // Largest node number, after making sure every number is present and
 // positive.
-int largestNodeNumber(int const* cell, int m, char const* routine,
-                      int treeNumber) {
+int largestNodeNumber(int const* cell, int m, EdgeCheck const& how) {
   int largest = 0;
   for (int col = 0; col < 2; ++col) {
     for (int r = 0; r < m; ++r) {
       int node = cell[r + static_cast<std::size_t>(col) * m];
-      if (node == NA_INTEGER)
-        reject(routine, treeNumber, "missing node number in " + rowText(r));
+      if (node == NA_INTEGER) reject(how, "missing node number in " + rowText(r));
       if (node < 1)
-        reject(routine, treeNumber,
-               "node number " + std::to_string(node) + " in " + rowText(r) +
-                   " is not positive");
+        reject(how, "node number " + std::to_string(node) + " in " + rowText(r) +
+                        " is not positive");
       largest = std::max(largest, node);
     }
   }
@@ -47,30 +44,19 @@ EdgeList starTree(int nTip) {
   return star;
 }
 
-// Rows of each parent, back to back: node v's are row[first[v]..first[v+1]).
-struct ChildRows {
-  std::vector<int> first;
-  std::vector<int> row;
-  std::vector<int> cursor;
-};
+// An ape tree whose edge matrix has another number of tips (childless
+// nodes) than it has labels is refused as such, before its numbering is.
+void checkTipCount(int const* cell, int m, int nTip, EdgeCheck const& how,
+                   EdgeCheckScratch const& scratch) {
+  int tips = 0;
+  for (int r = 0; r < m; ++r) tips += scratch.degree[cell[r + m]] == 0;
+  if (tips != nTip)
+    reject(how, "its edge matrix has " + std::to_string(tips) + " tips but it has " +
+                    std::to_string(nTip) + " tip labels");
+}
 
-// The check's arrays, reused from one tree of a list to the next.
-struct CheckScratch {
-  std::vector<int> childRow;    // node -> the row entering it, or -1
-  std::vector<int> degree;      // node -> its number of children
-  std::vector<int> lastChild;   // node -> the child in its last row
-  ChildRows kids;
-  std::vector<unsigned char> reached;
-  std::vector<int> stack;
-};
-
-void childRows(int const* cell, int m, int nNode, ChildRows& out) {
-  out.first.assign(static_cast<std::size_t>(nNode) + 2, 0);
-  for (int r = 0; r < m; ++r) ++out.first[cell[r] + 1];
-  for (int v = 0; v <= nNode; ++v) out.first[v + 1] += out.first[v];
-  out.row.resize(m);
-  out.cursor.assign(out.first.begin(), out.first.end() - 1);
-  for (int r = 0; r < m; ++r) out.row[out.cursor[cell[r]]++] = r;
+[[noreturn]] void rejectTipParent(int const* cell, int r, EdgeCheck const& how) {
+  reject(how, "tip " + std::to_string(cell[r]) + " has children (" + rowText(r) + ")");
 }
 
 // Whether every row's parent is the root or entered by an earlier row.
@@ -87,12 +73,12 @@ bool rowsInPreorder(int const* cell, int m, int root, std::vector<int> const& ch
 // Rows out of preorder: a walk from the root must reach each row once
 // (every node has at most one parent), or the first stray tip or row is
 // named.
-void checkReachedFromRoot(int const* cell, int m, int nTip, int largest, int root,
-                          char const* routine, int treeNumber, CheckScratch& scratch) {
-  ChildRows& kids = scratch.kids;
-  childRows(cell, m, largest, kids);
+void checkReachedFromRoot(int const* cell, int m, int nTip, int nNode, int root,
+                          EdgeCheck const& how, EdgeCheckScratch& scratch) {
+  RowsByParent& kids = scratch.kids;
+  rowsByParent(cell, m, nNode, kids);
   std::vector<unsigned char>& reached = scratch.reached;
-  reached.assign(static_cast<std::size_t>(largest) + 1, 0);
+  reached.assign(static_cast<std::size_t>(nNode) + 1, 0);
   std::vector<int>& stack = scratch.stack;
   stack.assign(1, root);
   reached[root] = 1;
@@ -110,104 +96,38 @@ void checkReachedFromRoot(int const* cell, int m, int nTip, int largest, int roo
   if (reachedRows == m) return;
   for (int tip = 1; tip <= nTip; ++tip)
     if (!reached[tip])
-      reject(routine, treeNumber,
-             "tip " + std::to_string(tip) + " is not reached from the root " +
-                 std::to_string(root));
+      reject(how, "tip " + std::to_string(tip) + " is not reached from the root " +
+                      std::to_string(root));
   for (int r = 0; r < m; ++r)
     if (!reached[cell[r]])
-      reject(routine, treeNumber,
-             rowText(r) + " is not connected to the root " + std::to_string(root));
+      reject(how, rowText(r) + " is not connected to the root " + std::to_string(root));
 }
 
-EdgeList checkEdge(Rcpp::IntegerMatrix const& edge, int nTip, char const* routine,
-                   int treeNumber, CheckScratch& scratch, double const* length) {
-  const int m = edge.nrow();
-  if (m == 0) {
-    if (nTip > 5)
-      reject(routine, treeNumber,
-             "the edge matrix has no rows but nTip is " +
-                 std::to_string(nTip));
-    EdgeList star = starTree(nTip);
-    if (length) star.length.assign(nTip, 0.0);
-    return star;
+// The root: the parent in row 1, or for an ape tree the first parent that
+// no row enters (any other such parent is then a part the walk does not
+// reach).
+int findRoot(int const* cell, int m, EdgeCheck const& how,
+             std::vector<int> const& childRow) {
+  const int first = cell[0];
+  if (!how.anyRootRow) {
+    if (childRow[first] >= 0)
+      reject(how, "the root " + std::to_string(first) +
+                      " (parent in row 1) is also the child in " +
+                      rowText(childRow[first]));
+    return first;
   }
-  if (edge.ncol() < 2)
-    reject(routine, treeNumber,
-           "the edge matrix has " + std::to_string(edge.ncol()) +
-               " column(s), expected 2 (parent, child)");
-  int const* cell = edge.begin();
-  int largest = largestNodeNumber(cell, m, routine, treeNumber);
-  if (nTip > largest)
-    reject(routine, treeNumber,
-           "nTip is " + std::to_string(nTip) +
-               " but the largest node number is " + std::to_string(largest));
-  // Node arrays are sized by the largest number; bound it by the matrix
-  // size so that a stray huge number cannot exhaust memory.
-  if (static_cast<std::int64_t>(largest) > 2 * (static_cast<std::int64_t>(m) + 1))
-    reject(routine, treeNumber,
-           "node number " + std::to_string(largest) +
-               " is too large for a matrix of " + std::to_string(m) + " rows");
+  for (int r = 0; r < m; ++r)
+    if (childRow[cell[r]] < 0) return cell[r];
+  reject(how, "every node is the child of a row: the edges form a cycle");
+}
 
-  std::vector<int>& childRow = scratch.childRow;
-  std::vector<int>& degree = scratch.degree;
-  std::vector<int>& lastChild = scratch.lastChild;
-  childRow.assign(static_cast<std::size_t>(largest) + 1, -1);
-  degree.assign(static_cast<std::size_t>(largest) + 1, 0);
-  lastChild.resize(static_cast<std::size_t>(largest) + 1);
-  for (int r = 0; r < m; ++r) {
-    int parent = cell[r];
-    int child = cell[r + m];
-    if (parent <= nTip)
-      reject(routine, treeNumber,
-             "tip " + std::to_string(parent) + " has children (" +
-                 rowText(r) + ")");
-    if (childRow[child] >= 0)
-      reject(routine, treeNumber,
-             "node " + std::to_string(child) + " is the child of " +
-                 rowText(childRow[child]) + " and " + rowText(r));
-    childRow[child] = r;
-    ++degree[parent];
-    lastChild[parent] = child;
-  }
-  const int root = cell[0];
-  if (childRow[root] >= 0)
-    reject(routine, treeNumber,
-           "the root " + std::to_string(root) +
-               " (parent in row 1) is also the child in " +
-               rowText(childRow[root]));
-  for (int tip = 1; tip <= nTip; ++tip)
-    if (childRow[tip] < 0)
-      reject(routine, treeNumber,
-             "tip " + std::to_string(tip) + " is not the child of any row");
-  for (int r = 0; r < m; ++r) {
-    int child = cell[r + m];
-    if (child > nTip && degree[child] == 0)
-      reject(routine, treeNumber,
-             "node " + std::to_string(child) + " (" + rowText(r) +
-                 ") has no children, but only nodes 1.." +
-                 std::to_string(nTip) + " are tips");
-  }
-  const bool preorder = rowsInPreorder(cell, m, root, childRow);
-  if (!preorder)
-    checkReachedFromRoot(cell, m, nTip, largest, root, routine, treeNumber, scratch);
-
-  EdgeList tree;
-  tree.nTip = nTip;
-  tree.nNode = largest;
-  tree.preorder = preorder;
-  // A root with a single inner child is that child; a one-tip tree keeps
-  // a root above its tip.
-  tree.root = root;
-  while (degree[tree.root] == 1 && lastChild[tree.root] > nTip) tree.root = lastChild[tree.root];
-  if (std::find(degree.begin() + nTip + 1, degree.end(), 1) == degree.end()) {
-    tree.parent.assign(cell, cell + m);
-    tree.child.assign(cell + m, cell + 2 * static_cast<std::size_t>(m));
-    if (length) tree.length.assign(length, length + m);
-    return tree;
-  }
-  // Rows leaving a single-child node are folded into the row above it,
-  // whose child becomes the end of the chain. Preorder survives: a chain's
-  // top row comes before all its rows.
+// Rows leaving a single-child node are folded into the row above it, whose
+// child becomes the end of the chain and whose length the sum along it.
+// Preorder survives: a chain's top row comes before all its rows.
+void collapseSingles(int const* cell, int m, double const* length,
+                     EdgeCheckScratch const& scratch, EdgeList& tree) {
+  std::vector<int> const& degree = scratch.degree;
+  std::vector<int> const& lastChild = scratch.lastChild;
   tree.parent.reserve(m);
   tree.child.reserve(m);
   for (int r = 0; r < m; ++r) {
@@ -217,28 +137,140 @@ EdgeList checkEdge(Rcpp::IntegerMatrix const& edge, int nTip, char const* routin
     double sum = length ? length[r] : 0.0;
     while (degree[child] == 1) {
       child = lastChild[child];
-      if (length) sum += length[childRow[child]];
+      if (length) sum += length[scratch.childRow[child]];
     }
     tree.parent.push_back(parent);
     tree.child.push_back(child);
     if (length) tree.length.push_back(sum);
   }
-  return tree;
 }
 
 }  // namespace
 
-EdgeList checkEdgeMatrix(Rcpp::IntegerMatrix const& edge, int nTip,
-                         char const* routine, int treeNumber,
-                         double const* length) {
-  CheckScratch scratch;
-  return checkEdge(edge, nTip, routine, treeNumber, scratch, length);
+void rowsByParent(int const* parent, int m, int nNode, RowsByParent& out) {
+  out.first.assign(static_cast<std::size_t>(nNode) + 2, 0);
+  for (int r = 0; r < m; ++r) ++out.first[parent[r] + 1];
+  for (int v = 0; v <= nNode; ++v) out.first[v + 1] += out.first[v];
+  out.row.resize(m);
+  out.cursor.assign(out.first.begin(), out.first.end() - 1);
+  for (int r = 0; r < m; ++r) out.row[out.cursor[parent[r]]++] = r;
+}
+
+EdgeList checkEdgeRows(int const* cell, int m, int nTip, EdgeCheck const& how,
+                       double const* length, EdgeCheckScratch& scratch) {
+  if (m == 0) {
+    if (nTip > 5 || how.labelled)
+      reject(how, "the edge matrix has no rows but nTip is " + std::to_string(nTip));
+    EdgeList star = starTree(nTip);
+    if (length) star.length.assign(nTip, 0.0);
+    return star;
+  }
+  const int largest = largestNodeNumber(cell, m, how);
+  if (nTip > largest && !how.labelled)
+    reject(how, "nTip is " + std::to_string(nTip) + " but the largest node number is " +
+                    std::to_string(largest));
+  // Node arrays are sized by the largest number; bound it by the matrix
+  // size so that a stray huge number cannot exhaust memory.
+  if (static_cast<std::int64_t>(largest) > 2 * (static_cast<std::int64_t>(m) + 1))
+    reject(how, "node number " + std::to_string(largest) +
+                    " is too large for a matrix of " + std::to_string(m) + " rows");
+  const int nNode = std::max(largest, nTip);
+
+  std::vector<int>& childRow = scratch.childRow;
+  std::vector<int>& degree = scratch.degree;
+  std::vector<int>& lastChild = scratch.lastChild;
+  childRow.assign(static_cast<std::size_t>(nNode) + 1, -1);
+  degree.assign(static_cast<std::size_t>(nNode) + 1, 0);
+  lastChild.resize(static_cast<std::size_t>(nNode) + 1);
+  // An ape tree's tip count is checked before its tips can be blamed.
+  const bool tipsFirst = how.labelled;
+  for (int r = 0; r < m; ++r) {
+    int parent = cell[r];
+    int child = cell[r + m];
+    if (parent <= nTip && !tipsFirst) rejectTipParent(cell, r, how);
+    if (childRow[child] >= 0)
+      reject(how, "node " + std::to_string(child) + " is the child of " +
+                      rowText(childRow[child]) + " and " + rowText(r));
+    childRow[child] = r;
+    ++degree[parent];
+    lastChild[parent] = child;
+  }
+  if (tipsFirst) {
+    checkTipCount(cell, m, nTip, how, scratch);
+    for (int r = 0; r < m; ++r)
+      if (cell[r] <= nTip) rejectTipParent(cell, r, how);
+  }
+  const int root = findRoot(cell, m, how, childRow);
+  for (int tip = 1; tip <= nTip; ++tip)
+    if (childRow[tip] < 0)
+      reject(how, "tip " + std::to_string(tip) + " is not the child of any row");
+  for (int r = 0; r < m; ++r) {
+    int child = cell[r + m];
+    if (child > nTip && degree[child] == 0)
+      reject(how, "node " + std::to_string(child) + " (" + rowText(r) +
+                      ") has no children, but only nodes 1.." + std::to_string(nTip) +
+                      " are tips");
+  }
+  const bool preorder = rowsInPreorder(cell, m, root, childRow);
+  if (!preorder) checkReachedFromRoot(cell, m, nTip, largest, root, how, scratch);
+
+  EdgeList tree;
+  tree.nTip = nTip;
+  tree.nNode = largest;
+  tree.preorder = preorder;
+  tree.root = root;
+  const bool singles =
+      std::find(degree.begin() + nTip + 1, degree.end(), 1) != degree.end();
+  if (how.keepSingles || !singles) {
+    tree.parent.assign(cell, cell + m);
+    tree.child.assign(cell + m, cell + 2 * static_cast<std::size_t>(m));
+    if (length) tree.length.assign(length, length + m);
+    return tree;
+  }
+  // A root with a single inner child is that child; a one-tip tree keeps
+  // a root above its tip.
+  while (degree[tree.root] == 1 && lastChild[tree.root] > nTip)
+    tree.root = lastChild[tree.root];
+  collapseSingles(cell, m, length, scratch, tree);
+  return tree;
+}
+
+void readEdgeCells(SEXP edge, EdgeCheck const& how, std::vector<int>& cells) {
+  if (edge == R_NilValue) reject(how, "it has no edge matrix");
+  if (!Rf_isMatrix(edge)) reject(how, "its edge element is not a matrix");
+  if (TYPEOF(edge) != INTSXP && TYPEOF(edge) != REALSXP)
+    reject(how, std::string("its edge matrix is not numeric but ") + Rf_type2char(TYPEOF(edge)));
+  const int m = Rf_nrows(edge);
+  if (Rf_ncols(edge) != 2)
+    reject(how, "its edge matrix has " + std::to_string(Rf_ncols(edge)) +
+                    " columns, expected 2 (parent, child)");
+  if (m == 0) reject(how, "its edge matrix has no rows");
+  const std::size_t size = 2 * static_cast<std::size_t>(m);
+  if (TYPEOF(edge) == INTSXP) {
+    cells.assign(INTEGER(edge), INTEGER(edge) + size);
+    return;
+  }
+  cells.resize(size);
+  double const* value = REAL(edge);
+  for (std::size_t i = 0; i < size; ++i) {
+    const double v = value[i];
+    const std::string where = " in " + rowText(static_cast<int>(i % m));
+    if (std::isnan(v)) reject(how, "missing node number" + where);
+    const bool whole = v == std::floor(v);
+    if (!whole || v < -1e9 || v > INT_MAX - 1) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.15g", v);
+      reject(how, std::string("node number ") + text + where +
+                      (whole ? " is out of range" : " is not a whole number"));
+    }
+    cells[i] = static_cast<int>(v);
+  }
 }
 
 namespace {
 
 // The checks of readEdgeMatrices on nTip, before any tree is read.
-void checkTipCount(int nTip, char const* routine) {
+void checkTipLimit(int nTip, char const* routine) {
   if (nTip < 1) Rcpp::stop("%s: nTip must be at least 1, not %d", routine, nTip);
   // Even the star tree's text holds every tip number and a separator each;
   // R cannot return a string longer than INT_MAX bytes.
@@ -252,45 +284,51 @@ void checkTipCount(int nTip, char const* routine) {
                routine, nTip, nTip, INT_MAX);
 }
 
+// Reads every matrix of the list, with the lengths of lengths[k] when given.
+std::vector<EdgeList> readMatrices(Rcpp::List const& trees, Rcpp::List const* lengths,
+                                   int nTip, char const* routine) {
+  checkTipLimit(nTip, routine);
+  std::vector<EdgeList> edges;
+  edges.reserve(trees.size());
+  EdgeCheckScratch scratch;
+  EdgeCheck how;
+  how.routine = routine;
+  for (R_xlen_t i = 0; i < trees.size(); ++i) {
+    Rcpp::IntegerMatrix edge = trees[i];
+    how.treeNumber = static_cast<int>(i + 1);
+    if (edge.nrow() > 0 && edge.ncol() < 2)
+      reject(how, "the edge matrix has " + std::to_string(edge.ncol()) +
+                      " column(s), expected 2 (parent, child)");
+    double const* length = nullptr;
+    Rcpp::NumericVector own;
+    if (lengths) {
+      own = (*lengths)[i];
+      if (own.size() != edge.nrow())
+        reject(how, std::to_string(own.size()) + " edge length(s) for " +
+                        std::to_string(edge.nrow()) + " rows");
+      for (double l : own)
+        if (!std::isfinite(l)) reject(how, "an edge length is not finite");
+      length = own.begin();
+    }
+    edges.push_back(checkEdgeRows(edge.begin(), edge.nrow(), nTip, how, length, scratch));
+  }
+  return edges;
+}
+
 }  // namespace
 
 std::vector<EdgeList> readEdgeMatrices(Rcpp::List const& trees, int nTip,
                                        char const* routine) {
-  checkTipCount(nTip, routine);
-  std::vector<EdgeList> edges;
-  edges.reserve(trees.size());
-  CheckScratch scratch;
-  for (R_xlen_t i = 0; i < trees.size(); ++i) {
-    Rcpp::IntegerMatrix edge = trees[i];
-    edges.push_back(
-        checkEdge(edge, nTip, routine, static_cast<int>(i + 1), scratch, nullptr));
-  }
-  return edges;
+  return readMatrices(trees, nullptr, nTip, routine);
 }
 
 std::vector<EdgeList> readEdgeMatrices(Rcpp::List const& trees,
                                        Rcpp::List const& lengths, int nTip,
                                        char const* routine) {
-  checkTipCount(nTip, routine);
   if (lengths.size() != trees.size())
     Rcpp::stop("%s: %d edge length vector(s) for %d tree(s)", routine,
                static_cast<int>(lengths.size()), static_cast<int>(trees.size()));
-  std::vector<EdgeList> edges;
-  edges.reserve(trees.size());
-  CheckScratch scratch;
-  for (R_xlen_t i = 0; i < trees.size(); ++i) {
-    Rcpp::IntegerMatrix edge = trees[i];
-    Rcpp::NumericVector length = lengths[i];
-    const int k = static_cast<int>(i + 1);
-    if (length.size() != edge.nrow())
-      reject(routine, k,
-             std::to_string(length.size()) + " edge length(s) for " +
-                 std::to_string(edge.nrow()) + " rows");
-    for (double l : length)
-      if (!std::isfinite(l)) reject(routine, k, "an edge length is not finite");
-    edges.push_back(checkEdge(edge, nTip, routine, k, scratch, length.begin()));
-  }
-  return edges;
+  return readMatrices(trees, &lengths, nTip, routine);
 }
 
 bool inPreorder(EdgeList const& tree) { return tree.preorder; }

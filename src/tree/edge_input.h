@@ -31,12 +31,52 @@ struct EdgeList {
   int rows() const { return static_cast<int>(parent.size()); }
 };
 
-// Stops with "<routine>: tree <k>: <problem>" unless the matrix describes a
-// rooted tree on the tips 1..nTip (see EdgeList), and returns it collapsed.
-// `length`, when not null, holds one length per row of the matrix.
-EdgeList checkEdgeMatrix(Rcpp::IntegerMatrix const& edge, int nTip,
-                         char const* routine, int treeNumber,
-                         double const* length = nullptr);
+// The rows leaving each node, back to back and in row order: node v's are
+// row[first[v]..first[v + 1]).
+struct RowsByParent {
+  std::vector<int> first;
+  std::vector<int> row;
+  std::vector<int> cursor;
+};
+
+// Fills `out` from the parents of m rows, node numbers 0..nNode.
+void rowsByParent(int const* parent, int m, int nNode, RowsByParent& out);
+
+// Work arrays of the check, reused from one tree of a list to the next.
+struct EdgeCheckScratch {
+  std::vector<int> childRow;    // node -> the row entering it, or -1
+  std::vector<int> degree;      // node -> its number of children
+  std::vector<int> lastChild;   // node -> the child in its last row
+  RowsByParent kids;
+  std::vector<unsigned char> reached;
+  std::vector<int> stack;
+};
+
+// How a tree's rows are read and what the messages say of it.
+struct EdgeCheck {
+  char const* routine = "";
+  int treeNumber = 0;
+  // The tips carry labels (an ape tree): a tip count that differs from the
+  // labels' is named as such.
+  bool labelled = false;
+  // The root is the one parent that is no row's child, wherever its row is
+  // (otherwise the parent in row 1).
+  bool anyRootRow = false;
+  // Single-child nodes and their rows stay (tree space keeps their lengths).
+  bool keepSingles = false;
+};
+
+// Stops with "<routine>: tree <k>: <problem>" unless the m rows (parents
+// in cell[0..m), children in cell[m..2m)) describe a rooted tree on the
+// tips 1..nTip (see EdgeList), and returns it collapsed. `length`, when not
+// null, holds one length per row.
+EdgeList checkEdgeRows(int const* cell, int m, int nTip, EdgeCheck const& how,
+                       double const* length, EdgeCheckScratch& scratch);
+
+// The cells of an R edge matrix (integer, or double holding whole numbers)
+// as node numbers, parents then children; stops naming the tree when it is
+// not a numeric two-column matrix with rows.
+void readEdgeCells(SEXP edge, EdgeCheck const& how, std::vector<int>& cells);
 
 // Converts every list element to an integer matrix ("Not a matrix." for one
 // without dimensions) and checks it. Also rejects nTip < 1, and an nTip

@@ -150,17 +150,13 @@ Tree buildTreeFromEdge(EdgeList const& edge) {
   return tree;
 }
 
-Tree starTree(int nTip) {
-  Tree star(nTip, nTip + 1);
-  star.root = nTip;
-  star.children[nTip].reserve(nTip);
+std::string starNewick(int nTip) {
+  std::string out = "(";
   for (int t = 1; t <= nTip; ++t) {
-    star.label[t - 1] = t;
-    star.leafNode[t] = t - 1;
-    star.parent[t - 1] = nTip;
-    star.children[nTip].push_back(t - 1);
+    if (t > 1) out += ',';
+    out += std::to_string(t);
   }
-  return star;
+  return out + ")";
 }
 
 }  // namespace rooted

@@ -68,8 +68,9 @@ void resetTree(Tree& tree, int nTip, int nNode);
 // slots) take their initial values, the others keep theirs.
 void growTree(Tree& tree, int nNode);
 
-// Root nTip with the tips 0..nTip-1 (labels 1..nTip) as its children.
-Tree starTree(int nTip);
+// Newick text of the star tree on the tips 1..nTip: "(1,2,...,nTip)", and
+// "()" without tips.
+std::string starNewick(int nTip);
 
 }  // namespace rooted
 

@@ -2,8 +2,11 @@
 // stack of open inner nodes, so nesting depth costs heap, not C stack.
 #include "treefile/tree_text.h"
 
+#include <R_ext/Utils.h>
+
 #include <charconv>
 #include <limits>
+#include <string>
 
 namespace treefile {
 
@@ -26,19 +29,28 @@ bool isLabelByte(char c) {
   return !kDelimiters.table[static_cast<unsigned char>(c)];
 }
 
+// The last unquoted run of a label, as offsets into the text (empty when
+// the label ends with a quoted part).
+struct LastRun {
+  std::size_t start = 0;
+  std::size_t size = 0;
+};
+
 // Reads the label at the cursor: unquoted runs and quoted parts, joined
 // across blanks and comments as ape joins them. Returns a view into the
 // text when the label is one unquoted run, else into `scratch`. Leaves the
 // cursor on the next token.
 std::string_view readLabel(TextCursor& cursor, std::string& scratch,
-                           std::string& quoted) {
+                           std::string& quoted, LastRun& lastRun) {
   std::string_view single;
   bool joined = false;
+  lastRun = LastRun();
   for (;;) {
     char c = cursor.peek();
     std::string_view piece;
     if (cursor.atEnd()) break;
     if (c == '\'' || c == '"') {
+      lastRun = LastRun();
       readQuoted(cursor, quoted);
       piece = quoted;
       if (!joined) {
@@ -52,6 +64,7 @@ std::string_view readLabel(TextCursor& cursor, std::string& scratch,
       while (pos < cursor.size && isLabelByte(cursor.begin[pos])) ++pos;
       cursor.pos = pos;
       piece = std::string_view(cursor.begin + start, pos - start);
+      lastRun = LastRun{start, pos - start};
       if (joined) {
         scratch.append(piece);
       } else if (single.empty()) {
@@ -104,6 +117,73 @@ bool readPlainDecimal(char const* first, char const* last, double& value) {
   return true;
 }
 
+bool sameWordIgnoringCase(char const* first, char const* last, std::string_view word) {
+  if (static_cast<std::size_t>(last - first) != word.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    char c = first[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != word[i]) return false;
+  }
+  return true;
+}
+
+char const* skipDigits(char const* p, char const* last, bool hex, std::size_t& count) {
+  for (; p < last; ++p) {
+    char c = *p;
+    bool digit = (c >= '0' && c <= '9') ||
+                 (hex && ((c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F')));
+    if (!digit) break;
+    ++count;
+  }
+  return p;
+}
+
+// Whether [first, last) is a number R's own conversion reads whole and in
+// one way: a sign, then decimal digits with a point and an exponent that
+// has digits, or "0x" hex digits (with a binary exponent where there is a
+// point: R drops the point without one), or inf, infinity, nan.
+bool isWholeRNumber(char const* first, char const* last) {
+  char const* p = first;
+  if (p < last && (*p == '+' || *p == '-')) ++p;
+  if (sameWordIgnoringCase(p, last, "inf") || sameWordIgnoringCase(p, last, "infinity") ||
+      sameWordIgnoringCase(p, last, "nan")) {
+    return true;
+  }
+  bool hex = last - p > 2 && p[0] == '0' && (p[1] == 'x' || p[1] == 'X');
+  if (hex) p += 2;
+  std::size_t digits = 0;
+  p = skipDigits(p, last, hex, digits);
+  bool point = p < last && *p == '.';
+  if (point) p = skipDigits(p + 1, last, hex, digits);
+  if (digits == 0) return false;
+  bool exponent = p < last && (hex ? (*p == 'p' || *p == 'P') : (*p == 'e' || *p == 'E'));
+  if (hex && point && !exponent) return false;
+  if (exponent) {
+    ++p;
+    if (p < last && (*p == '+' || *p == '-')) ++p;
+    std::size_t exponentDigits = 0;
+    p = skipDigits(p, last, false, exponentDigits);
+    if (exponentDigits == 0) return false;
+  }
+  return p == last;
+}
+
+// The numbers std::from_chars leaves, read as ape reads them with R's
+// conversion: beyond the double range (1e999 is Inf, 1e-400 is 0), hex
+// (0x1p3 is 8), and NA, R's missing value.
+bool readAsR(char const* first, char const* last, double& value) {
+  if (last - first == 2 && first[0] == 'N' && first[1] == 'A') {
+    value = NA_REAL;
+    return true;
+  }
+  // R's conversion counts digits in an int.
+  if (last - first > (std::ptrdiff_t{1} << 30) || !isWholeRNumber(first, last)) return false;
+  std::string token(first, last);
+  char* end = nullptr;
+  value = R_strtod(token.c_str(), &end);
+  return end == token.c_str() + token.size();
+}
+
 // Reads ":number" if present; returns whether a length was read.
 bool readLength(TextCursor& cursor, double& length) {
   if (cursor.peek() != ':') return false;
@@ -112,16 +192,21 @@ bool readLength(TextCursor& cursor, double& length) {
   std::size_t start = cursor.pos;
   std::size_t pos = start;
   while (pos < cursor.size && isLabelByte(cursor.begin[pos])) ++pos;
-  char const* first = cursor.begin + start;
+  char const* token = cursor.begin + start;
   char const* last = cursor.begin + pos;
+  char const* first = token;
   if (first < last && *first == '+') ++first;
-  if (readPlainDecimal(first, last, length)) {
-    cursor.pos = pos;
-    skipBlanks(cursor);
-    return true;
+  // "+-1" has two signs: no number (ape reads NA).
+  bool twoSigns = first != token && first < last && (*first == '-' || *first == '+');
+  bool read = false;
+  if (!twoSigns) {
+    read = readPlainDecimal(first, last, length);
+    if (!read) {
+      auto parsed = std::from_chars(first, last, length);
+      read = parsed.ec == std::errc() && parsed.ptr == last && first < last;
+    }
   }
-  auto parsed = std::from_chars(first, last, length);
-  if (start == pos || parsed.ec != std::errc() || parsed.ptr != last) {
+  if (!read && !readAsR(token, last, length)) {
     if (start == pos) failAt(cursor, start, "a branch length after ':'");
     failAtLabel(cursor, start, "a branch length after ':'",
                 std::string_view(cursor.begin + start, pos - start));
@@ -131,14 +216,27 @@ bool readLength(TextCursor& cursor, double& length) {
   return true;
 }
 
+// In a NEXUS TREE command, an END right after the root would pass as the
+// root's label when the tree's ';' is missing: it is refused.
+void refuseEndAsRootLabel(TextCursor const& cursor, LastRun const& run) {
+  char const* first = cursor.begin + run.start;
+  char const* last = first + run.size;
+  if (run.size == 0 || cursor.peek() != ';' || cursor.atEnd()) return;
+  if (sameWordIgnoringCase(first, last, "end") ||
+      sameWordIgnoringCase(first, last, "endblock")) {
+    failAtLabel(cursor, run.start, "';' ending the tree", std::string_view(first, run.size));
+  }
+}
+
 }  // namespace
 
 void parseNewickTree(TextCursor& cursor, LabelPool& pool,
-                     Translation const* translation, ParsedTree& tree) {
+                     Translation const* translation, bool inNexus, ParsedTree& tree) {
   double const missing = std::numeric_limits<double>::quiet_NaN();
   std::vector<std::int32_t> open;         // inner nodes whose ')' is to come
   std::vector<std::int64_t> rowOfInner;   // edge row entering inner k, -1: root
   std::string scratch, quoted;
+  LastRun lastRun;
   auto addRow = [&](std::int32_t child) {
     if (tree.parent.size() >= static_cast<std::size_t>(
                                    std::numeric_limits<std::int32_t>::max() - 1)) {
@@ -191,7 +289,8 @@ void parseNewickTree(TextCursor& cursor, LabelPool& pool,
       continue;
     }
     std::size_t labelStart = cursor.pos;
-    std::string_view label = readLabel(cursor, scratch, quoted);
+    std::string_view label = readLabel(cursor, scratch, quoted, lastRun);
+    if (inNexus && open.empty()) refuseEndAsRootLabel(cursor, lastRun);
     char next = cursor.peek();
     if (label.empty() && (open.empty() || (next != ',' && next != ')' && next != ':'))) {
       failAt(cursor, labelStart, open.empty() ? "'(' or a tip label starting a tree"
@@ -236,7 +335,8 @@ void parseNewickTree(TextCursor& cursor, LabelPool& pool,
       skipBlanks(cursor);
       std::int32_t k = open.back();
       open.pop_back();
-      std::string_view nodeLabel = readLabel(cursor, scratch, quoted);
+      std::string_view nodeLabel = readLabel(cursor, scratch, quoted, lastRun);
+      if (inNexus && open.empty()) refuseEndAsRootLabel(cursor, lastRun);
       if (!nodeLabel.empty()) {
         tree.nodeLabel[static_cast<std::size_t>(k)] =
             nodeLabel.data() == scratch.data() ? pool.internOwned(scratch)

@@ -178,18 +178,18 @@ bool readTreesBlock(TextCursor& cursor, std::int64_t skip, std::int64_t limit,
     tree.sizeHint = hint;
     tree.name = std::move(treeName);
     tree.translation = translation;
-    parseNewickTree(cursor, content.pool, translation, tree);
+    parseNewickTree(cursor, content.pool, translation, true, tree);
     ++seen;
   }
 }
 
 }  // namespace
 
-void readNexusTrees(TextCursor& cursor, std::int64_t skip, std::int64_t limit,
-                    TreeFileContent& content) {
+TreeCount readNexusTrees(TextCursor& cursor, std::int64_t skip, std::int64_t limit,
+                         TreeFileContent& content) {
   std::string scratch;
   bool quoted;
-  std::int64_t seen = 0;
+  TreeCount count;
   bool sawTreesBlock = false;
   for (;;) {
     skipBlanks(cursor);
@@ -208,7 +208,7 @@ void readNexusTrees(TextCursor& cursor, std::int64_t skip, std::int64_t limit,
     expectByte(cursor, ';', "';' after the block name");
     if (trees) {
       sawTreesBlock = true;
-      if (!readTreesBlock(cursor, skip, limit, seen, content)) return;
+      if (!readTreesBlock(cursor, skip, limit, count.seen, content)) return count;
       continue;
     }
     for (;;) {
@@ -232,6 +232,8 @@ void readNexusTrees(TextCursor& cursor, std::int64_t skip, std::int64_t limit,
     }
   }
   if (!sawTreesBlock) failAt(cursor, cursor.size, "a TREES block");
+  count.reachedEnd = true;
+  return count;
 }
 
 }  // namespace treefile

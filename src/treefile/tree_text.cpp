@@ -3,20 +3,25 @@
 // numbered in one shared label order where every tree has the same tips.
 #include "treefile/tree_text.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace treefile {
 
 namespace {
 
-void readNewickTrees(TextCursor& cursor, std::int64_t skip, std::int64_t limit,
-                     TreeFileContent& content) {
-  std::int64_t seen = 0;
+TreeCount readNewickTrees(TextCursor& cursor, std::int64_t skip, std::int64_t limit,
+                          TreeFileContent& content) {
+  TreeCount count;
   for (;;) {
     skipBlanks(cursor);
-    if (cursor.atEnd()) break;
-    if (seen < skip) {
+    if (cursor.atEnd()) {
+      count.reachedEnd = true;
+      break;
+    }
+    if (count.seen < skip) {
       skipTreeText(cursor);
     } else {
       if (static_cast<std::int64_t>(content.trees.size()) >= limit) break;
@@ -25,11 +30,12 @@ void readNewickTrees(TextCursor& cursor, std::int64_t skip, std::int64_t limit,
                               : static_cast<std::int64_t>(content.trees.back().parent.size());
       content.trees.emplace_back();
       content.trees.back().sizeHint = hint;
-      parseNewickTree(cursor, content.pool, nullptr, content.trees.back());
+      parseNewickTree(cursor, content.pool, nullptr, false, content.trees.back());
     }
-    ++seen;
+    ++count.seen;
   }
-  if (seen == 0) failAt(cursor, cursor.pos, "a tree");
+  if (count.reachedEnd && count.seen == 0) failAt(cursor, cursor.pos, "a tree");
+  return count;
 }
 
 bool startsNexus(TextCursor const& cursor) {
@@ -114,6 +120,41 @@ Rcpp::List treeList(ParsedTree const& tree, std::vector<std::int32_t> const* pos
   return out;
 }
 
+// Counts above this are taken as "all"; they fit an int64 and a double.
+constexpr double kAll = 9.0e18;
+
+std::int64_t countOf(double x) {
+  return x >= kAll ? static_cast<std::int64_t>(kAll) : static_cast<std::int64_t>(x);
+}
+
+TreeCount readTrees(TextCursor& cursor, bool nexus, std::int64_t skip,
+                    std::int64_t limit, TreeFileContent& content) {
+  return nexus ? readNexusTrees(cursor, skip, limit, content)
+               : readNewickTrees(cursor, skip, limit, content);
+}
+
+// The trees a burn-in passes over: a count as given, a fraction of the
+// file's trees counted by a pass that only scans each tree to its ';'.
+std::int64_t burninCount(TextCursor const& cursor, bool nexus, double burnin) {
+  if (burnin >= 1) return countOf(burnin);
+  if (!(burnin > 0)) return 0;
+  TextCursor counter = cursor;
+  TreeFileContent scratch;
+  TreeCount all = readTrees(counter, nexus, static_cast<std::int64_t>(kAll), 0, scratch);
+  return static_cast<std::int64_t>(std::floor(burnin * static_cast<double>(all.seen)));
+}
+
+std::string treeCount(std::int64_t n) {
+  return std::to_string(n) + (n == 1 ? " tree" : " trees");
+}
+
+[[noreturn]] void failBurnin(std::int64_t dropped, std::int64_t trees) {
+  std::string what = trees == 0   ? "finds no tree in the file"
+                     : trees == 1 ? "removes the only tree of the file"
+                                  : "removes all " + treeCount(trees) + " of the file";
+  Rcpp::stop("readTreeTextCpp: the burn-in of %s %s", treeCount(dropped), what);
+}
+
 }  // namespace
 
 }  // namespace treefile
@@ -124,19 +165,29 @@ Rcpp::List treeList(ParsedTree const& tree, std::vector<std::int32_t> const* pos
 // the order all trees number their tips, or NULL when the trees differ in
 // their tips (each tree then has its own tip.label ids, in order of
 // appearance); `names` the NEXUS tree names, or NULL for Newick files.
-Rcpp::List readTreeTextCpp(Rcpp::RawVector text, double skip, double maxTrees) {
+Rcpp::List readTreeTextCpp(Rcpp::RawVector text, double skip, double maxTrees,
+                           double burnin) {
   using namespace treefile;
   if (!(skip >= 0)) Rcpp::stop("readTreeTextCpp: skip must be a count of 0 or more");
   if (!(maxTrees >= 0)) Rcpp::stop("readTreeTextCpp: max_trees must be a count of 0 or more");
-  double const big = 9.0e18;
-  std::int64_t skipCount = skip >= big ? static_cast<std::int64_t>(big)
-                                       : static_cast<std::int64_t>(skip);
-  std::int64_t limit = maxTrees >= big ? static_cast<std::int64_t>(big)
-                                       : static_cast<std::int64_t>(maxTrees);
+  if (!(burnin >= 0) || std::isinf(burnin) || (burnin > 1 && burnin != std::floor(burnin))) {
+    Rcpp::stop("readTreeTextCpp: burnin must be a count of trees (1 or more) or a "
+               "fraction in [0, 1)");
+  }
+  std::int64_t skipCount = countOf(skip);
+  std::int64_t limit = countOf(maxTrees);
 
   TextCursor cursor;
   cursor.begin = reinterpret_cast<char const*>(RAW(text));
   cursor.size = static_cast<std::size_t>(XLENGTH(text));
+  // Labels are views into the text, so it lives until the result is made.
+  std::vector<char> inflated;
+  Compression compression = compressionOf(cursor.begin, cursor.size);
+  if (compression != Compression::none) {
+    inflated = decompressText(cursor.begin, cursor.size, compression, cursor.poll);
+    cursor.begin = inflated.data();
+    cursor.size = inflated.size();
+  }
   // A UTF-8 byte order mark is not part of the text.
   if (cursor.size >= 3 && static_cast<unsigned char>(cursor.begin[0]) == 0xEF &&
       static_cast<unsigned char>(cursor.begin[1]) == 0xBB &&
@@ -146,11 +197,12 @@ Rcpp::List readTreeTextCpp(Rcpp::RawVector text, double skip, double maxTrees) {
   TreeFileContent content;
   skipBlanks(cursor);
   bool nexus = startsNexus(cursor);
-  if (nexus) {
-    cursor.pos += 6;
-    readNexusTrees(cursor, skipCount, limit, content);
-  } else {
-    readNewickTrees(cursor, skipCount, limit, content);
+  if (nexus) cursor.pos += 6;
+  std::int64_t dropped = skipCount + std::min(burninCount(cursor, nexus, burnin),
+                                              static_cast<std::int64_t>(kAll) - skipCount);
+  TreeCount count = readTrees(cursor, nexus, dropped, limit, content);
+  if (dropped > 0 && count.reachedEnd && count.seen <= dropped) {
+    failBurnin(dropped, count.seen);
   }
 
   std::vector<ParsedTree> const& trees = content.trees;

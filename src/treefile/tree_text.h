@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <deque>
 #include <string>
 #include <string_view>
@@ -17,11 +18,49 @@
 #include "entry/interrupt_poll.h"
 
 // The whole file's text (raw bytes), the number of trees to pass over
-// first and the most trees to return (Inf: all). Returns the list R turns
-// into a multiPhylo, see tree_text.cpp.
-Rcpp::List readTreeTextCpp(Rcpp::RawVector text, double skip, double maxTrees);
+// first, the most trees to return (Inf: all) and a burn-in: 0, a count of
+// trees (1 or more) or a fraction in (0, 1) of the file's trees, passed
+// over after `skip`. Returns the list R turns into a multiPhylo, see
+// tree_text.cpp.
+Rcpp::List readTreeTextCpp(Rcpp::RawVector text, double skip, double maxTrees,
+                           double burnin);
+
+// The bytes of the file at `path` (a native path), read once: a named pipe
+// as its writer sends them.
+Rcpp::RawVector readFileBytesCpp(Rcpp::CharacterVector path);
 
 namespace treefile {
+
+// A file open for reading, closed with the value; `size` is a regular
+// file's size when opened, 0 for a pipe or a device.
+struct OpenFile {
+  int fd = -1;
+  std::FILE* stream = nullptr;  // where there are no descriptors
+  bool regular = false;
+  std::size_t size = 0;
+
+  OpenFile() = default;
+  OpenFile(OpenFile const&) = delete;
+  OpenFile& operator=(OpenFile const&) = delete;
+  ~OpenFile();
+};
+
+// Opens `path` (a native path) without waiting for a pipe's writer; a
+// missing file, a directory or a refusal is an error saying which.
+void openFile(char const* path, OpenFile& file);
+// Reads up to `n` bytes into `to`, fewer only where the file ends; a pipe
+// is waited on with polls for Ctrl-C.
+std::size_t readBytes(OpenFile& file, char* to, std::size_t n, entry::InterruptPoll& poll);
+// Everything left to the end of the file.
+std::vector<char> readRest(OpenFile& file, entry::InterruptPoll& poll);
+
+// How a file's bytes are compressed, told by their first bytes.
+enum class Compression { none, gzip, bzip2, xz };
+Compression compressionOf(char const* data, std::size_t size);
+// The text of compressed bytes; a corrupt or truncated stream is an error
+// saying which.
+std::vector<char> decompressText(char const* data, std::size_t size, Compression kind,
+                                 entry::InterruptPoll& poll);
 
 // The text being read, with the reading position. Every access checks the
 // position against the end, so a truncated file never reads past it.
@@ -118,9 +157,10 @@ struct ParsedTree {
 };
 
 // Reads one Newick tree from the cursor through its ';'. `translation`
-// maps tip names when not null.
+// maps tip names when not null; `inNexus`: the tree is a NEXUS TREE
+// command's, which an END may follow.
 void parseNewickTree(TextCursor& cursor, LabelPool& pool,
-                     Translation const* translation, ParsedTree& tree);
+                     Translation const* translation, bool inNexus, ParsedTree& tree);
 
 // Passes over one tree through its ';' without building it.
 void skipTreeText(TextCursor& cursor);
@@ -132,9 +172,15 @@ struct TreeFileContent {
   LabelPool pool;
 };
 
+// How far a pass over a file's trees went.
+struct TreeCount {
+  std::int64_t seen = 0;    // trees passed over or read
+  bool reachedEnd = false;  // the text ended (rather than the limit)
+};
+
 // NEXUS: the trees of every TREES block, after the "#NEXUS" token.
-void readNexusTrees(TextCursor& cursor, std::int64_t skip, std::int64_t limit,
-                    TreeFileContent& content);
+TreeCount readNexusTrees(TextCursor& cursor, std::int64_t skip, std::int64_t limit,
+                         TreeFileContent& content);
 
 }  // namespace treefile
 

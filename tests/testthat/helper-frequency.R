@@ -48,15 +48,10 @@ with_single_child_nodes <- function(edge, count) {
   unname(edge)
 }
 
-# Rows after the first (which names the root) in random order.
-shuffled_rows <- function(edge) {
-  if (nrow(edge) < 3) return(edge)
-  edge[c(1, 1 + sample.int(nrow(edge) - 1)), , drop = FALSE]
-}
-
 # 2 to 30 rearranged copies of one to three base trees, with
-# multifurcations, a few single-child nodes and rows in any order.
-random_frequency_set <- function(nTip) {
+# multifurcations, a few single-child nodes and rows in any order (or, with
+# preorder = TRUE, in a preorder with children in random order).
+random_frequency_set <- function(nTip, preorder = FALSE) {
   nTrees <- sample(2:30, 1)
   bases <- sample(3, 1)
   groups <- split(seq_len(nTrees), sample(bases, nTrees, replace = TRUE))
@@ -66,7 +61,7 @@ random_frequency_set <- function(nTip) {
   }), recursive = FALSE)
   lapply(unname(trees[sample.int(length(trees))]), function(edge) {
     if (runif(1) < 0.3) edge <- with_single_child_nodes(edge, sample(3, 1))
-    if (runif(1) < 0.5) edge <- shuffled_rows(edge)
+    if (runif(1) < 0.5) edge <- shuffled_rows(edge, preorder = preorder)
     edge
   })
 }

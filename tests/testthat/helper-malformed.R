@@ -184,8 +184,85 @@ bhv_result_sound <- function(result, args, method) {
   }, TRUE)), TRUE))
 }
 
+# Ape trees for the exported functions: two to four labelled trees with
+# edge lengths on the same tips, one of them (or the list) broken in the
+# ways users and other packages break phylo objects, including the edge
+# mutations above.
+phylo_mutations <- c(
+  lapply(edge_mutations, function(m) function(tr) { tr$edge <- m(tr$edge, length(tr$tip.label)); tr }),
+  list(
+    na_label = function(tr) { tr$tip.label[1] <- NA; tr },
+    duplicate_label = function(tr) { tr$tip.label[2] <- tr$tip.label[1]; tr },
+    other_label = function(tr) { tr$tip.label[1] <- "zz"; tr },
+    fewer_labels = function(tr) { tr$tip.label <- tr$tip.label[-1]; tr },
+    more_labels = function(tr) { tr$tip.label <- c(tr$tip.label, "extra"); tr },
+    numeric_labels = function(tr) { tr$tip.label <- seq_along(tr$tip.label); tr },
+    no_labels = function(tr) { tr$tip.label <- NULL; tr },
+    latin1_labels = function(tr) { tr$tip.label <- iconv(paste0(tr$tip.label, "\u00e9"), "UTF-8", "latin1"); tr },
+    nan_length = function(tr) { tr$edge.length[1] <- NaN; tr },
+    negative_length = function(tr) { tr$edge.length[1] <- -1; tr },
+    short_lengths = function(tr) { tr$edge.length <- tr$edge.length[-1]; tr },
+    no_lengths = function(tr) { tr$edge.length <- NULL; tr },
+    root_edge = function(tr) { tr$root.edge <- sample(list(NA, NaN, Inf, -1, 0.5, "a"), 1)[[1]]; tr },
+    not_phylo = function(tr) unclass(tr),
+    text = function(tr) "tree",
+    no_nnode = function(tr) { tr$Nnode <- NULL; tr }))
+
+exported_functions <- c("greedy_consensus", "loose_consensus", "majority_plus_consensus",
+                        "frequency_difference_consensus", "adams_consensus",
+                        "rstar_consensus", "local_consensus", "quartet_consensus",
+                        "transfer_consensus", "bhv_distance", "bhv_geodesic", "bhv_mean")
+
+draw_phylo_input <- function(method) {
+  n <- sample(c(2:9, 20), 1)
+  trees <- lapply(seq_len(sample(2:4, 1)), function(i) {
+    tr <- ape::rtree(n, tip.label = paste0("t", seq_len(n)))
+    tr$tip.label <- sample(tr$tip.label)
+    if (n > 2 && runif(1) < 0.3) tr <- ape::unroot(tr)
+    tr
+  })
+  if (runif(1) < 0.9) {
+    k <- sample(length(trees), 1)
+    for (m in sample(phylo_mutations, sample(1:2, 1)))
+      trees[k] <- list(tryCatch(m(trees[[k]]), error = function(err) trees[[k]]))
+  }
+  if (runif(1) < 0.2) {
+    class(trees) <- "multiPhylo"
+    trees <- tryCatch(ape::.compressTipLabel(trees), error = function(e) trees)
+    if (runif(1) < 0.3 && !is.null(attr(trees, "TipLabel")))
+      attr(trees, "TipLabel") <- sample(list(attr(trees, "TipLabel")[-1],
+                                             c(attr(trees, "TipLabel"), "x"), NULL), 1)[[1]]
+  }
+  rooted <- sample(list(NULL, TRUE, FALSE), 1)[[1]]
+  switch(method,
+    bhv_distance = if (runif(1) < 0.5) list(trees[[1]], trees[[2]], rooted = isTRUE(rooted))
+                   else list(trees, rooted = isTRUE(rooted), threads = sample(1:2, 1)),
+    bhv_geodesic = list(trees[[1]], trees[[2]], t = runif(1), rooted = isTRUE(rooted)),
+    bhv_mean = list(trees, max_iter = 30L, rooted = isTRUE(rooted)),
+    quartet_consensus = list(trees, start = sample(c("empty", "majority", "greedy"), 1)),
+    transfer_consensus = list(trees, threads = sample(list(1L, 2L, Inf, -1), 1, prob = c(4, 4, 1, 1))[[1]]),
+    local_consensus = list(trees, min_nodes = runif(1) < 0.5, rooted = rooted),
+    list(trees, rooted = rooted))
+}
+
+# A phylo on the input's tips with support in [0, 1], or a distance.
+phylo_result_sound <- function(result, args, method) {
+  if (method == "bhv_distance")
+    return(is.numeric(result) && all(is.finite(result) & result >= 0))
+  if (!inherits(result, "phylo")) return(FALSE)
+  n <- length(result$tip.label)
+  e <- result$edge
+  tips <- e[, 2][e[, 2] <= n]
+  sound <- n >= 2 && identical(sort(tips), seq_len(n)) && !anyDuplicated(e[, 2]) &&
+    all(e[, 1] > n)
+  if (startsWith(method, "bhv_")) return(sound && all(is.finite(result$edge.length)))
+  sound && length(result$node.label) == result$Nnode &&
+    all(result$node.label >= 0 & result$node.label <= 1)
+}
+
 # Routine families: the routines, how to draw their input and how to judge
-# a result. Routines not built into this library are left out.
+# a result. Routines not built into this library are left out; the
+# exported functions are called by name, the routines through .Call.
 malformed_families <- function() {
   families <- list(
     edge = list(routines = c("greedyConsensusCpp", "looseConsensusCpp",
@@ -201,23 +278,32 @@ malformed_families <- function() {
                  draw = draw_split_input, sound = selection_sound),
     bhv = list(routines = c("cpp_bhv_distance", "cpp_bhv_tree_at", "cpp_bhv_mean",
                             "cpp_bhv_distances"),
-               draw = draw_bhv_input, sound = bhv_result_sound))
+               draw = draw_bhv_input, sound = bhv_result_sound),
+    exported = list(routines = exported_functions, draw = draw_phylo_input,
+                    sound = phylo_result_sound, exported = TRUE))
   registered <- function(r) {
     !inherits(try(getNativeSymbolInfo(paste0("_Palvetra_", r), "Palvetra"), silent = TRUE),
               "try-error")
   }
-  lapply(families, function(f) { f$routines <- Filter(registered, f$routines); f })
+  lapply(families, function(f) {
+    if (!isTRUE(f$exported)) f$routines <- Filter(registered, f$routines)
+    f
+  })
 }
 
 # One call: NULL when it ended soundly, else a description of the fault.
 judge_malformed_call <- function(family, method, args) {
-  result <- tryCatch(do.call(call_palvetra, c(list(method), args)),
+  exported <- isTRUE(family$exported)
+  run <- if (exported) function() do.call(method, args)
+         else function() do.call(call_palvetra, c(list(method), args))
+  result <- tryCatch(run(),
                      error = function(e) structure(conditionMessage(e), class = "failure"),
                      warning = function(w) structure(conditionMessage(w), class = "failure"))
   if (inherits(result, "failure")) {
-    if (startsWith(result, paste0(method, ":")) ||
-        any(startsWith(result, binding_messages)) ||
-        grepl("NAs introduced by coercion", result, fixed = TRUE))
+    # an exported function names itself, in its errors and its warnings
+    if (startsWith(result, paste0(method, ":"))) return(NULL)
+    if (!exported && (any(startsWith(result, binding_messages)) ||
+                      grepl("NAs introduced by coercion", result, fixed = TRUE)))
       return(NULL)
     return(paste("unclear error:", result))
   }

@@ -1,13 +1,6 @@
 # Fixtures and references for the exported consensus functions, written from
 # the definitions with ape's own tools.
 
-# Skips when this build lacks a registered routine (it lands with its method).
-skip_if_no_routine <- function(name) {
-  found <- tryCatch({ getNativeSymbolInfo(name, "Palvetra"); TRUE },
-                    error = function(e) FALSE)
-  if (!found) testthat::skip(paste("no native routine", name))
-}
-
 # Bootstrap-like labelled trees: copies of one random tree with a few tip
 # labels swapped and short inner edges collapsed, each tree numbering its
 # tips in its own random order, some in postorder.
@@ -20,6 +13,8 @@ labelled_tree_set <- function(n_tree, n_tip, swaps = 2, collapse = 0.15) {
       tr$tip.label[pair] <- tr$tip.label[rev(pair)]
     }
     tr$edge.length <- runif(nrow(tr$edge))
+    # the root stays bifurcating, so that the trees are rooted as ape sees it
+    tr$edge.length[tr$edge[, 1L] == n_tip + 1L] <- 1
     tr <- ape::di2multi(tr, tol = collapse)
     tr$edge.length <- NULL
     shuffle_tip_numbers(tr, if (runif(1) < 0.3) "postorder" else "cladewise")

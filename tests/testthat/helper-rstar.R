@@ -42,31 +42,3 @@ rstar_tree_set <- function(nTip, k) {
   trees[sample.int(length(trees))]
 }
 
-# The same tree with its inner nodes renumbered at random and its rows in
-# another order: a preorder with children in random order, or, when
-# `preorder` is FALSE, any order after one row leaving the root.
-shuffled_rows <- function(edge, preorder = TRUE) {
-  nTip <- min(edge[, 1]) - 1L
-  inner <- sort(unique(edge[, 1]))
-  number <- seq_len(max(edge))
-  number[inner] <- inner[sample.int(length(inner))]
-  rows <- edge
-  if (preorder) {
-    kids <- split(seq_len(nrow(edge)), factor(edge[, 1], levels = seq_len(max(edge))))
-    order <- integer(0)
-    stack <- edge[1, 1]
-    while (length(stack)) {
-      v <- stack[length(stack)]
-      stack <- stack[-length(stack)]
-      mine <- kids[[v]][sample.int(length(kids[[v]]))]
-      order <- c(order, mine)
-      stack <- c(stack, rev(edge[mine, 2]))
-    }
-    rows <- edge[order, , drop = FALSE]
-  } else {
-    rootRows <- which(edge[, 1] == edge[1, 1])
-    first <- rootRows[sample.int(length(rootRows), 1)]
-    rows <- edge[c(first, sample(setdiff(seq_len(nrow(edge)), first))), , drop = FALSE]
-  }
-  matrix(as.integer(number[rows]), ncol = 2)
-}

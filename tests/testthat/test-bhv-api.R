@@ -185,8 +185,9 @@ test_that("the mean of one tree is that tree; of several, a tree that follows th
   }
   trees <- c(list(x), lapply(1:4, function(i) random_phylo(12)))
   class(trees) <- "multiPhylo"
-  set.seed(1); a <- bhv_mean(trees, max_iter = 200L, patience = 5L)
-  set.seed(1); b <- bhv_mean(trees, max_iter = 200L, patience = 5L)
+  # 200 steps end the walk before it settles, which the function says
+  set.seed(1); a <- suppressWarnings(bhv_mean(trees, max_iter = 200L, patience = 5L))
+  set.seed(1); b <- suppressWarnings(bhv_mean(trees, max_iter = 200L, patience = 5L))
   expect_identical(a, b)
   expect_s3_class(a, "phylo")
   expect_true(attr(a, "iterations") >= 1L && attr(a, "iterations") <= 199L)
@@ -197,7 +198,8 @@ test_that("the mean of one tree is that tree; of several, a tree that follows th
   same <- lapply(1:3, function(i) { tr <- x; tr$edge.length <- runif(length(tr$edge.length)); tr })
   class(same) <- "multiPhylo"
   set.seed(2)
-  m <- bhv_mean(same, max_iter = 3L, tol = 0, patience = 10L)
+  expect_warning(m <- bhv_mean(same, max_iter = 3L, tol = 0, patience = 10L),
+                 "bhv_mean: the walk stopped at max_iter = 3 steps", fixed = TRUE)
   expect_identical(attr(m, "iterations"), 2L)
   avg <- x; avg$edge.length <- rowMeans(sapply(same, `[[`, "edge.length"))
   expect_true(same_coordinates(m, avg, x$tip.label, tolerance = 1e-9))

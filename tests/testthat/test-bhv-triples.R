@@ -65,10 +65,16 @@ test_that("native triples are those of the vectorised R walk, bit for bit", {
   # the R layer: renumbered labels and trees with no edges inside
   x <- ape::read.tree(text = "((a:1,(b:2)x:3):1,((c:1,d:1):0.5):0.5);")
   y <- ape::read.tree(text = "((d:1,(c:2,b:1):3):1,a:2);")
+  labels <- x$tip.label
+  tip <- y$edge <= 4L
+  y$edge[tip] <- match(y$tip.label, labels)[y$edge[tip]]
+  y$tip.label <- labels
+  rank <- order(order(labels, method = "radix"))
   for (rooted in c(FALSE, TRUE)) {
-    matched <- Palvetra:::bhv_input(list(x, y), "test")
-    expect_identical(Palvetra:::bhv_triples(matched$trees, matched$rank, rooted),
-                     reference_triples(matched$trees, matched$rank, rooted))
+    got <- Palvetra:::bhv_read(list(x, y), "test", rooted)
+    expect_identical(got$labels, sort(labels, method = "radix"))
+    expect_identical(got[c("membership", "lengths", "leaf")],
+                     reference_triples(list(x, y), rank, rooted))
   }
 })
 
@@ -78,17 +84,18 @@ test_that("edge matrices that are not trees are rejected, naming tree and row", 
   e <- good$edge  # 5 6 / 6 1 / 6 2 / 5 7 / 7 3 / 7 4
   cases <- list(
     list(edge_case(`[<-`(e, 2, 1, NA)), "missing node number in row 2"),
-    list(edge_case(`[<-`(e, 3, 2, 0L)), "node number 0 in row 3 is not a whole number from 1 to 14"),
-    list(edge_case(`storage.mode<-`(`[<-`(e, 3, 2, 2.5), "double")), "node number 2.5 in row 3"),
+    list(edge_case(`[<-`(e, 3, 2, 0L)), "node number 0 in row 3 is not positive"),
+    list(edge_case(`storage.mode<-`(`[<-`(e, 3, 2, 2.5), "double")),
+         "node number 2.5 in row 3 is not a whole number"),
     list(edge_case(`[<-`(e, 4, 1, 1L)), "tip 1 has children (row 4)"),
     list(edge_case(`[<-`(e, 3, 2, 1L)), "node 1 is the child of row 2 and row 3"),
     list(edge_case(e[-5, ]), "tip 3 is not the child of any row"),
-    list(edge_case(`[<-`(e, 4, 1, 8L)), "nodes 5 and 8 both have children but no parent"),
+    list(edge_case(`[<-`(e, 4, 1, 8L)), "tip 3 is not reached from the root 5"),
     list(edge_case(rbind(`[<-`(e, 2, 1, 8L), c(8L, 9L), c(9L, 8L))),
          "tip 1 is not reached from the root 5"),
-    list(edge_case(rbind(e, c(6L, 5L))), "tip 1 is not reached from a root: the edges form a cycle"),
-    list(edge_case(e[, 1, drop = FALSE]), "the edge matrix has 1 column(s), expected 2"),
-    list(edge_case(as.vector(e)), "the edge matrix is not a numeric matrix")
+    list(edge_case(rbind(e, c(6L, 5L))), "every node is the child of a row: the edges form a cycle"),
+    list(edge_case(e[, 1, drop = FALSE]), "its edge matrix has 1 columns, expected 2"),
+    list(edge_case(as.vector(e)), "its edge element is not a matrix")
   )
   for (case in cases) {
     expect_error(phylo_triples(list(good, case[[1]]), 1:4, FALSE),
@@ -99,7 +106,7 @@ test_that("edge matrices that are not trees are rejected, naming tree and row", 
   expect_error(phylo_triples(list(good), 1L, FALSE),
                "cpp_bhv_phylo_triples: the trees need at least two tips", fixed = TRUE)
   expect_error(bhv_distance(good, cases[[5]][[1]]),
-               "cpp_bhv_phylo_triples: tree 2: node 1 is the child of row 2 and row 3", fixed = TRUE)
+               "bhv_distance: tree 2: node 1 is the child of row 2 and row 3", fixed = TRUE)
 })
 
 test_that("randomly broken edge matrices give a tree's triple or a clear error", {

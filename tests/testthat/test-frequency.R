@@ -57,7 +57,8 @@ test_that("the frequency difference consensus matches the definition on random s
 
 test_that("the children follow the fold: texts of the merge-by-merge procedure", {
   # written by a run that filtered and merged whole trees at every step;
-  # they pin the child order that contractions and merges leave
+  # they pin the child order that contractions and merges leave, on sets
+  # whose rows are shuffled in preorder, as when they were written
   expected <- c(
     "(((5,6),8),4,(2,9),(1,3),7)",
     "((((((1,2),12),((4,14),9)),(((3,7),11),5)),((10,13),8)),6)",
@@ -71,7 +72,8 @@ test_that("the children follow the fold: texts of the merge-by-merge procedure",
   set.seed(20261223)
   for (i in seq_along(expected)) {
     nTip <- c(9L, 14L, 20L, 33L, 70L)[i]
-    expect_identical(frequency(random_frequency_set(nTip), nTip), expected[i])
+    expect_identical(frequency(random_frequency_set(nTip, preorder = TRUE), nTip),
+                     expected[i])
   }
 })
 
@@ -91,7 +93,8 @@ test_that("trees that differ on more than 64 of their subtrees match the definit
 test_that("one tree returns its own clusters, whatever its rows", {
   set.seed(7)
   for (nTip in c(3, 9, 64, 65)) {
-    edge <- shuffled_rows(with_single_child_nodes(rearranged_trees(nTip, 1)[[1]], 2))
+    edge <- shuffled_rows(with_single_child_nodes(rearranged_trees(nTip, 1)[[1]], 2),
+                          preorder = FALSE)
     expected <- nontrivial_clusters_any_order(edge, nTip)
     expect_identical(newick_clusters(frequency(list(edge), nTip)), expected)
   }

@@ -8,7 +8,7 @@ test_that("malformed input ends in a sound result or a clear error", {
     family <- families[[name]]
     for (method in family$routines) {
       faults <- character(0)
-      for (i in seq_len(if (name == "edge") 400 else 150)) {
+      for (i in seq_len(switch(name, edge = 400, exported = 100, 150))) {
         args <- suppressWarnings(family$draw(method))  # mutations may warn
         fault <- judge_malformed_call(family, method, args)
         if (!is.null(fault)) faults <- union(faults, fault)

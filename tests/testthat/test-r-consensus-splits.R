@@ -23,7 +23,6 @@ for (name in names(split_methods)) {
   m <- split_methods[[name]]
 
   test_that(paste(name, "returns the routine's chosen splits under the input's labels, with their support"), {
-    skip_if_no_routine(m$routine)
     set.seed(202)
     for (set in 1:9) {
       n <- sample(5:14, 1)

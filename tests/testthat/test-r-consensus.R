@@ -23,7 +23,6 @@ for (name in names(cluster_methods)) {
   m <- cluster_methods[[name]]
 
   test_that(paste(name, "returns the routine's clusters under the input's labels, with their support"), {
-    skip_if_no_routine(m$routine)
     set.seed(101)
     for (set in 1:12) {
       n <- sample(4:12, 1)
@@ -56,7 +55,6 @@ for (name in names(cluster_methods)) {
   })
 
   test_that(paste(name, "of one tree is that tree, with full support"), {
-    skip_if_no_routine(m$routine)
     tree <- ape::read.tree(text = "((a,b),(c,(d,e)));")
     res <- m$fun(list(tree))
     expect_identical(tree_cluster_keys(res), tree_cluster_keys(tree))
@@ -119,10 +117,13 @@ test_that("a cluster above single-child nodes counts once, and single-child node
   stacked <- ape::read.tree(text = "((((a,b))),c,d);")
   other <- ape::read.tree(text = "((b,c),a,d);")
   trees <- list(stacked, other, other)
-  res <- greedy_consensus(trees, rooted = TRUE)
+  # three-child roots taken as stored (the function warns that ape calls
+  # them unrooted)
+  res <- suppressWarnings(greedy_consensus(trees, rooted = TRUE))
   expect_identical(tree_cluster_keys(res), "b c")
   expect_equal(res$node.label, c(1, 2 / 3))
-  res <- majority_plus_consensus(list(stacked, stacked, other), rooted = TRUE)
+  res <- suppressWarnings(majority_plus_consensus(list(stacked, stacked, other),
+                                                  rooted = TRUE))
   expect_valid_phylo(res)
   expect_false(ape::has.singles(res))
   expect_identical(tree_cluster_keys(res), "a b")

@@ -190,7 +190,7 @@ test_that("skip and max_trees choose a run of trees", {
   part <- read_trees(f, skip = 2L, max_trees = 2)
   expect_identical(names(part), names(all)[3:4])
   expect_equal(lapply(unclass(part), unclass), lapply(unclass(all)[3:4], unclass))
-  expect_length(read_trees(f, skip = n), 0L)
+  expect_error(read_trees(f, skip = n), "removes all")
   expect_length(read_trees(f, max_trees = 0), 0L)
   expect_length(read_trees(f, skip = n - 1), 1L)
   g <- tree_file(c("((a,b),c);", "((a,c),b);", "((b,c),a);", "((d,c),a);"))
@@ -252,7 +252,7 @@ test_that("a malformed file ends with the line, the column and what was expected
   expect_error(read_trees(f), "line 1, column 6: expected ',' or ')', found byte 0x00", fixed = TRUE)
   writeBin(c(charToRaw("(('a"), as.raw(0), charToRaw("',b),c);")), f)
   expect_error(read_trees(f), "line 1, column 5: expected the quote ' closing the label begun at line 1, column 3, found byte 0x00", fixed = TRUE)
-  # A truncated compressed file: the text ends inside a tree.
+  # A truncated compressed file is told as such (more in test-read-trees-hardening.R).
   set.seed(3)
   g <- tempfile(fileext = ".gz")
   con <- gzfile(g, "wb")
@@ -260,8 +260,7 @@ test_that("a malformed file ends with the line, the column and what was expected
   close(con)
   bytes <- readBin(g, "raw", file.size(g))
   writeBin(bytes[seq_len(length(bytes) %/% 2)], g)
-  expect_error(suppressWarnings(read_trees(g)),
-               "read_trees: .*: line [0-9]+, column [0-9]+: expected .*, found the end of the text")
+  expect_error(read_trees(g), paste0("read_trees: ", g, ": the gzip data ends early"), fixed = TRUE)
   expect_error(read_trees(tempfile()), "no such file")
 })
 

@@ -215,11 +215,14 @@ test_that("bad input stops with the function's name", {
   twice$tip.label[2] <- twice$tip.label[1]
   small <- ape::read.tree(text = "(a,b,c);")
   cases <- list(
-    list(renamed, trees, "the reference tree's tips differ from the trees': it lacks the tip label"),
-    list(twice, trees, "it has the tip label \"t[0-9]\" more than once"),
-    list(ape::read.tree(text = "(t1,t2,(t3,t4));"), trees, "tips differ from the trees'"),
+    list(renamed, trees, "the reference tree lacks the tip label \"t[0-9]\" of the trees"),
+    list(ape::read.tree(text = "(t1,t2,(t3,t4),(t5,t6,t7));"), trees,
+         "the reference tree has the tip label \"t7\" that the trees lack"),
+    list(twice, trees, "the reference tree has the tip label \"t1\" more than once"),
+    list(ape::read.tree(text = "(t1,t2,(t3,t4));"), trees,
+         "the reference tree lacks the tip label \"t[56]\" of the trees"),
     list(small, list(small, small), "the trees need at least 4 tips, not 3"),
-    list(trees, trees, "tree must be a phylo object"),
+    list(trees, trees, "the reference tree is not a phylo object"),
     list(reference, c(trees, list(small)), "tree 4 lacks the tip label"),
     list(reference, list(), "give at least one tree"))
   for (f in c("transfer_support", "split_support")) {
@@ -231,30 +234,35 @@ test_that("bad input stops with the function's name", {
                  "^transfer_support: threads must be a whole number of 0 or more and at most 1024")
 })
 
-test_that("the native routine reads edge matrices and checks its arguments", {
-  e <- function(...) matrix(as.integer(c(...)), ncol = 2, byrow = TRUE)
-  reference <- e(7,8, 8,1, 8,2, 7,9, 9,3, 9,4, 7,10, 10,5, 10,6)  # ((1,2),(3,4),(5,6))
-  other <- e(7,8, 8,1, 8,3, 7,9, 9,2, 9,4, 7,10, 10,5, 10,6)      # ((1,3),(2,4),(5,6))
-  tbe <- function(...) .Call("_Palvetra_transferSupportCpp", ..., PACKAGE = "Palvetra")
-  # element k for node 6 + k: the root, then the cherries (p = 2, one move)
-  expect_identical(tbe(reference, list(other, reference), 6L, 1L, NULL), c(NA, 0.5, 0.5, 1))
-  expect_error(tbe(reference, list(), 6L, 1L, NULL), "^transferSupportCpp: no bootstrap trees")
-  expect_error(tbe(reference, list(other), 6L, NA_integer_, NULL),
-               "^transferSupportCpp: nThreads must be 0 .* not NA")
-  expect_error(tbe(reference, list(other), 6L, 2000L, NULL),
-               "^transferSupportCpp: nThreads must be at most 1024")
-  expect_error(tbe(reference, list(other), 6L, 1L, "no"),
-               "^transferSupportCpp: progress must be NULL or a function")
-  expect_error(tbe(reference[-2, ], list(other), 6L, 1L, NULL),
-               "^transferSupportCpp: reference: tree 1: tip 1 is not the child of any row")
-  expect_error(tbe(reference, list(other[-2, ]), 6L, 1L, NULL),
-               "^transferSupportCpp: tree 1: tip 1 is not the child of any row")
-  expect_error(tbe(e(4,1, 4,2, 4,3), list(e(4,1, 4,2, 4,3)), 3L, 1L, NULL),
-               "^transferSupportCpp: the trees need at least 4 tips, not 3")
+test_that("the routine returns the reference as given, with the support as its node labels", {
+  support <- function(...) .Call("_Palvetra_supportPhyloCpp", ..., PACKAGE = "Palvetra")
+  reference <- ape::read.tree(text = "((t1:1,t2:1):1,(t3:1,t4:1):2,(t5:1,t6:1):1)x;")
+  reference$extra <- "kept"
+  attr(reference, "order") <- NULL
+  other <- ape::read.tree(text = "((t1,t3),(t2,t4),(t5,t6));")
+  # the root, then the cherries (p = 2, one move from the other's)
+  tbe <- support(reference, list(other, reference), "transfer", "f", 1L, NULL)
+  expect_identical(tbe$node.label, c(NA, 0.5, 0.5, 1))
+  expect_identical(tbe[names(tbe) != "node.label"], unclass(reference)[names(reference) != "node.label"])
+  expect_identical(attributes(tbe), attributes(reference))
+  unlabelled <- reference
+  unlabelled$node.label <- NULL
+  fbp <- support(unlabelled, list(other, reference), "split", "f", 1L, NULL)
+  expect_identical(names(fbp), c(names(unlabelled), "node.label"))
+  expect_identical(fbp$node.label, c(NA, 0.5, 0.5, 1))
   # A progress function is called with (done, total, seconds) when a call
   # runs long; a short one never calls it.
-  expect_identical(tbe(reference, list(other), 6L, 1L, function(...) stop("called")),
-                   c(NA, 0, 0, 1))
+  expect_identical(support(reference, list(other), "transfer", "f", 1L,
+                           function(...) stop("called"))$node.label, c(NA, 0, 0, 1))
+  expect_error(support(reference, list(other), "transfer", "f", 1L, "no"),
+               "^f: progress must be NULL or a function")
+  expect_error(support(reference, list(), "transfer", "f", 1L, NULL), "^f: give at least one tree")
+  expect_error(support(reference, list(other), "transfer", "f", NA_integer_, NULL),
+               "^f: nThreads must be 0 .* not NA")
+  expect_error(support(reference, list(other), "transfer", "f", 2000L, NULL),
+               "^f: nThreads must be at most 1024")
+  expect_error(support(list(), list(other), "transfer", "f", 1L, NULL),
+               "^f: the reference tree is not a phylo object")
 })
 
 test_that("a long call stops on Ctrl-C", {

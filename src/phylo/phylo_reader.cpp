@@ -1,0 +1,251 @@
+#include "phylo/phylo_reader.h"
+
+#include "entry/interrupt_poll.h"
+#include "tree/edge_order.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+namespace phylo {
+
+namespace {
+
+struct Context {
+  char const* caller;
+  int tree;  // 1-based
+};
+
+// "<caller>: tree <k> <words>", for what is wrong with the tree as a whole.
+[[noreturn]] void rejectTree(Context const& at, std::string const& words) {
+  Rcpp::stop("%s: tree %d %s", at.caller, at.tree, words);
+}
+
+// "<caller>: tree <k>: <problem>".
+[[noreturn]] void reject(Context const& at, std::string const& problem) {
+  Rcpp::stop("%s: tree %d: %s", at.caller, at.tree, problem);
+}
+
+// A number as R's format() prints it by default.
+std::string numberText(double value) {
+  if (ISNA(value)) return "NA";
+  if (std::isnan(value)) return "NaN";
+  if (std::isinf(value)) return value > 0 ? "Inf" : "-Inf";
+  char text[32];
+  std::snprintf(text, sizeof text, "%.7g", value);
+  return text;
+}
+
+// A named element of an R list, or R_NilValue.
+SEXP element(SEXP list, char const* name) {
+  SEXP names = Rf_getAttrib(list, R_NamesSymbol);
+  if (TYPEOF(names) != STRSXP) return R_NilValue;
+  const R_xlen_t n = Rf_xlength(list);
+  for (R_xlen_t i = 0; i < n && i < Rf_xlength(names); ++i)
+    if (std::strcmp(CHAR(STRING_ELT(names, i)), name) == 0) return VECTOR_ELT(list, i);
+  return R_NilValue;
+}
+
+std::string labelText(SEXP label) { return Rf_translateCharUTF8(label); }
+
+// The shared labels by their CHARSXP (R keeps one per distinct string and
+// encoding) and, for labels of another encoding, by their UTF-8 text.
+struct LabelIndex {
+  std::unordered_map<SEXP, int> byPointer;
+  std::unordered_map<std::string, int> byText;
+
+  // Tip number of a label, or 0.
+  int find(SEXP label) {
+    auto p = byPointer.find(label);
+    if (p != byPointer.end()) return p->second;
+    auto t = byText.find(labelText(label));
+    if (t == byText.end()) return 0;
+    byPointer.emplace(label, t->second);
+    return t->second;
+  }
+};
+
+// Stops unless the labels are character strings without NA.
+void checkLabelVector(SEXP labels, Context const& at) {
+  if (labels == R_NilValue) rejectTree(at, "has no tip labels");
+  if (TYPEOF(labels) != STRSXP)
+    reject(at, std::string("its tip labels are not character strings but ") +
+                   Rf_type2char(TYPEOF(labels)));
+  for (R_xlen_t i = 0; i < XLENGTH(labels); ++i)
+    if (STRING_ELT(labels, i) == NA_STRING)
+      reject(at, "tip label " + std::to_string(i + 1) + " is NA");
+}
+
+LabelIndex indexLabels(SEXP labels, Context const& at, bool shared) {
+  LabelIndex index;
+  const R_xlen_t n = XLENGTH(labels);
+  index.byText.reserve(n);
+  for (R_xlen_t i = 0; i < n; ++i) {
+    SEXP label = STRING_ELT(labels, i);
+    if (!index.byText.emplace(labelText(label), static_cast<int>(i + 1)).second) {
+      if (shared)
+        Rcpp::stop("%s: the shared tip labels (\"TipLabel\") hold \"%s\" more than once",
+                   at.caller, labelText(label));
+      rejectTree(at, "has the tip label \"" + labelText(label) + "\" more than once");
+    }
+    index.byPointer.emplace(label, static_cast<int>(i + 1));
+  }
+  return index;
+}
+
+bool sameLabels(SEXP labels, SEXP reference) {
+  if (labels == reference) return true;
+  const R_xlen_t n = XLENGTH(reference);
+  if (XLENGTH(labels) != n) return false;
+  for (R_xlen_t i = 0; i < n; ++i)
+    if (STRING_ELT(labels, i) != STRING_ELT(reference, i)) return false;
+  return true;
+}
+
+// The tip number of each of the tree's own labels in the shared order
+// (number[t] for its tip t), or a stop naming a label that is repeated,
+// missing or extra, in that order of precedence.
+std::vector<int> matchLabels(SEXP labels, SEXP reference, LabelIndex& index,
+                             Context const& at) {
+  const int n = static_cast<int>(XLENGTH(reference));
+  const int own = static_cast<int>(XLENGTH(labels));
+  std::vector<int> number(static_cast<std::size_t>(own) + 1, 0);
+  std::vector<char> seen(static_cast<std::size_t>(n) + 1, 0);
+  bool sound = own == n;
+  for (int t = 1; t <= own; ++t) {
+    const int k = index.find(STRING_ELT(labels, t - 1));
+    number[t] = k;
+    if (k == 0 || seen[k]) sound = false;
+    if (k > 0) seen[k] = 1;
+  }
+  if (sound) return number;
+  std::unordered_map<std::string, int> ownText;
+  for (int t = 1; t <= own; ++t)
+    if (!ownText.emplace(labelText(STRING_ELT(labels, t - 1)), t).second)
+      rejectTree(at, "has the tip label \"" + labelText(STRING_ELT(labels, t - 1)) +
+                         "\" more than once");
+  for (int k = 1; k <= n; ++k)
+    if (!seen[k])
+      rejectTree(at, "lacks the tip label \"" + labelText(STRING_ELT(reference, k - 1)) +
+                         "\" of tree 1");
+  for (int t = 1; t <= own; ++t)
+    if (number[t] == 0)
+      rejectTree(at, "has the tip label \"" + labelText(STRING_ELT(labels, t - 1)) +
+                         "\" that tree 1 lacks");
+  reject(at, "its tip labels do not match tree 1's");  // not reached
+}
+
+void readLengths(SEXP tree, int m, Context const& at, std::vector<double>& lengths) {
+  SEXP length = element(tree, "edge.length");
+  if (length == R_NilValue)
+    rejectTree(at, "has no edge lengths");
+  if ((TYPEOF(length) != REALSXP && TYPEOF(length) != INTSXP) || XLENGTH(length) != m)
+    rejectTree(at, "has " + std::to_string(Rf_xlength(length)) + " edge length(s) for " +
+                       std::to_string(m) + " edges");
+  lengths.resize(m);
+  for (int r = 0; r < m; ++r) {
+    const double l = TYPEOF(length) == REALSXP
+                         ? REAL(length)[r]
+                         : (INTEGER(length)[r] == NA_INTEGER ? NA_REAL : INTEGER(length)[r]);
+    if (!std::isfinite(l) || l < 0)
+      reject(at, "edge length " + std::to_string(r + 1) + " is " + numberText(l) +
+                     "; lengths must be finite and 0 or more");
+    lengths[r] = l;
+  }
+}
+
+double readRootEdge(SEXP rootEdge, Context const& at) {
+  if (rootEdge == R_NilValue) return 0;
+  const bool number = (TYPEOF(rootEdge) == REALSXP || TYPEOF(rootEdge) == INTSXP) &&
+                      XLENGTH(rootEdge) == 1;
+  const double value = !number ? NA_REAL : Rf_asReal(rootEdge);
+  if (!std::isfinite(value) || value < 0)
+    reject(at, "its root edge is " + (number ? numberText(value) : "not one number") +
+                   "; it must be finite and 0 or more");
+  return value;
+}
+
+int rootDegree(rooted::EdgeList const& tree) {
+  int degree = 0;
+  for (int p : tree.parent) degree += p == tree.root;
+  return degree;
+}
+
+}  // namespace
+
+TreeSet readPhyloTrees(SEXP trees, char const* caller, ReadOptions const& options) {
+  TreeSet set;
+  const R_xlen_t count = Rf_xlength(trees);
+  Context at{caller, 1};
+  SEXP shared = Rf_getAttrib(trees, Rf_install("TipLabel"));
+  auto phyloAt = [&](R_xlen_t i) {
+    SEXP tree = VECTOR_ELT(trees, i);
+    if (TYPEOF(tree) != VECSXP || !Rf_inherits(tree, "phylo"))
+      rejectTree(at, "is not a phylo object");
+    return tree;
+  };
+  auto labelsOf = [&](SEXP tree) {
+    SEXP own = element(tree, "tip.label");
+    return own != R_NilValue ? own : shared;
+  };
+
+  SEXP reference = shared != R_NilValue ? shared : labelsOf(phyloAt(0));
+  if (shared != R_NilValue && TYPEOF(shared) != STRSXP)
+    Rcpp::stop("%s: the shared tip labels (\"TipLabel\") are not character strings", caller);
+  checkLabelVector(reference, at);
+  set.labels = Rcpp::CharacterVector(reference);
+  LabelIndex index = indexLabels(reference, at, shared != R_NilValue);
+  const int nTip = set.nTip();
+
+  set.trees.reserve(count);
+  set.declaredRooted.reserve(count);
+  if (options.rootEdges) set.rootEdge.reserve(count);
+  std::vector<int> cells, number, work;
+  std::vector<double> lengths;
+  rooted::EdgeCheckScratch scratch;
+  entry::InterruptPoll poll;
+  for (R_xlen_t i = 0; i < count; ++i) {
+    at.tree = static_cast<int>(i + 1);
+    SEXP tree = phyloAt(i);
+    SEXP labels = labelsOf(tree);
+    const bool identity = labels == reference || (TYPEOF(labels) == STRSXP && sameLabels(labels, reference));
+    if (!identity) checkLabelVector(labels, at);
+    rooted::EdgeCheck how;
+    how.routine = caller;
+    how.treeNumber = at.tree;
+    how.labelled = true;
+    how.anyRootRow = true;
+    how.keepSingles = options.keepSingles;
+    SEXP edge = element(tree, "edge");
+    if (edge == R_NilValue) rejectTree(at, "has no edge matrix");
+    rooted::readEdgeCells(edge, how, cells);
+    const int m = static_cast<int>(cells.size() / 2);
+    if (options.lengths) readLengths(tree, m, at, lengths);
+    // The tree is checked on its own labels before they are matched.
+    const int ownTips = identity ? nTip : static_cast<int>(XLENGTH(labels));
+    rooted::EdgeList edges = rooted::checkEdgeRows(
+        cells.data(), m, ownTips, how, options.lengths ? lengths.data() : nullptr, scratch);
+    if (!identity) {
+      number = matchLabels(labels, reference, index, at);
+      for (int& c : edges.child)
+        if (c <= nTip) c = number[c];
+      edges.nTip = nTip;
+    }
+    SEXP rootEdge = element(tree, "root.edge");
+    if (options.rootEdges) set.rootEdge.push_back(readRootEdge(rootEdge, at));
+    set.declaredRooted.push_back(rootEdge != R_NilValue || rootDegree(edges) <= 2);
+    if (!options.keepSingles) {
+      const bool collapsed = edges.rows() != m;
+      rooted::putCladewise(edges, work);
+      // ape's collapse.singles numbers the nodes it keeps afresh
+      if (collapsed) rooted::numberInnerNodes(edges);
+    }
+    poll.add(m);
+    set.trees.push_back(std::move(edges));
+  }
+  return set;
+}
+
+}  // namespace phylo

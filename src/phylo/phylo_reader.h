@@ -1,0 +1,45 @@
+// The one gate through which ape trees reach the methods: a list of phylo
+// objects (or a multiPhylo, its labels kept once in "TipLabel") read once,
+// each tree checked, its tips matched by label to one order.
+#ifndef PALVETRA_PHYLO_PHYLO_READER_H
+#define PALVETRA_PHYLO_PHYLO_READER_H
+
+#include <Rcpp.h>
+
+#include <vector>
+
+#include "tree/edge_input.h"
+
+namespace phylo {
+
+struct ReadOptions {
+  // Each tree must carry one finite length of 0 or more per edge; they
+  // come with its rows (EdgeList::length).
+  bool lengths = false;
+  // Each tree's root.edge, when it has one, must be finite and 0 or more.
+  bool rootEdges = false;
+  // Single-child nodes stay, with their rows and lengths; rows stay in the
+  // tree's own order. Otherwise they are collapsed as ape's
+  // collapse.singles does and the rows put in cladewise order.
+  bool keepSingles = false;
+};
+
+struct TreeSet {
+  // Tip t of every tree is labels[t - 1]: tree 1's labels, or the shared
+  // "TipLabel" of a multiPhylo, as R holds them.
+  Rcpp::CharacterVector labels;
+  std::vector<rooted::EdgeList> trees;
+  std::vector<double> rootEdge;    // with rootEdges: each tree's, 0 if none
+  std::vector<char> declaredRooted;  // ape::is.rooted of each tree
+
+  int nTip() const { return static_cast<int>(labels.size()); }
+};
+
+// Reads every element of `trees` (an R list), or stops with
+// "<caller>: tree <k>: <problem>" (or "<caller>: tree <k> <problem>") for
+// the first tree that is not a sound phylo on the shared labels.
+TreeSet readPhyloTrees(SEXP trees, char const* caller, ReadOptions const& options);
+
+}  // namespace phylo
+
+#endif
