@@ -199,6 +199,7 @@ phylo_mutations <- c(
     numeric_labels = function(tr) { tr$tip.label <- seq_along(tr$tip.label); tr },
     no_labels = function(tr) { tr$tip.label <- NULL; tr },
     latin1_labels = function(tr) { tr$tip.label <- iconv(paste0(tr$tip.label, "\u00e9"), "UTF-8", "latin1"); tr },
+    huge_lengths = function(tr) { tr$edge.length <- tr$edge.length * 1e300; tr },
     nan_length = function(tr) { tr$edge.length[1] <- NaN; tr },
     negative_length = function(tr) { tr$edge.length[1] <- -1; tr },
     short_lengths = function(tr) { tr$edge.length <- tr$edge.length[-1]; tr },

@@ -2,8 +2,9 @@
 # runs one and must end soon, with an interrupt.
 test_that("a long all-pairs job and a long mean stop on Ctrl-C", {
   jobs <- list(
-    # about 7,000 pairs of 250 tips: well over ten seconds on two threads
-    "all pairs" = "set.seed(1); trees <- ape::rmtree(120, 250)
+    # about 180,000 pairs of random 1,000-tip trees: well over ten seconds
+    # on two threads
+    "all pairs" = "set.seed(1); trees <- ape::rmtree(600, 1000)
       bhv_distance(trees, threads = 2L)",
     # a mean on four tips that would run for hours: tol 0 is never met
     "mean" = "x <- list(matrix(c(0L, 0L, 1L, 1L), 1), matrix(c(0L, 1L, 0L, 1L), 1))
