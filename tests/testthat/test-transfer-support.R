@@ -67,6 +67,21 @@ test_that("a node with a single child takes its child's split", {
   expect_identical(split_support(reference, trees)$node.label, c(NA, NA, 0.5, 0.5, 1))
 })
 
+test_that("the reference's rows may come in any order", {
+  set.seed(42)
+  labels <- paste0("t", 1:12)
+  reference <- tbe_random_tree(labels, share = 0.2)
+  trees <- lapply(1:5, function(i) tbe_random_tree(labels, share = 0.3))
+  shuffled <- reference
+  shuffled$edge <- reference$edge[sample(nrow(reference$edge)), ]
+  for (other in list(ape::reorder.phylo(reference, "postorder"), shuffled)) {
+    expect_identical(transfer_support(other, trees)$node.label,
+                     transfer_support(reference, trees)$node.label)
+    expect_identical(split_support(other, trees)$node.label,
+                     split_support(reference, trees)$node.label)
+  }
+})
+
 test_that("an edge every tree holds has support 1, whatever the rest", {
   set.seed(43)
   clade <- ape::read.tree(text = "((a:1,b:1):1,(c:1,d:1):1);")
