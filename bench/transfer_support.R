@@ -63,6 +63,23 @@ ns_per_tree_tip <- function(seconds, set) {
 cat(sprintf("processors online: %s; OMP_NUM_THREADS: %s; load average: %s\n",
             parallel::detectCores(), Sys.getenv("OMP_NUM_THREADS", "unset"),
             paste(readLines("/proc/loadavg"), collapse = "")))
+# The call's own memory: the checked copies of the trees' edges (linear in
+# trees x tips), one workspace per thread (linear in the tips) and the
+# returned tree. With as many trees as threads the workspaces dominate;
+# their bytes per tip do not grow with the tips, as a table of all pairs of
+# splits would. Measured first, before larger sets leave freed heap behind
+# that the call would reuse unseen.
+cat(sprintf("\n== peak extra memory of the call, %d random trees on %d threads\n",
+            large_threads, large_threads))
+for (nTip in c(10000L, 100000L)) {
+  set <- support_set("random", nTip, large_threads)
+  peak <- peak_extra_bytes(function() {
+    transfer_support(set$reference, set$trees, threads = large_threads)
+  })
+  cat(sprintf("%d tips: %.1f MB, %.0f bytes per tip (%.0f per tip and thread)\n", nTip,
+              peak / 2^20, peak / nTip, peak / nTip / large_threads))
+}
+
 set.seed(20240623)
 sets <- list(support_set("bootstrap-like", 500, 200),
              support_set("random", 500, 200),
@@ -87,22 +104,6 @@ for (set in large) {
   cat(sprintf("%s: %.2f s, %.0f ns per tree and tip (%.1f s for 1,000 trees)\n",
               set_title(set), seconds, ns_per_tree_tip(seconds, set),
               seconds * 1000 / large_trees))
-}
-
-# The call's own memory: the checked copies of the trees' edges (linear in
-# trees x tips), one workspace per thread (linear in the tips) and the
-# returned tree. With as many trees as threads the workspaces dominate;
-# their bytes per tip do not grow with the tips, as a table of all pairs of
-# splits would.
-cat(sprintf("\n== peak extra memory of the call, %d random trees on %d threads\n",
-            large_threads, large_threads))
-for (nTip in c(10000L, 100000L)) {
-  set <- support_set("random", nTip, large_threads)
-  peak <- peak_extra_bytes(function() {
-    transfer_support(set$reference, set$trees, threads = large_threads)
-  })
-  cat(sprintf("%d tips: %.1f MB, %.0f bytes per tip (%.0f per tip and thread)\n", nTip,
-              peak / 2^20, peak / nTip, peak / nTip / large_threads))
 }
 
 cat(sprintf("\n== time per tree and tip: all trees on %d threads, 100 of them on 1 thread\n",
