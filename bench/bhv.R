@@ -97,8 +97,7 @@ geodesics <- 5 * m1000 + m1000 + attr(m, "iterations")
 # its two trees) on 200 pairs of them
 sample60 <- posterior[seq_len(60)]
 rate <- best_of(3L, function() bhv_distance(sample60, threads = 1L)) / choose(60, 2)
-matched <- Palvetra:::bhv_input(posterior, "bench")
-tr <- Palvetra:::bhv_triples(matched$trees, matched$rank, FALSE)
+tr <- Palvetra:::bhv_read(posterior, "bench", FALSE)
 pairs <- matrix(sample(m1000, 400, replace = TRUE), 2)
 single <- best_of(3L, function() {
   for (k in seq_len(ncol(pairs))) {

@@ -8,7 +8,7 @@
 // met and held by the tree-2 splits above it, its chain. Then x and y cross
 // exactly when y is in meet(x) and outside(x) but not in holds(x).
 #include "bhv/part_conflicts.h"
-#include "transfer/bit_count.h"
+#include "platform/bit_count.h"
 
 #include <cstddef>
 
@@ -180,7 +180,7 @@ PALVETRA_ALWAYS_INLINE void crossingRows(TreeParts const& parts, int k, Tree con
       Word const* bitsB = tree2.splits[b[y]].bits.data();
       int shared = 0;
       for (int i = 0; i < nWords; ++i)
-        shared += transfer::bit_count<Hardware>(bitsA[i] & bitsB[i]);
+        shared += platform::bit_count<Hardware>(bitsA[i] & bitsB[i]);
       if (shared > 0 && shared < sizeA && shared < layout2.size[b[y]])
         row[y / 64] |= Word{1} << (y % 64);
     }
@@ -224,7 +224,7 @@ void pairwiseConflicts(TreeParts const& parts, int k, Tree const& tree1,
   const int p = parts.aStart[k + 1] - parts.aStart[k];
   const int q = parts.bStart[k + 1] - parts.bStart[k];
   rows.assign(static_cast<std::size_t>(p) * wordsFor64(q), 0);
-  if (transfer::has_popcnt)
+  if (platform::has_popcnt)
     crossingRowsHardware(parts, k, tree1, layout1, tree2, layout2, rows.data());
   else
     crossingRowsPortable(parts, k, tree1, layout1, tree2, layout2, rows.data());

@@ -3,7 +3,7 @@
 // its tips. A split whose tips were last claimed by different splits
 // crosses one of them.
 #include "bhv/split_layout.h"
-#include "transfer/bit_count.h"
+#include "platform/bit_count.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -94,7 +94,7 @@ void layOutSplits(Tree const& tree, SplitLayout& layout, std::vector<int>& owner
   for (int i = 0; i < s; ++i) {
     SplitBits const& bits = tree.splits[i].bits;
     std::copy(bits.begin(), bits.end(), layout.words.begin() + static_cast<std::size_t>(i) * tree.nWords);
-    layout.size[i] = transfer::split_bit_count(bits.data(), tree.nWords);
+    layout.size[i] = platform::split_bit_count(bits.data(), tree.nWords);
     layout.digest[i] = digestOf(bits);
   }
   sortBySize(layout, tree.nTip, owner);

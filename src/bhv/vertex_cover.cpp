@@ -19,7 +19,7 @@
 // Flows live only on the arcs: arc (x, y) is found by counting the bits of
 // row x below y, with the processor's population count where it has one.
 #include "bhv/vertex_cover.h"
-#include "transfer/bit_count.h"
+#include "platform/bit_count.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -90,7 +90,7 @@ struct Network {
     const int w = y / 64;
     const Word below = (Word{1} << (y % 64)) - 1;
     return ws.arcStart[static_cast<std::size_t>(x) * wordsB + w] +
-           transfer::bit_count<Hardware>(rowOf(x)[w] & below);
+           platform::bit_count<Hardware>(rowOf(x)[w] & below);
   }
 
   PALVETRA_ALWAYS_INLINE void setUp() {
@@ -100,7 +100,7 @@ struct Network {
       Word const* row = rowOf(x);
       for (int w = 0; w < wordsB; ++w) {
         ws.arcStart[static_cast<std::size_t>(x) * wordsB + w] = arcs;
-        arcs += transfer::bit_count<Hardware>(row[w]);
+        arcs += platform::bit_count<Hardware>(row[w]);
       }
     }
     ws.flow.assign(arcs, 0.0);
@@ -344,7 +344,7 @@ void coverPortable(Word const* conflicts, int p, int q, double const* alpha,
 
 void minimumWeightCover(Word const* conflicts, int p, int q, double const* alpha,
                         double const* beta, FlowWorkspace& ws, char* inA, char* inB) {
-  if (transfer::has_popcnt)
+  if (platform::has_popcnt)
     coverHardware(conflicts, p, q, alpha, beta, ws, inA, inB);
   else
     coverPortable(conflicts, p, q, alpha, beta, ws, inA, inB);

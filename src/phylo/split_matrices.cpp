@@ -1,6 +1,7 @@
 #include "phylo/split_matrices.h"
 
 #include "entry/interrupt_poll.h"
+#include "platform/bit_count.h"
 
 #include <cstdint>
 
@@ -19,12 +20,6 @@ void tipSets(rooted::EdgeList const& tree, int w, std::vector<std::uint64_t>& be
     std::uint64_t const* from = &below[static_cast<std::size_t>(tree.child[r]) * w];
     for (int i = 0; i < w; ++i) to[i] |= from[i];
   }
-}
-
-int popcount(std::uint64_t const* word, int w) {
-  int n = 0;
-  for (int i = 0; i < w; ++i) n += __builtin_popcountll(word[i]);
-  return n;
 }
 
 }  // namespace
@@ -52,7 +47,7 @@ Rcpp::List splitMatrices(std::vector<rooted::EdgeList> const& trees) {
     for (int v = n + 1; v <= tree.nNode; ++v) {
       if (v == tree.root || v == twin) continue;
       std::uint64_t const* set = &below[static_cast<std::size_t>(v) * w];
-      const int size = popcount(set, w);
+      const int size = platform::split_bit_count(set, w);
       if (size > 1 && size < n - 1) rowOf.push_back(v);
     }
     const int rows = static_cast<int>(rowOf.size());

@@ -18,6 +18,7 @@
 // computed afresh.
 #include "quartet/quartet_search.h"
 
+#include "platform/bit_count.h"
 #include "quartet/split_compatibility.h"
 
 #include <cstddef>
@@ -115,7 +116,7 @@ bool move_gain(QuartetState<Cell> const& s, QuartetInput const& in, GainCache& c
 std::int64_t pairs(std::int64_t k) { return k * (k - 1) / 2; }
 
 std::int64_t set_size(TipSet const& set) {
-  return __builtin_popcountll(set[0]) + __builtin_popcountll(set[1]);
+  return platform::split_bit_count(set.data(), 2);
 }
 
 // When m is about to be added, the cached addition gain of a split n at the

@@ -1,6 +1,6 @@
 #include "transfer/split_pool.h"
 
-#include "transfer/bit_count.h"
+#include "platform/bit_count.h"
 #include "entry/interrupt_poll.h"
 
 #include <algorithm>
@@ -124,7 +124,7 @@ SplitPool pool_splits(Rcpp::List const& split_list, int n_tip,
         s = pool.n_splits++;
         pool.words.insert(pool.words.end(), split, split + n_words);
         pool.counts.push_back(1);
-        const int k = split_bit_count(split, n_words);
+        const int k = platform::split_bit_count(split, n_words);
         pool.light_side.push_back(std::min(k, n_tip - k));
         last_tree.push_back(-1);
         index.emplace(key_of(pool.split(s), n_words), s);

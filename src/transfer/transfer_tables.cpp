@@ -1,6 +1,6 @@
 #include "transfer/transfer_tables.h"
 
-#include "transfer/bit_count.h"
+#include "platform/bit_count.h"
 #include "transfer/parallel_blocks.h"
 #include "platform/platform.h"
 
@@ -55,7 +55,7 @@ PALVETRA_ALWAYS_INLINE std::int32_t word_distance(std::uint64_t const* a,
                                                   std::uint64_t const* b,
                                                   int n_words, int n_tip) {
   int h = 0;
-  for (int w = 0; w < n_words; ++w) h += bit_count<Hardware>(a[w] ^ b[w]);
+  for (int w = 0; w < n_words; ++w) h += platform::bit_count<Hardware>(a[w] ^ b[w]);
   return std::min(h, n_tip - h);
 }
 
@@ -311,7 +311,7 @@ double set_table_budget(double bytes) {
 
 SquareTable<std::int32_t> transfer_dist_mat(SplitPool const& pool,
                                             int n_threads) {
-  auto fill_chunk = has_popcnt ? distance_rows_hw : distance_rows_sw;
+  auto fill_chunk = platform::has_popcnt ? distance_rows_hw : distance_rows_sw;
   return symmetric_table<std::int32_t>(
       pool.n_splits, distance_rows_per_chunk, n_threads,
       [&](std::int32_t first, std::int32_t last, std::int32_t* cells) {
@@ -326,7 +326,7 @@ std::vector<double> compute_td(TransferTables const& tables, bool normalize,
   std::vector<double> split_cost(n, 0.0);
   double* cost = split_cost.data();
   std::int32_t const* cells = tables.tabled ? tables.td.data() : nullptr;
-  auto fill_row = has_popcnt ? computed_distances_hw : computed_distances_sw;
+  auto fill_row = platform::has_popcnt ? computed_distances_hw : computed_distances_sw;
   std::uint64_t members = 0;
   for (auto const& m : pool.tree_members) members += m.size();
   // Without the table, row i is recomputed into a buffer of the thread's
@@ -379,7 +379,7 @@ std::int32_t const* distances_from(TransferTables const& tables,
   if (tables.tabled)
     return tables.td.data() + static_cast<std::size_t>(n) * pool.n_splits;
   buffer.resize(pool.n_splits);
-  (has_popcnt ? computed_distances_hw : computed_distances_sw)(pool, n,
+  (platform::has_popcnt ? computed_distances_hw : computed_distances_sw)(pool, n,
                                                                buffer.data());
   return buffer.data();
 }
@@ -402,7 +402,7 @@ std::int32_t transfer_distance(TransferTables const& tables, std::int32_t i,
   SplitPool const& pool = tables.pool;
   if (tables.tabled)
     return tables.td[static_cast<std::size_t>(i) * pool.n_splits + j];
-  return (has_popcnt ? pair_distance_hw : pair_distance_sw)(pool, i, j);
+  return (platform::has_popcnt ? pair_distance_hw : pair_distance_sw)(pool, i, j);
 }
 
 double addition_saving(TransferTables const& tables, std::int32_t n,
@@ -412,7 +412,7 @@ double addition_saving(TransferTables const& tables, std::int32_t n,
     return saving_sum(
         TableRow{tables.td.data() + static_cast<std::size_t>(n) * pool.n_splits},
         pool.n_splits, best_dist, weight);
-  return (has_popcnt ? computed_saving_hw : computed_saving_sw)(pool, n,
+  return (platform::has_popcnt ? computed_saving_hw : computed_saving_sw)(pool, n,
                                                                 best_dist, weight);
 }
 

@@ -1,10 +1,11 @@
-// Population counts of 64-bit split words. The processor's instruction is
+// Population counts of 64-bit split words, for every subsystem that keeps
+// its splits as bit sets. The processor's instruction is
 // used only when `has_popcnt` says the processor has it: hot loops are
 // written once as templates over `bit_count<Hardware>` and instantiated in a
 // function compiled for the instruction (PALVETRA_POPCNT_TARGET) and in one
 // compiled for the baseline processor, the choice being made at run time.
-#ifndef PALVETRA_TRANSFER_BIT_COUNT_H
-#define PALVETRA_TRANSFER_BIT_COUNT_H
+#ifndef PALVETRA_PLATFORM_BIT_COUNT_H
+#define PALVETRA_PLATFORM_BIT_COUNT_H
 
 #include <cstdint>
 
@@ -22,7 +23,7 @@
 #define PALVETRA_ALWAYS_INLINE inline
 #endif
 
-namespace transfer {
+namespace platform {
 
 // Set once when the library is loaded, from the processor's feature flags.
 extern const bool has_popcnt;
@@ -38,15 +39,15 @@ PALVETRA_ALWAYS_INLINE int portable_bit_count(std::uint64_t x) {
 // compiled with PALVETRA_POPCNT_TARGET.
 template <bool Hardware>
 PALVETRA_ALWAYS_INLINE int bit_count(std::uint64_t x) {
-  if constexpr (Hardware)
-    return __builtin_popcountll(x);
-  else
-    return portable_bit_count(x);
+#if defined(__GNUC__) || defined(__clang__)
+  if constexpr (Hardware) return __builtin_popcountll(x);
+#endif
+  return portable_bit_count(x);
 }
 
 // Set bits of a split's words; dispatches on `has_popcnt`.
 int split_bit_count(std::uint64_t const* words, int n_words);
 
-}  // namespace transfer
+}  // namespace platform
 
 #endif

@@ -1,6 +1,6 @@
-#include "transfer/bit_count.h"
+#include "platform/bit_count.h"
 
-namespace transfer {
+namespace platform {
 
 namespace {
 
@@ -41,4 +41,4 @@ int split_bit_count(std::uint64_t const* words, int n_words) {
                     : count_words_sw(words, n_words);
 }
 
-}  // namespace transfer
+}  // namespace platform
