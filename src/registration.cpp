@@ -21,6 +21,7 @@
 #include "phylo/tree_distances.h"
 #include "quartet/quartet_consensus.h"
 #include "rstar/rstar_consensus.h"
+#include "phylo/support_phylo.h"
 #include "transfer/transfer_consensus.h"
 #include "treefile/tree_text.h"
 
@@ -194,6 +195,12 @@ SEXP _Palvetra_mccPhyloCpp(SEXP trees, SEXP run, SEXP heights, SEXP caller, SEXP
   return callNative("mccPhyloCpp", mccPhyloCpp, trees, run, heights, caller, threads);
 }
 
+SEXP _Palvetra_supportPhyloCpp(SEXP tree, SEXP trees, SEXP measure, SEXP caller,
+                                SEXP threads, SEXP progress) {
+  return callNative("supportPhyloCpp", supportPhyloCpp, tree, trees, measure, caller,
+                    threads, progress);
+}
+
 }  // extern "C"
 
 namespace {
@@ -232,6 +239,7 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_majorityPhyloCpp, 5),
     PALVETRA_ROUTINE(_Palvetra_annotatePhyloCpp, 6),
     PALVETRA_ROUTINE(_Palvetra_mccPhyloCpp, 5),
+    PALVETRA_ROUTINE(_Palvetra_supportPhyloCpp, 6),
     // internal, for the tests only
     PALVETRA_ROUTINE(_Palvetra_transfer_table_budget_internal, 1),
     PALVETRA_ROUTINE(_Palvetra_cladeTableStretchesCpp, 2),
