@@ -3,8 +3,10 @@
 # Debian packages.
 RLIB := $(CURDIR)/.rlib
 RSCRIPT := R_LIBS=$(RLIB) Rscript
-DEPS := r-base-dev r-cran-rcpp r-cran-testthat r-cran-ape r-cran-future r-cran-future.apply
-BENCH_DEPS := r-cran-phangorn r-cran-distory raxml phylip python3-biopython
+DEPS := r-base-dev r-cran-rcpp r-cran-testthat r-cran-ape r-cran-future r-cran-future.apply \
+  r-cran-knitr r-cran-rmarkdown pandoc
+BENCH_DEPS := r-cran-phangorn r-cran-distory raxml phylip python3-biopython mrbayes beast2-mcmc \
+  python3-dendropy
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 SOURCES := $(shell find src R -name '*.cpp' -o -name '*.h' -o -name '*.R') \
   $(shell find man inst -type f) src/Makevars DESCRIPTION NAMESPACE

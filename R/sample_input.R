@@ -54,17 +54,18 @@ sample_consensus <- function(method, files, caller, rooted, burnin, threads, par
 
 # The methods' flags as the native routines take them.
 method_options <- function(min_nodes = TRUE, start_majority = FALSE, start_greedy = FALSE,
-                           best_improvement = FALSE, normalize = TRUE) {
+                           best_improvement = FALSE, normalize = TRUE, lengths = "none") {
   list(min_nodes = min_nodes, start_majority = start_majority, start_greedy = start_greedy,
-       best_improvement = best_improvement, normalize = normalize)
+       best_improvement = best_improvement, normalize = normalize, lengths = lengths)
 }
 
 # One part of a sample read on a worker: its count or its trees, as a raw
 # vector. It lives in the namespace, so a future carries the part and not
 # the caller's frame.
-sample_part <- function(part, labels, reference, counting, reroot, caller, threads) {
+sample_part <- function(part, labels, reference, counting, reroot, lengths, caller,
+                        threads) {
   .Call(`_Palvetra_samplePartCpp`, part$files, part$first, part$last, part$burnin, labels,
-        reference, counting, reroot, caller, threads)
+        reference, counting, reroot, lengths, caller, threads)
 }
 
 # The parts the workers read: a run each when there are runs enough, else
@@ -106,11 +107,13 @@ sample_future_consensus <- function(method, files, caller, rooted, burnin, threa
     stop(caller, ": parallel = \"future\" needs the package future.apply", call. = FALSE)
   probe <- .Call(`_Palvetra_sampleProbeCpp`, files, burnin, caller)
   parts <- sample_parts(files, burnin, probe, caller)
-  counting <- method == "greedy"
+  lengths <- options$lengths != "none"
+  counting <- method == "greedy" && !lengths
   run <- function(reroot, rooted) {
     values <- future.apply::future_lapply(parts, sample_part, labels = probe$labels,
                                           reference = probe$reference, counting = counting,
-                                          reroot = reroot, caller = caller, threads = threads,
+                                          reroot = reroot, lengths = lengths, caller = caller,
+                                          threads = threads,
                                           future.seed = NULL, future.packages = "Palvetra")
     .Call(`_Palvetra_partsConsensusCpp`, values, probe$labels, method, rooted, caller,
           threads, options)

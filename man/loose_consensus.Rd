@@ -9,8 +9,8 @@
   due to Bremer (1990).
 }
 \usage{
-loose_consensus(trees, rooted = NULL, burnin = 0, threads = 1L,
-                parallel = c("threads", "future"))
+loose_consensus(trees, rooted = NULL, lengths = c("none", "mean", "median"),
+                burnin = 0, threads = 1L, parallel = c("threads", "future"))
 }
 \arguments{
   \item{trees}{the input trees: a \code{multiPhylo}, a list of \code{phylo}
@@ -29,6 +29,11 @@ loose_consensus(trees, rooted = NULL, burnin = 0, threads = 1L,
     and \code{FALSE} otherwise. With \code{TRUE}, trees that
     \code{is.rooted} calls unrooted (a root of three or more children and
     no root edge) are taken as stored, with a warning.}
+  \item{lengths}{\code{"mean"} or \code{"median"} sets each edge's length
+    to the mean or median length of its cluster (split) over the input
+    trees holding it, when every tree has edge lengths (see
+    \code{\link{annotate_tree}}); the default \code{"none"} returns no
+    lengths.}
   \item{burnin}{the trees to drop from the start of each run: a count (1
     or more) or a fraction in [0, 1) of the run's trees, rounded down; one
     value for every run or one per file. On a list of trees it drops from
@@ -58,10 +63,12 @@ loose_consensus(trees, rooted = NULL, burnin = 0, threads = 1L,
   not those of the first tree, and a burn-in that leaves no tree of a run
   are errors naming the file and the tree; nothing is returned. A named
   pipe, which can be read only once, is read with \code{read_trees} first.
+  With \code{lengths} other than \code{"none"} the greedy consensus keeps
+  the trees too.
 }
 \value{
   A \code{phylo} with the input's tip labels, in the first tree's order,
-  and no branch lengths. \code{node.label} holds, for each internal node,
+  and branch lengths only as \code{lengths} asks. \code{node.label} holds, for each internal node,
   the proportion of the input trees that contain its cluster (with
   \code{rooted = FALSE}: its split); the root's value is 1.
 }

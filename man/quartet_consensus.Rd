@@ -16,8 +16,9 @@
 }
 \usage{
 quartet_consensus(trees, start = c("empty", "majority", "greedy"),
-                  best_improvement = FALSE, burnin = 0, threads = 1L,
-                  parallel = c("threads", "future"))
+                  best_improvement = FALSE,
+                  lengths = c("none", "mean", "median"), burnin = 0,
+                  threads = 1L, parallel = c("threads", "future"))
 }
 \arguments{
   \item{trees}{the input trees: a \code{multiPhylo}, a list of \code{phylo}
@@ -35,6 +36,10 @@ quartet_consensus(trees, start = c("empty", "majority", "greedy"),
   \item{best_improvement}{\code{FALSE} to take the first improving move found
     in decreasing order of split frequency, \code{TRUE} to take the best
     move of each pass.}
+  \item{lengths}{\code{"mean"} or \code{"median"} sets each edge's length
+    to the mean or median length of its split over the input trees holding
+    it, when every tree has edge lengths (see \code{\link{annotate_tree}});
+    the default \code{"none"} returns no lengths.}
   \item{burnin}{the trees to drop from the start of each run: a count (1
     or more) or a fraction in [0, 1) of the run's trees, rounded down; one
     value for every run or one per file. On a list of trees it drops from
@@ -64,10 +69,12 @@ quartet_consensus(trees, start = c("empty", "majority", "greedy"),
   not those of the first tree, and a burn-in that leaves no tree of a run
   are errors naming the file and the tree; nothing is returned. A named
   pipe, which can be read only once, is read with \code{read_trees} first.
+  With \code{lengths} other than \code{"none"} the greedy consensus keeps
+  the trees too.
 }
 \value{
   An unrooted \code{phylo} with the input's tip labels, in the first tree's
-  order, and no branch lengths. \code{node.label} holds, for each internal
+  order, and branch lengths only as \code{lengths} asks. \code{node.label} holds, for each internal
   node, the proportion of the input trees that contain its split; the
   root's value is 1.
 }

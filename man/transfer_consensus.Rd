@@ -15,7 +15,8 @@
 }
 \usage{
 transfer_consensus(trees, normalize = TRUE, best_improvement = FALSE,
-                   start = c("empty", "majority"), threads = 1L, burnin = 0,
+                   start = c("empty", "majority"), threads = 1L,
+                   lengths = c("none", "mean", "median"), burnin = 0,
                    parallel = c("threads", "future"))
 }
 \arguments{
@@ -38,6 +39,10 @@ transfer_consensus(trees, normalize = TRUE, best_improvement = FALSE,
   \item{threads}{the number of OpenMP threads for the distance tables and
     for reading tree files; 0 leaves the choice to OpenMP. The result is the same for any
     number.}
+  \item{lengths}{\code{"mean"} or \code{"median"} sets each edge's length
+    to the mean or median length of its split over the input trees holding
+    it, when every tree has edge lengths (see \code{\link{annotate_tree}});
+    the default \code{"none"} returns no lengths.}
   \item{burnin}{the trees to drop from the start of each run: a count (1
     or more) or a fraction in [0, 1) of the run's trees, rounded down; one
     value for every run or one per file. On a list of trees it drops from
@@ -64,10 +69,12 @@ transfer_consensus(trees, normalize = TRUE, best_improvement = FALSE,
   not those of the first tree, and a burn-in that leaves no tree of a run
   are errors naming the file and the tree; nothing is returned. A named
   pipe, which can be read only once, is read with \code{read_trees} first.
+  With \code{lengths} other than \code{"none"} the greedy consensus keeps
+  the trees too.
 }
 \value{
   An unrooted \code{phylo} with the input's tip labels, in the first tree's
-  order, and no branch lengths. \code{node.label} holds, for each internal
+  order, and branch lengths only as \code{lengths} asks. \code{node.label} holds, for each internal
   node, the proportion of the input trees that contain its split; the
   root's value is 1.
 }

@@ -16,11 +16,15 @@
 #include "frequency/frequency_consensus.h"
 #include "local/local_consensus.h"
 #include "phylo/bhv_phylo.h"
+#include "phylo/clades_phylo.h"
 #include "phylo/consensus_phylo.h"
 #include "phylo/tree_distances.h"
 #include "quartet/quartet_consensus.h"
 #include "rstar/rstar_consensus.h"
+#include "phylo/support_phylo.h"
+#include "sample/sample_clades.h"
 #include "sample/sample_consensus.h"
+#include "sample/sample_support.h"
 #include "transfer/transfer_consensus.h"
 #include "treefile/tree_text.h"
 
@@ -125,6 +129,10 @@ SEXP _Palvetra_rootAtFirstTipCpp(SEXP trees, SEXP nTip) {
   return callNative("rootAtFirstTipCpp", rootAtFirstTipCpp, trees, nTip);
 }
 
+SEXP _Palvetra_cladeTableStretchesCpp(SEXP trees, SEXP cut) {
+  return callNative("cladeTableStretchesCpp", cladeTableStretchesCpp, trees, cut);
+}
+
 SEXP _Palvetra_transfer_table_budget_internal(SEXP bytes) {
   return callNative("transfer_table_budget_internal",
                     transfer_table_budget_internal, bytes);
@@ -150,17 +158,17 @@ SEXP _Palvetra_cpp_bhv_phylo_triples(SEXP edges, SEXP edgeLengths, SEXP rank,
 }
 
 SEXP _Palvetra_clusterConsensusPhyloCpp(SEXP trees, SEXP method, SEXP rooted,
-                                        SEXP caller, SEXP minNodes) {
+                                        SEXP caller, SEXP minNodes, SEXP lengths) {
   return callNative("clusterConsensusPhyloCpp", clusterConsensusPhyloCpp, trees, method,
-                    rooted, caller, minNodes);
+                    rooted, caller, minNodes, lengths);
 }
 
 SEXP _Palvetra_splitConsensusPhyloCpp(SEXP trees, SEXP method, SEXP caller,
                                       SEXP startMajority, SEXP startGreedy,
                                       SEXP bestImprovement, SEXP normalize,
-                                      SEXP threads) {
+                                      SEXP threads, SEXP lengths) {
   return callNative("splitConsensusPhyloCpp", splitConsensusPhyloCpp, trees, method, caller,
-                    startMajority, startGreedy, bestImprovement, normalize, threads);
+                    startMajority, startGreedy, bestImprovement, normalize, threads, lengths);
 }
 
 SEXP _Palvetra_bhvTriplesPhyloCpp(SEXP trees, SEXP rooted, SEXP caller) {
@@ -190,16 +198,69 @@ SEXP _Palvetra_sampleTreeCountsCpp(SEXP files, SEXP caller) {
 }
 
 SEXP _Palvetra_samplePartCpp(SEXP files, SEXP first, SEXP last, SEXP burnin, SEXP labels,
-                             SEXP reference, SEXP counting, SEXP reroot, SEXP caller,
-                             SEXP threads) {
+                             SEXP reference, SEXP counting, SEXP reroot, SEXP lengths,
+                             SEXP caller, SEXP threads) {
   return callNative("samplePartCpp", samplePartCpp, files, first, last, burnin, labels,
-                    reference, counting, reroot, caller, threads);
+                    reference, counting, reroot, lengths, caller, threads);
 }
 
 SEXP _Palvetra_partsConsensusCpp(SEXP parts, SEXP labels, SEXP method, SEXP rooted,
                                  SEXP caller, SEXP threads, SEXP options) {
   return callNative("partsConsensusCpp", partsConsensusCpp, parts, labels, method, rooted,
                     caller, threads, options);
+}
+
+SEXP _Palvetra_sampleCladeCountsCpp(SEXP files, SEXP burnin, SEXP rooted, SEXP caller,
+                                     SEXP threads) {
+  return callNative("sampleCladeCountsCpp", sampleCladeCountsCpp, files, burnin, rooted, caller,
+                    threads);
+}
+
+SEXP _Palvetra_sampleMajorityCpp(SEXP files, SEXP burnin, SEXP p, SEXP rooted, SEXP lengths,
+                                 SEXP caller, SEXP threads) {
+  return callNative("sampleMajorityCpp", sampleMajorityCpp, files, burnin, p, rooted, lengths,
+                    caller, threads);
+}
+
+SEXP _Palvetra_sampleAnnotateCpp(SEXP tree, SEXP files, SEXP burnin, SEXP rooted, SEXP caller,
+                                 SEXP threads) {
+  return callNative("sampleAnnotateCpp", sampleAnnotateCpp, tree, files, burnin, rooted, caller,
+                    threads);
+}
+
+SEXP _Palvetra_sampleMccCpp(SEXP files, SEXP burnin, SEXP heights, SEXP caller, SEXP threads) {
+  return callNative("sampleMccCpp", sampleMccCpp, files, burnin, heights, caller, threads);
+}
+
+SEXP _Palvetra_sampleSupportCpp(SEXP tree, SEXP files, SEXP burnin, SEXP measure, SEXP caller,
+                                SEXP threads) {
+  return callNative("sampleSupportCpp", sampleSupportCpp, tree, files, burnin, measure, caller,
+                    threads);
+}
+
+SEXP _Palvetra_cladeCountsPhyloCpp(SEXP trees, SEXP run, SEXP rooted, SEXP caller) {
+  return callNative("cladeCountsPhyloCpp", cladeCountsPhyloCpp, trees, run, rooted, caller);
+}
+
+SEXP _Palvetra_majorityPhyloCpp(SEXP trees, SEXP p, SEXP rooted, SEXP lengths,
+                                SEXP caller) {
+  return callNative("majorityPhyloCpp", majorityPhyloCpp, trees, p, rooted, lengths, caller);
+}
+
+SEXP _Palvetra_annotatePhyloCpp(SEXP tree, SEXP trees, SEXP run, SEXP rooted, SEXP caller,
+                                SEXP threads) {
+  return callNative("annotatePhyloCpp", annotatePhyloCpp, tree, trees, run, rooted, caller,
+                    threads);
+}
+
+SEXP _Palvetra_mccPhyloCpp(SEXP trees, SEXP run, SEXP heights, SEXP caller, SEXP threads) {
+  return callNative("mccPhyloCpp", mccPhyloCpp, trees, run, heights, caller, threads);
+}
+
+SEXP _Palvetra_supportPhyloCpp(SEXP tree, SEXP trees, SEXP measure, SEXP caller,
+                                SEXP threads, SEXP progress) {
+  return callNative("supportPhyloCpp", supportPhyloCpp, tree, trees, measure, caller,
+                    threads, progress);
 }
 
 }  // extern "C"
@@ -232,8 +293,8 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_readTreeTextCpp, 4),
     PALVETRA_ROUTINE(_Palvetra_readFileBytesCpp, 1),
     PALVETRA_ROUTINE(_Palvetra_cpp_bhv_phylo_triples, 5),
-    PALVETRA_ROUTINE(_Palvetra_clusterConsensusPhyloCpp, 5),
-    PALVETRA_ROUTINE(_Palvetra_splitConsensusPhyloCpp, 8),
+    PALVETRA_ROUTINE(_Palvetra_clusterConsensusPhyloCpp, 6),
+    PALVETRA_ROUTINE(_Palvetra_splitConsensusPhyloCpp, 9),
     PALVETRA_ROUTINE(_Palvetra_bhvTriplesPhyloCpp, 3),
     PALVETRA_ROUTINE(_Palvetra_rfDistancesPhyloCpp, 3),
     // behind the consensus functions given tree files
@@ -241,10 +302,22 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_sampleProbeCpp, 3),
     PALVETRA_ROUTINE(_Palvetra_sampleReadsOnceCpp, 1),
     PALVETRA_ROUTINE(_Palvetra_sampleTreeCountsCpp, 2),
-    PALVETRA_ROUTINE(_Palvetra_samplePartCpp, 10),
+    PALVETRA_ROUTINE(_Palvetra_samplePartCpp, 11),
     PALVETRA_ROUTINE(_Palvetra_partsConsensusCpp, 7),
+    // behind the posterior summaries given tree files
+    PALVETRA_ROUTINE(_Palvetra_sampleCladeCountsCpp, 5),
+    PALVETRA_ROUTINE(_Palvetra_sampleMajorityCpp, 7),
+    PALVETRA_ROUTINE(_Palvetra_sampleAnnotateCpp, 6),
+    PALVETRA_ROUTINE(_Palvetra_sampleMccCpp, 5),
+    PALVETRA_ROUTINE(_Palvetra_sampleSupportCpp, 6),
+    PALVETRA_ROUTINE(_Palvetra_cladeCountsPhyloCpp, 4),
+    PALVETRA_ROUTINE(_Palvetra_majorityPhyloCpp, 5),
+    PALVETRA_ROUTINE(_Palvetra_annotatePhyloCpp, 6),
+    PALVETRA_ROUTINE(_Palvetra_mccPhyloCpp, 5),
+    PALVETRA_ROUTINE(_Palvetra_supportPhyloCpp, 6),
     // internal, for the tests only
     PALVETRA_ROUTINE(_Palvetra_transfer_table_budget_internal, 1),
+    PALVETRA_ROUTINE(_Palvetra_cladeTableStretchesCpp, 2),
     // internal: the quartet tally alone, for the tests and benchmarks
     PALVETRA_ROUTINE(_Palvetra_quartet_tally_for_tests, 2),
     {nullptr, nullptr, 0}};

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Builds the package tarball and runs R CMD check --as-cran on it in
+# Builds the package tarball (its vignette included) and runs R CMD check --as-cran on it in
 # .check/; exits non-zero when the check reports an ERROR or a WARNING.
 # Without a network the checks that need one are skipped: the CRAN incoming
 # feasibility check (package database, remote URLs) and the check of future
@@ -8,7 +8,7 @@ set -e
 jobs=${1:-2}
 rm -rf .check && mkdir -p .check
 cd .check
-R CMD build --no-build-vignettes .. >build.log 2>&1 || { cat build.log; exit 1; }
+R CMD build .. >build.log 2>&1 || { cat build.log; exit 1; }
 status=0
 MAKEFLAGS=-j$jobs _R_CHECK_FORCE_SUGGESTS_=false \
   _R_CHECK_CRAN_INCOMING_=false _R_CHECK_CRAN_INCOMING_REMOTE_=false \

@@ -54,3 +54,25 @@ for (name in shown) {
 }
 invisible(grDevices::dev.off())
 cat("Plot of the", paste(shown, collapse = ", "), "consensus trees:", png_path, "\n")
+
+# The pictures of a posterior, for the two MrBayes runs shipped with the
+# package (a quarter of each run dropped as burn-in).
+runs <- system.file("extdata", c("mrbayes-posterior.run1.t", "mrbayes-posterior.run2.t"),
+                    package = "Palvetra")
+pictures <- file.path(dirname(tempdir()), "palvetra-pictures")
+dir.create(pictures, showWarnings = FALSE)
+draw <- function(name, expr) {
+  path <- file.path(pictures, paste0(name, ".png"))
+  grDevices::png(path, width = 900, height = 800, res = 110)
+  force(expr)
+  invisible(grDevices::dev.off())
+  path
+}
+posterior <- c(read_trees(runs[1], burnin = 0.25), read_trees(runs[2], burnin = 0.25))
+drawn <- c(
+  draw("split-frequencies", plot_split_frequencies(runs, burnin = 0.25)),
+  draw("asdsf-trace", plot_asdsf_trace(runs, burnin = 0.25)),
+  draw("tree-space", plot_tree_space(runs, burnin = 0.25)),
+  draw("consensus", plot_consensus(greedy_consensus(posterior),
+                                   main = "greedy consensus of the posterior")))
+cat("\nPictures of the MrBayes posterior:\n", paste0("  ", drawn, "\n"), sep = "")

@@ -1,6 +1,7 @@
 #include "phylo/consensus_phylo.h"
 
 #include "adams/adams_consensus.h"
+#include "clades/clade_annotation.h"
 #include "compat/compat_consensus.h"
 #include "entry/caller_errors.h"
 #include "frequency/frequency_consensus.h"
@@ -60,22 +61,6 @@ ClusterMethod const& clusterMethod(std::string const& name) {
   Rcpp::stop("Internal error: no cluster consensus method \"%s\"", name);
 }
 
-// TRUE, FALSE, or NA for "as ape calls every tree"; an explicit TRUE on
-// trees ape calls unrooted is kept, with a warning.
-bool useRoots(SEXP rooted, phylo::TreeSet const& set, char const* caller) {
-  const int flag = Rf_asLogical(rooted);
-  std::size_t first = 0;
-  while (first < set.declaredRooted.size() && set.declaredRooted[first]) ++first;
-  const bool all = first == set.declaredRooted.size();
-  if (flag == NA_LOGICAL) return all;
-  if (flag && !all)
-    entry::warnSafely(std::string(caller) + ": rooted = TRUE, but tree " +
-                      std::to_string(first + 1) +
-                      " is unrooted (its root has three or more children and no "
-                      "root edge); its root is taken as it is stored");
-  return flag != 0;
-}
-
 // The rows of the chosen splits.
 Rcpp::RawMatrix chosenSplits(Rcpp::List const& selection) {
   Rcpp::LogicalVector included = selection["included"];
@@ -89,6 +74,28 @@ Rcpp::RawMatrix chosenSplits(Rcpp::List const& selection) {
     ++row;
   }
   return chosen;
+}
+
+// The read options of a method's trees: their lengths too when the result
+// takes lengths from them.
+phylo::ReadOptions readOptions(std::string const& lengths) {
+  phylo::ReadOptions options;
+  options.lengthsIfAll = lengths != "none";
+  return options;
+}
+
+// The result's edge lengths ("mean" or "median" of each row's cluster over
+// the trees holding it) when asked for and every tree has lengths; empty
+// otherwise.
+std::vector<double> resultLengths(rooted::EdgeList const& result, Trees const& trees,
+                                  bool haveLengths, bool asRooted, std::string const& lengths,
+                                  char const* who) {
+  if (lengths == "none" || !haveLengths) return {};
+  std::vector<int> run(trees.size(), 0);
+  return entry::asCaller(who, [&] {
+    clades::CladeAnnotation a = clades::annotateClades(result, trees, run, 1, asRooted);
+    return clades::rowLengths(a, result, asRooted, lengths == "median");
+  });
 }
 
 }  // namespace
@@ -107,19 +114,21 @@ void phylo::checkClusterTips(std::string const& method, int n, char const* who) 
 }
 
 Rcpp::List clusterConsensusPhyloCpp(SEXP trees, std::string method, SEXP rooted,
-                                    std::string caller, bool minNodes) {
+                                    std::string caller, bool minNodes, std::string lengths) {
   char const* who = caller.c_str();
   clusterMethod(method);
-  phylo::TreeSet set = phylo::readPhyloTrees(trees, who, phylo::ReadOptions{});
+  phylo::TreeSet set = phylo::readPhyloTrees(trees, who, readOptions(lengths));
   phylo::checkClusterTips(method, set.nTip(), who);
-  const bool asRooted = useRoots(rooted, set, who);
-  return phylo::clusterConsensusOf(set.trees, set.labels, method, asRooted, who, minNodes);
+  const bool asRooted = phylo::useRoots(rooted, set, who);
+  return phylo::clusterConsensusOf(set.trees, set.labels, set.lengths, method, asRooted, who,
+                                   minNodes, lengths);
 }
 
 Rcpp::List phylo::clusterConsensusOf(std::vector<rooted::EdgeList>& trees,
-                                     Rcpp::CharacterVector const& labels,
+                                     Rcpp::CharacterVector const& labels, bool haveLengths,
                                      std::string const& method, bool asRooted,
-                                     char const* who, bool minNodes) {
+                                     char const* who, bool minNodes,
+                                     std::string const& lengths) {
   ClusterMethod const& run = clusterMethod(method);
   const int n = static_cast<int>(labels.size());
   checkClusterTips(method, n, who);
@@ -136,26 +145,31 @@ Rcpp::List phylo::clusterConsensusOf(std::vector<rooted::EdgeList>& trees,
   const std::vector<int> support =
       tree.counted ? rooted::clusterSupport(tree.clusters, nTrees, result, !asRooted)
                    : rooted::clusterSupport(trees, result, !asRooted);
+  const std::vector<double> length =
+      resultLengths(result, trees, haveLengths, asRooted, lengths, who);
   return phylo::phyloObject(result, labels, proportions(support, trees.size()),
-                            phylo::ElementOrder::countFirst);
+                            phylo::ElementOrder::countFirst,
+                            length.empty() ? nullptr : &length);
 }
 
 Rcpp::List splitConsensusPhyloCpp(SEXP trees, std::string method, std::string caller,
                                   bool startMajority, bool startGreedy,
-                                  bool bestImprovement, bool normalize, int threads) {
+                                  bool bestImprovement, bool normalize, int threads,
+                                  std::string lengths) {
   char const* who = caller.c_str();
   if (method != "quartet" && method != "transfer")
     Rcpp::stop("Internal error: no split consensus method \"%s\"", method);
-  phylo::TreeSet set = phylo::readPhyloTrees(trees, who, phylo::ReadOptions{});
-  return phylo::splitConsensusOf(set.trees, set.labels, method, who, startMajority,
-                                 startGreedy, bestImprovement, normalize, threads);
+  phylo::TreeSet set = phylo::readPhyloTrees(trees, who, readOptions(lengths));
+  return phylo::splitConsensusOf(set.trees, set.labels, set.lengths, method, who,
+                                 startMajority, startGreedy, bestImprovement, normalize,
+                                 threads, lengths);
 }
 
 Rcpp::List phylo::splitConsensusOf(std::vector<rooted::EdgeList> const& trees,
-                                   Rcpp::CharacterVector const& labels,
+                                   Rcpp::CharacterVector const& labels, bool haveLengths,
                                    std::string const& method, char const* who,
                                    bool startMajority, bool startGreedy, bool bestImprovement,
-                                   bool normalize, int threads) {
+                                   bool normalize, int threads, std::string const& lengths) {
   const bool quartet = method == "quartet";
   if (!quartet && method != "transfer")
     Rcpp::stop("Internal error: no split consensus method \"%s\"", method);
@@ -173,8 +187,11 @@ Rcpp::List phylo::splitConsensusOf(std::vector<rooted::EdgeList> const& trees,
   });
   rooted::EdgeList result = phylo::treeFromSplits(chosenSplits(selection), n);
   const std::vector<int> support = rooted::clusterSupport(trees, result, true);
+  const std::vector<double> length =
+      resultLengths(result, trees, haveLengths, false, lengths, who);
   Rcpp::List tree = phylo::phyloObject(result, labels, proportions(support, trees.size()),
-                                       phylo::ElementOrder::labelsFirst);
+                                       phylo::ElementOrder::labelsFirst,
+                                       length.empty() ? nullptr : &length);
   // ape's reorder leaves a star without its order, as the R functions
   // always returned it
   if (result.nNode == n + 1) tree.attr("order") = R_NilValue;

@@ -1,5 +1,6 @@
 #include "phylo/phylo_reader.h"
 
+#include "entry/caller_errors.h"
 #include "entry/interrupt_poll.h"
 #include "tree/edge_order.h"
 
@@ -173,6 +174,16 @@ int rootDegree(rooted::EdgeList const& tree) {
   return degree;
 }
 
+// Whether every element that is a list carries an edge.length element.
+bool everyTreeHasLengths(SEXP trees) {
+  const R_xlen_t count = Rf_xlength(trees);
+  for (R_xlen_t i = 0; i < count; ++i) {
+    SEXP tree = VECTOR_ELT(trees, i);
+    if (TYPEOF(tree) == VECSXP && element(tree, "edge.length") == R_NilValue) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 TreeSet readPhyloTrees(SEXP trees, char const* caller, ReadOptions const& options) {
@@ -202,6 +213,7 @@ TreeSet readPhyloTrees(SEXP trees, char const* caller, ReadOptions const& option
   set.trees.reserve(count);
   set.declaredRooted.reserve(count);
   if (options.rootEdges) set.rootEdge.reserve(count);
+  set.lengths = options.lengths || (options.lengthsIfAll && everyTreeHasLengths(trees));
   std::vector<int> cells, number, work;
   std::vector<double> lengths;
   rooted::EdgeCheckScratch scratch;
@@ -222,11 +234,11 @@ TreeSet readPhyloTrees(SEXP trees, char const* caller, ReadOptions const& option
     if (edge == R_NilValue) rejectTree(at, "has no edge matrix");
     rooted::readEdgeCells(edge, how, cells);
     const int m = static_cast<int>(cells.size() / 2);
-    if (options.lengths) readLengths(tree, m, at, lengths);
+    if (set.lengths) readLengths(tree, m, at, lengths);
     // The tree is checked on its own labels before they are matched.
     const int ownTips = identity ? nTip : static_cast<int>(XLENGTH(labels));
     rooted::EdgeList edges = rooted::checkEdgeRows(
-        cells.data(), m, ownTips, how, options.lengths ? lengths.data() : nullptr, scratch);
+        cells.data(), m, ownTips, how, set.lengths ? lengths.data() : nullptr, scratch);
     if (!identity) {
       number = matchLabels(labels, reference, index, at);
       for (int& c : edges.child)
@@ -246,6 +258,20 @@ TreeSet readPhyloTrees(SEXP trees, char const* caller, ReadOptions const& option
     set.trees.push_back(std::move(edges));
   }
   return set;
+}
+
+bool useRoots(SEXP rooted, TreeSet const& set, char const* caller) {
+  const int flag = Rf_asLogical(rooted);
+  std::size_t first = 0;
+  while (first < set.declaredRooted.size() && set.declaredRooted[first]) ++first;
+  const bool all = first == set.declaredRooted.size();
+  if (flag == NA_LOGICAL) return all;
+  if (flag && !all)
+    entry::warnSafely(std::string(caller) + ": rooted = TRUE, but tree " +
+                      std::to_string(first + 1) +
+                      " is unrooted (its root has three or more children and no "
+                      "root edge); its root is taken as it is stored");
+  return flag != 0;
 }
 
 }  // namespace phylo

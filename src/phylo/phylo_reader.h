@@ -16,6 +16,10 @@ struct ReadOptions {
   // Each tree must carry one finite length of 0 or more per edge; they
   // come with its rows (EdgeList::length).
   bool lengths = false;
+  // Without `lengths`: the lengths are read as with it when every tree
+  // carries an edge.length element, and left out (TreeSet::lengths false)
+  // when some tree has none.
+  bool lengthsIfAll = false;
   // Each tree's root.edge, when it has one, must be finite and 0 or more.
   bool rootEdges = false;
   // Single-child nodes stay, with their rows and lengths; rows stay in the
@@ -31,6 +35,7 @@ struct TreeSet {
   std::vector<rooted::EdgeList> trees;
   std::vector<double> rootEdge;    // with rootEdges: each tree's, 0 if none
   std::vector<char> declaredRooted;  // ape::is.rooted of each tree
+  bool lengths = false;  // the rows of every tree carry their lengths
 
   int nTip() const { return static_cast<int>(labels.size()); }
 };
@@ -39,6 +44,11 @@ struct TreeSet {
 // "<caller>: tree <k>: <problem>" (or "<caller>: tree <k> <problem>") for
 // the first tree that is not a sound phylo on the shared labels.
 TreeSet readPhyloTrees(SEXP trees, char const* caller, ReadOptions const& options);
+
+// Whether the methods take each root as stored: `rooted` TRUE or FALSE as
+// given, NA when ape calls every tree rooted. TRUE on trees ape calls
+// unrooted is kept, with a warning naming the first.
+bool useRoots(SEXP rooted, TreeSet const& set, char const* caller);
 
 }  // namespace phylo
 

@@ -3,6 +3,7 @@
 #include "tree/edge_order.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace phylo {
@@ -115,7 +116,8 @@ rooted::EdgeList treeFromSplits(Rcpp::RawMatrix const& splits, int nTip) {
 }
 
 Rcpp::List phyloObject(rooted::EdgeList const& tree, Rcpp::CharacterVector const& labels,
-                       std::vector<double> const& support, ElementOrder order) {
+                       std::vector<double> const& support, ElementOrder order,
+                       std::vector<double> const* lengths) {
   const int m = tree.rows();
   Rcpp::IntegerMatrix edge(m, 2);
   std::copy(tree.parent.begin(), tree.parent.end(), edge.begin());
@@ -130,6 +132,25 @@ Rcpp::List phyloObject(rooted::EdgeList const& tree, Rcpp::CharacterVector const
           : Rcpp::List::create(Rcpp::Named("edge") = edge, Rcpp::Named("tip.label") = labels,
                                Rcpp::Named("Nnode") = nNode,
                                Rcpp::Named("node.label") = nodeLabel);
+  if (lengths) {
+    // ape's place for the lengths: right after the edge matrix
+    Rcpp::NumericVector length(lengths->begin(), lengths->end());
+    for (double& l : length)
+      if (std::isnan(l)) l = NA_REAL;
+    Rcpp::CharacterVector names = out.names();
+    Rcpp::List with(out.size() + 1);
+    Rcpp::CharacterVector withNames(out.size() + 1);
+    with[0] = out[0];
+    withNames[0] = names[0];
+    with[1] = length;
+    withNames[1] = "edge.length";
+    for (R_xlen_t i = 1; i < out.size(); ++i) {
+      with[i + 1] = out[i];
+      withNames[i + 1] = names[i];
+    }
+    with.names() = withNames;
+    out = with;
+  }
   out.attr("class") = "phylo";
   out.attr("order") = "cladewise";
   return out;

@@ -35,9 +35,11 @@ rooted::EdgeList treeFromSplits(Rcpp::RawMatrix const& splits, int nTip);
 enum class ElementOrder { countFirst, labelsFirst };
 
 // The phylo object of a tree (rows as given), its node.label `support`
-// (one per inner node, nTip + 1 first).
+// (one per inner node, nTip + 1 first) and, when given, its edge.length
+// (one per row; NaN written as NA).
 Rcpp::List phyloObject(rooted::EdgeList const& tree, Rcpp::CharacterVector const& labels,
-                       std::vector<double> const& support, ElementOrder order);
+                       std::vector<double> const& support, ElementOrder order,
+                       std::vector<double> const* lengths = nullptr);
 
 }  // namespace phylo
 

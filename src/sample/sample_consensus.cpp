@@ -7,6 +7,7 @@
 #include "phylo/phylo_writer.h"
 #include "tree/cluster_support.h"
 #include "sample/sample_parts.h"
+#include "sample/sample_runs.h"
 #include "tree/edge_order.h"
 #include "treefile/sample_reader.h"
 #include "treefile/tree_text.h"
@@ -24,6 +25,14 @@ using treefile::SampleOptions;
 using treefile::SampleRun;
 using treefile::SampleSink;
 using treefile::SampleSummary;
+using sample::keepSample;
+using sample::labelStrings;
+using sample::labelVector;
+using sample::optionsAfter;
+using sample::probeSample;
+using sample::runsOf;
+using sample::unrootedFileOf;
+using sample::warnUnrooted;
 
 char const* const kMethods[] = {"greedy", "loose", "majority_plus", "frequency_difference",
                                 "adams", "rstar", "local", "quartet", "transfer"};
@@ -34,61 +43,15 @@ void checkMethod(std::string const& method) {
   Rcpp::stop("Internal error: no consensus method \"%s\"", method);
 }
 
-bool countsClusters(std::string const& method) { return method == "greedy"; }
+// The greedy consensus counts its clusters chunk by chunk, unless the
+// result takes lengths from the trees, which needs them all.
+bool countsClusters(std::string const& method, Rcpp::List const& options) {
+  return method == "greedy" && Rcpp::as<std::string>(options["lengths"]) == "none";
+}
 bool choosesSplits(std::string const& method) {
   return method == "quartet" || method == "transfer";
 }
 
-std::string nativeText(SEXP s) { return Rf_translateChar(s); }
-
-std::vector<SampleRun> runsOf(Rcpp::CharacterVector const& files,
-                              Rcpp::NumericVector const& burnin) {
-  if (files.size() == 0 || burnin.size() != files.size())
-    Rcpp::stop("Internal error: one burn-in per file");
-  std::vector<SampleRun> runs(files.size());
-  for (R_xlen_t i = 0; i < files.size(); ++i) {
-    if (STRING_ELT(files, i) == NA_STRING) Rcpp::stop("Internal error: a file name is NA");
-    runs[i].path = nativeText(STRING_ELT(files, i));
-    runs[i].nativePath = R_ExpandFileName(runs[i].path.c_str());
-    runs[i].burnin = burnin[i];
-  }
-  return runs;
-}
-
-Rcpp::CharacterVector labelVector(std::vector<std::string> const& labels) {
-  Rcpp::CharacterVector out(static_cast<R_xlen_t>(labels.size()));
-  for (std::size_t i = 0; i < labels.size(); ++i) {
-    if (labels[i].size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-      Rcpp::stop("Internal error: a label of 2^31 bytes or more");
-    SET_STRING_ELT(out, static_cast<R_xlen_t>(i),
-                   Rf_mkCharLenCE(labels[i].data(), static_cast<int>(labels[i].size()),
-                                  CE_NATIVE));
-  }
-  return out;
-}
-
-std::vector<std::string> labelStrings(Rcpp::CharacterVector const& labels) {
-  std::vector<std::string> out;
-  out.reserve(labels.size());
-  for (R_xlen_t i = 0; i < labels.size(); ++i)
-    out.emplace_back(CHAR(STRING_ELT(labels, i)), static_cast<std::size_t>(LENGTH(STRING_ELT(labels, i))));
-  return out;
-}
-
-SampleSink noSink() {
-  SampleSink sink;
-  sink.take = [](std::size_t, EdgeList&&) {};
-  sink.merge = [](std::size_t) {};
-  return sink;
-}
-
-// The first tree the runs leave: the sample's tips and its root.
-SampleSummary probeSample(std::vector<SampleRun> const& runs, std::string const& caller) {
-  SampleOptions options;
-  options.caller = caller;
-  options.labelsOnly = true;
-  return treefile::readSample(runs, options, noSink());
-}
 
 struct CountedSample {
   greedy::ClusterCollector counts;
@@ -119,39 +82,8 @@ CountedSample countSample(std::vector<SampleRun> const& runs, SampleOptions cons
   return out;
 }
 
-std::vector<EdgeList> keepSample(std::vector<SampleRun> const& runs, SampleOptions const& options,
-                                 SampleSummary& summary) {
-  std::vector<std::vector<EdgeList>> slots(treefile::kSampleSlots);
-  std::vector<EdgeList> all;
-  SampleSink sink;
-  sink.take = [&](std::size_t k, EdgeList&& tree) { slots[k].push_back(std::move(tree)); };
-  sink.merge = [&](std::size_t k) {
-    for (EdgeList& tree : slots[k]) all.push_back(std::move(tree));
-    std::vector<EdgeList>().swap(slots[k]);
-  };
-  summary = treefile::readSample(runs, options, sink);
-  return all;
-}
 
-SampleOptions optionsAfter(SampleSummary const& probe, std::string const& caller, int threads) {
-  SampleOptions options;
-  options.caller = caller;
-  options.threads = threads;
-  options.labels = probe.labels;
-  options.reference = probe.reference;
-  return options;
-}
 
-// An explicit rooted = TRUE on trees ape calls unrooted is kept, with a
-// warning naming the first such tree.
-void warnUnrooted(int flag, bool allRooted, std::string const& file, std::int64_t tree,
-                  std::string const& caller) {
-  if (flag != TRUE || allRooted) return;
-  entry::warnSafely(caller + ": rooted = TRUE, but tree " + std::to_string(tree) + " of " +
-                    file +
-                    " is unrooted (its root has three or more children and no root edge); "
-                    "its root is taken as it is stored");
-}
 
 Rcpp::List countedConsensus(greedy::ClusterCollector const& counts,
                             Rcpp::CharacterVector const& labels, bool asRooted,
@@ -172,22 +104,29 @@ bool flagOf(Rcpp::List const& options, char const* name) {
   return Rcpp::as<bool>(options[name]);
 }
 
+bool wantsLengths(Rcpp::List const& options) {
+  return Rcpp::as<std::string>(options["lengths"]) != "none";
+}
+
 // A method that needs every tree, on the trees read.
 Rcpp::List keptConsensus(std::vector<EdgeList>& trees, Rcpp::CharacterVector const& labels,
-                         std::string const& method, int flag, bool allRooted,
-                         std::string const& unrootedFile, std::int64_t unrootedTree,
+                         std::string const& method, int flag, sample::PartRoots const& roots,
                          std::string const& caller, int threads, Rcpp::List const& options) {
   char const* who = caller.c_str();
+  const std::string lengths = Rcpp::as<std::string>(options["lengths"]);
+  const bool haveLengths = lengths != "none" && roots.allLengths;
   if (choosesSplits(method))
-    return phylo::splitConsensusOf(trees, labels, method, who, flagOf(options, "start_majority"),
+    return phylo::splitConsensusOf(trees, labels, haveLengths, method, who,
+                                   flagOf(options, "start_majority"),
                                    flagOf(options, "start_greedy"),
                                    flagOf(options, "best_improvement"),
-                                   flagOf(options, "normalize"), threads);
-  warnUnrooted(flag, allRooted, unrootedFile, unrootedTree, caller);
-  const bool asRooted = flag == NA_LOGICAL ? allRooted : flag != 0;
-  return phylo::clusterConsensusOf(trees, labels, method, asRooted, who,
-                                   flagOf(options, "min_nodes"));
+                                   flagOf(options, "normalize"), threads, lengths);
+  warnUnrooted(flag, roots.allRooted, roots.unrootedFile, roots.unrootedTree, caller);
+  const bool asRooted = flag == NA_LOGICAL ? roots.allRooted : flag != 0;
+  return phylo::clusterConsensusOf(trees, labels, haveLengths, method, asRooted, who,
+                                   flagOf(options, "min_nodes"), lengths);
 }
+
 
 void checkTips(std::string const& method, int n, char const* who) {
   if (choosesSplits(method)) {
@@ -199,8 +138,15 @@ void checkTips(std::string const& method, int n, char const* who) {
   }
 }
 
-std::string unrootedFileOf(std::vector<SampleRun> const& runs, SampleSummary const& s) {
-  return s.unrootedRun >= 0 ? runs[static_cast<std::size_t>(s.unrootedRun)].path : "";
+
+sample::PartRoots rootsOf(std::vector<SampleRun> const& runs, SampleSummary const& s) {
+  sample::PartRoots roots;
+  roots.firstRooted = s.firstRooted;
+  roots.allRooted = s.allRooted;
+  roots.allLengths = s.allLengths;
+  roots.unrootedFile = unrootedFileOf(runs, s);
+  roots.unrootedTree = s.unrootedTree;
+  return roots;
 }
 
 }  // namespace
@@ -213,12 +159,12 @@ Rcpp::List sampleConsensusCpp(Rcpp::CharacterVector files, Rcpp::NumericVector b
   std::vector<SampleRun> runs = runsOf(files, burnin);
   const SampleSummary probe = probeSample(runs, caller);
   runs[0].first = probe.first[0];
-  const SampleOptions reading = optionsAfter(probe, caller, threads);
+  const SampleOptions reading = optionsAfter(probe, caller, threads, wantsLengths(options));
   const int n = static_cast<int>(probe.labels.size());
   checkTips(method, n, who);
   const Rcpp::CharacterVector labels = labelVector(probe.labels);
   const int flag = Rf_asLogical(rooted);
-  if (countsClusters(method)) {
+  if (countsClusters(method, options)) {
     // Counted as the first tree is rooted; should a later tree not be,
     // the default (rooted NA) counts again with every tree unrooted.
     bool asRooted = flag == NA_LOGICAL ? probe.firstRooted : flag != 0;
@@ -233,8 +179,7 @@ Rcpp::List sampleConsensusCpp(Rcpp::CharacterVector files, Rcpp::NumericVector b
   }
   SampleSummary summary;
   std::vector<EdgeList> trees = keepSample(runs, reading, summary);
-  return keptConsensus(trees, labels, method, flag, summary.allRooted,
-                       unrootedFileOf(runs, summary), summary.unrootedTree, caller, threads,
+  return keptConsensus(trees, labels, method, flag, rootsOf(runs, summary), caller, threads,
                        options);
 }
 
@@ -265,7 +210,8 @@ Rcpp::NumericVector sampleTreeCountsCpp(Rcpp::CharacterVector files, std::string
 Rcpp::RawVector samplePartCpp(Rcpp::CharacterVector files, Rcpp::NumericVector first,
                               Rcpp::NumericVector last, Rcpp::NumericVector burnin,
                               Rcpp::CharacterVector labels, std::string reference,
-                              bool counting, bool reroot, std::string caller, int threads) {
+                              bool counting, bool reroot, bool lengths, std::string caller,
+                              int threads) {
   std::vector<SampleRun> runs = runsOf(files, burnin);
   if (first.size() != files.size() || last.size() != files.size())
     Rcpp::stop("Internal error: one range per file");
@@ -278,23 +224,16 @@ Rcpp::RawVector samplePartCpp(Rcpp::CharacterVector files, Rcpp::NumericVector f
   options.threads = threads;
   options.labels = labelStrings(labels);
   options.reference = reference;
+  options.lengths = lengths;
   if (options.labels.empty()) Rcpp::stop("Internal error: a part needs the labels");
   const int n = static_cast<int>(options.labels.size());
-  auto rootsOf = [&](SampleSummary const& s) {
-    sample::PartRoots roots;
-    roots.firstRooted = s.firstRooted;
-    roots.allRooted = s.allRooted;
-    roots.unrootedFile = unrootedFileOf(runs, s);
-    roots.unrootedTree = s.unrootedTree;
-    return roots;
-  };
   if (counting) {
     CountedSample sample = countSample(runs, options, reroot && n > 2);
-    return sample::packCounts(sample.counts, rootsOf(sample.summary));
+    return sample::packCounts(sample.counts, rootsOf(runs, sample.summary));
   }
   SampleSummary summary;
   std::vector<EdgeList> trees = keepSample(runs, options, summary);
-  return sample::packTrees(trees, n, rootsOf(summary));
+  return sample::packTrees(trees, n, rootsOf(runs, summary));
 }
 
 SEXP partsConsensusCpp(Rcpp::List parts, Rcpp::CharacterVector labels, std::string method,
@@ -304,7 +243,7 @@ SEXP partsConsensusCpp(Rcpp::List parts, Rcpp::CharacterVector labels, std::stri
   const int n = static_cast<int>(labels.size());
   checkTips(method, n, who);
   const int flag = Rf_asLogical(rooted);
-  const bool counting = countsClusters(method);
+  const bool counting = countsClusters(method, options);
   greedy::ClusterCollector counts(n);
   std::vector<EdgeList> trees;
   sample::PartRoots roots;
@@ -315,6 +254,7 @@ SEXP partsConsensusCpp(Rcpp::List parts, Rcpp::CharacterVector labels, std::stri
     if (part.counts != counting || part.nTip != n)
       Rcpp::stop("%s: a part returned by a worker is damaged", who);
     if (i == 0) roots.firstRooted = part.roots.firstRooted;
+    roots.allLengths = roots.allLengths && part.roots.allLengths;
     if (!part.roots.allRooted && roots.allRooted) {
       roots.allRooted = false;
       roots.unrootedFile = part.roots.unrootedFile;
@@ -327,6 +267,5 @@ SEXP partsConsensusCpp(Rcpp::List parts, Rcpp::CharacterVector labels, std::stri
     warnUnrooted(flag, roots.allRooted, roots.unrootedFile, roots.unrootedTree, caller);
     return countedConsensus(counts, labels, asRooted, who);
   }
-  return keptConsensus(trees, labels, method, flag, roots.allRooted, roots.unrootedFile,
-                       roots.unrootedTree, caller, threads, options);
+  return keptConsensus(trees, labels, method, flag, roots, caller, threads, options);
 }

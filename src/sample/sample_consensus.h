@@ -15,7 +15,7 @@
 // "quartet" or "transfer") of the trees of `files` (one run each) after
 // each run's burn-in, read on `threads` threads; `rooted` TRUE, FALSE or NA
 // and `options` list(min_nodes, start_majority, start_greedy,
-// best_improvement, normalize) as the phylo routines take them.
+// best_improvement, normalize, lengths) as the phylo routines take them.
 Rcpp::List sampleConsensusCpp(Rcpp::CharacterVector files, Rcpp::NumericVector burnin,
                               std::string method, SEXP rooted, std::string caller,
                               int threads, Rcpp::List options);
@@ -36,11 +36,13 @@ Rcpp::NumericVector sampleTreeCountsCpp(Rcpp::CharacterVector files, std::string
 // A part of the sample: trees first[i] to last[i] of files[i] (first 0: after
 // the burn-in burnin[i]), tips in the order of `labels`; the cluster count
 // (`counting`, the trees rooted next to tip 1 first when `reroot`) or the
-// trees, as a raw vector (sample/sample_parts.h).
+// trees (with their rows' lengths when `lengths`), as a raw vector
+// (sample/sample_parts.h).
 Rcpp::RawVector samplePartCpp(Rcpp::CharacterVector files, Rcpp::NumericVector first,
                               Rcpp::NumericVector last, Rcpp::NumericVector burnin,
                               Rcpp::CharacterVector labels, std::string reference,
-                              bool counting, bool reroot, std::string caller, int threads);
+                              bool counting, bool reroot, bool lengths, std::string caller,
+                              int threads);
 
 // The consensus of the parts, merged in order, as sampleConsensusCpp gives
 // it; NULL when the parts were counted as rooted (rooted NA, the first tree

@@ -80,6 +80,7 @@ void putHead(Writer& w, std::int64_t kind, int nTip, std::int64_t trees, PartRoo
   w.put(trees);
   w.put(roots.firstRooted);
   w.put(roots.allRooted);
+  w.put(roots.allLengths);
   w.put(roots.unrootedTree);
   w.text(roots.unrootedFile);
 }
@@ -122,6 +123,8 @@ Rcpp::RawVector packTrees(std::vector<rooted::EdgeList> const& trees, int nTip,
     w.put(tree.rows());
     w.array(tree.parent);
     w.array(tree.child);
+    w.put(static_cast<std::int64_t>(tree.length.size()));
+    w.array(tree.length);
   }
   return w.done();
 }
@@ -138,6 +141,7 @@ UnpackedPart unpackPart(Rcpp::RawVector const& part, char const* caller,
   head.trees = r.count(std::numeric_limits<int>::max());
   head.roots.firstRooted = r.get() != 0;
   head.roots.allRooted = r.get() != 0;
+  head.roots.allLengths = r.get() != 0;
   head.roots.unrootedTree = r.get();
   head.roots.unrootedFile = r.text();
   if (head.counts && into) {
@@ -183,6 +187,9 @@ UnpackedPart unpackPart(Rcpp::RawVector const& part, char const* caller,
       const std::int64_t rows = r.count(std::numeric_limits<int>::max());
       r.array(tree.parent, rows);
       r.array(tree.child, rows);
+      const std::int64_t lengths = r.count(rows);
+      if (lengths != 0 && lengths != rows) r.fail();
+      r.array(tree.length, lengths);
       if (tree.nTip != head.nTip || tree.nNode < tree.nTip || tree.root < 1 ||
           tree.root > tree.nNode)
         r.fail();

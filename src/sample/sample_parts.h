@@ -5,13 +5,15 @@
 //
 // Layout (native byte order, every field 8 bytes unless said):
 //   magic, kind (1: counts, 2: trees), nTip, trees, firstRooted, allRooted,
-//   unrootedTree, the unrooted tree's file (length, then bytes padded to 8);
+//   allLengths, unrootedTree, the unrooted tree's file (length, then bytes
+//   padded to 8);
 //   counts: clusters, nWords, dense, runs, pieces, then per cluster its key
 //     (two words), frequency, size and lead key; then the words (dense) or
 //     runStart (clusters + 1), the runs (word, length), pieceStart
 //     (clusters + 1) and the pieces;
 //   trees: per tree nTip, nNode, root, preorder, rows, then its parents and
-//     children (4 bytes each, padded to 8).
+//     children (4 bytes each, padded to 8), the number of its lengths (0 or
+//     rows) and the lengths.
 #ifndef PALVETRA_SAMPLE_SAMPLE_PARTS_H
 #define PALVETRA_SAMPLE_SAMPLE_PARTS_H
 
@@ -26,10 +28,12 @@
 
 namespace sample {
 
-// What the roots of a part's trees say (ape::is.rooted).
+// What the roots of a part's trees say (ape::is.rooted), and whether every
+// tree gave lengths.
 struct PartRoots {
   bool firstRooted = false;
   bool allRooted = true;
+  bool allLengths = true;
   std::string unrootedFile;
   std::int64_t unrootedTree = 0;
 };

@@ -110,6 +110,7 @@ struct ChunkResult {
   std::string error;
   std::int64_t firstUnrooted = 0;  // 0: none
   bool firstRooted = false;
+  bool allLengths = true;
 };
 
 void resetTree(ParsedTree& tree) {
@@ -190,7 +191,8 @@ void numberTips(ParsedTree const& tree, LabelPool const& pool, RunLabels const& 
 // cladewise and inner nodes numbered afresh where nodes were collapsed.
 rooted::EdgeList shapeTree(ParsedTree const& tree, LabelPool const& pool,
                            RunLabels const& run, SampleTips const& tips,
-                           std::int64_t treeNumber, TreeShaper& s, bool& declaredRooted) {
+                           std::int64_t treeNumber, TreeShaper& s, bool& declaredRooted,
+                           bool lengths) {
   numberTips(tree, pool, run, tips, treeNumber, s);
   const int n = tips.count();
   const int m = static_cast<int>(tree.parent.size());
@@ -210,7 +212,8 @@ rooted::EdgeList shapeTree(ParsedTree const& tree, LabelPool const& pool,
                        : static_cast<int>(treeNumber);
   how.labelled = true;
   how.anyRootRow = true;
-  rooted::EdgeList edges = rooted::checkEdgeRows(s.cells.data(), m, n, how, nullptr, s.scratch);
+  double const* length = lengths && tree.hasColon ? tree.length.data() : nullptr;
+  rooted::EdgeList edges = rooted::checkEdgeRows(s.cells.data(), m, n, how, length, s.scratch);
   declaredRooted = tree.hasRootEdge || rootDegree(edges) <= 2;
   const bool collapsed = edges.rows() != m;
   rooted::putCladewise(edges);
@@ -393,7 +396,7 @@ struct RunReader {
           ParsedTree tree;
           parseNewickTree(cursor, pool, table, nexus, tree);
           TreeShaper shaper;
-          shapeTree(tree, pool, labels, tips, seen, shaper, summary.firstRooted);
+          shapeTree(tree, pool, labels, tips, seen, shaper, summary.firstRooted, false);
         }
       } catch (Rcpp::exception const& e) {
         throw TreeFault("tree " + std::to_string(seen) + ": " + withoutRoutine(e.what()));
@@ -446,8 +449,10 @@ struct RunReader {
         resetTree(tree);
         parseNewickTree(cursor, pool, chunk.starts[i].translation, nexus, tree);
         bool declared = false;
-        rooted::EdgeList edges = shapeTree(tree, pool, labels, tips, number, shaper, declared);
+        rooted::EdgeList edges =
+            shapeTree(tree, pool, labels, tips, number, shaper, declared, options.lengths);
         if (i == 0) result.firstRooted = declared;
+        result.allLengths = result.allLengths && tree.hasColon;
         if (!declared && result.firstUnrooted == 0) result.firstUnrooted = number;
         sink->take(k, std::move(edges));
       }
@@ -485,6 +490,7 @@ struct RunReader {
       if (!result.error.empty()) throw TreeFault(result.error);
       if (runIndex == 0 && k == 0 && chunks[0].firstTree == first)
         summary.firstRooted = result.firstRooted;
+      summary.allLengths = summary.allLengths && result.allLengths;
       if (result.firstUnrooted != 0 && summary.allRooted) {
         summary.allRooted = false;
         summary.unrootedRun = runIndex;
@@ -679,6 +685,7 @@ SampleSummary readSample(std::vector<SampleRun> const& runs, SampleOptions const
         first = static_cast<std::int64_t>(std::floor(run.burnin * static_cast<double>(all))) + 1;
         if (first > all) failBurnin(first - 1, all);
       }
+      if (sink.startRun) sink.startRun(index);
       RunReader reader(run, index, options, &sink, tips, summary);
       reader.first = first;
       reader.last = run.last;

@@ -47,6 +47,9 @@ struct SampleOptions {
   std::string reference;
   // Stop once the first tree taken has given the labels.
   bool labelsOnly = false;
+  // Keep the rows' lengths of the trees that give some (NaN where absent,
+  // as read_trees gives them).
+  bool lengths = false;
 };
 
 // What takes the trees. `take` runs on the thread that parsed the chunk
@@ -54,9 +57,12 @@ struct SampleOptions {
 // slot `slot`, checked by rooted::checkEdgeRows (single-child nodes
 // collapsed), rows cladewise, inner nodes numbered as ape numbers them;
 // `merge` runs on R's thread after each batch, slot by slot in chunk order.
+// `startRun`, when set, runs on R's thread before each run's trees with the
+// run's index (from 0).
 struct SampleSink {
   std::function<void(std::size_t slot, rooted::EdgeList&& tree)> take;
   std::function<void(std::size_t slot)> merge;
+  std::function<void(int run)> startRun;
 };
 
 // Chunks per batch: the slots a sink keeps.
@@ -73,6 +79,9 @@ struct SampleSummary {
   bool allRooted = true;
   int unrootedRun = -1;
   std::int64_t unrootedTree = 0;
+  // Every tree taken gives a length somewhere (read_trees gives each an
+  // edge.length).
+  bool allLengths = true;
 
   std::int64_t trees() const;
 };

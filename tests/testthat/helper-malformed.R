@@ -212,7 +212,9 @@ phylo_mutations <- c(
 exported_functions <- c("greedy_consensus", "loose_consensus", "majority_plus_consensus",
                         "frequency_difference_consensus", "adams_consensus",
                         "rstar_consensus", "local_consensus", "quartet_consensus",
-                        "transfer_consensus", "bhv_distance", "bhv_geodesic", "bhv_mean")
+                        "transfer_consensus", "bhv_distance", "bhv_geodesic", "bhv_mean",
+                        "split_frequencies", "asdsf", "majority_consensus", "annotate_tree",
+                        "mcc_tree", "transfer_support", "split_support")
 
 draw_phylo_input <- function(method) {
   n <- sample(c(2:9, 20), 1)
@@ -243,6 +245,14 @@ draw_phylo_input <- function(method) {
     quartet_consensus = list(trees, start = sample(c("empty", "majority", "greedy"), 1)),
     transfer_consensus = list(trees, threads = sample(list(1L, 2L, Inf, -1), 1, prob = c(4, 4, 1, 1))[[1]]),
     local_consensus = list(trees, min_nodes = runif(1) < 0.5, rooted = rooted),
+    asdsf = list(list(one = structure(trees, class = "multiPhylo"),
+                      two = structure(trees, class = "multiPhylo"))),
+    annotate_tree = list(trees[[1]], trees, rooted = rooted),
+    mcc_tree = list(trees, heights = sample(c("ca", "mean", "median", "keep"), 1)),
+    # the reference is one of the trees, broken or not
+    transfer_support = list(trees[[1]], trees,
+                            threads = sample(list(1L, 2L, Inf, -1), 1, prob = c(4, 4, 1, 1))[[1]]),
+    split_support = list(trees[[1]], trees),
     list(trees, rooted = rooted))
 }
 
@@ -250,6 +260,9 @@ draw_phylo_input <- function(method) {
 phylo_result_sound <- function(result, args, method) {
   if (method == "bhv_distance")
     return(is.numeric(result) && all(is.finite(result) & result >= 0))
+  if (method == "asdsf") return(is.numeric(result) && length(result) == 1L)
+  if (method == "split_frequencies")
+    return(is.data.frame(result) && all(result$frequency > 0 & result$frequency <= 1))
   if (!inherits(result, "phylo")) return(FALSE)
   n <- length(result$tip.label)
   e <- result$edge
@@ -257,8 +270,12 @@ phylo_result_sound <- function(result, args, method) {
   sound <- n >= 2 && identical(sort(tips), seq_len(n)) && !anyDuplicated(e[, 2]) &&
     all(e[, 1] > n)
   if (startsWith(method, "bhv_")) return(sound && all(is.finite(result$edge.length)))
+  support <- result$node.label
+  # the supports of a reference's edges are NA at its root and where an
+  # edge has no value
+  if (endsWith(method, "_support")) support <- support[!is.na(support)]
   sound && length(result$node.label) == result$Nnode &&
-    all(result$node.label >= 0 & result$node.label <= 1)
+    isTRUE(all(support >= 0 & support <= 1))
 }
 
 # Routine families: the routines, how to draw their input and how to judge

@@ -28,12 +28,22 @@ gate_functions <- list(
   quartet_consensus = quartet_consensus,
   transfer_consensus = transfer_consensus,
   bhv_distance = function(trees) bhv_distance(trees),
-  bhv_mean = function(trees) suppressWarnings(bhv_mean(trees, max_iter = 20L))
+  bhv_mean = function(trees) suppressWarnings(bhv_mean(trees, max_iter = 20L)),
+  split_frequencies = split_frequencies,
+  # each tree a run
+  asdsf = function(trees) asdsf(lapply(seq_along(trees), function(i)
+    structure(list(trees[[i]]), class = "multiPhylo"))),
+  majority_consensus = majority_consensus,
+  annotate_tree = function(trees) annotate_tree(gate_tree(), trees),
+  mcc_tree = mcc_tree,
+  transfer_support = function(trees) transfer_support(gate_tree(), trees),
+  split_support = function(trees) split_support(gate_tree(), trees)
 )
 
-test_that("malformed trees end in an error that names the function and the tree", {
+# Each way of breaking a tree, with the words its error must hold.
+gate_cases <- function() {
   e <- gate_tree()$edge  # 6 7 / 7 1 / 7 2 / 6 8 / 8 3 / 8 9 / 9 4 / 9 5
-  cases <- list(
+  list(
     list(with_edge(`[<-`(e, 2, 2, .Machine$integer.max)), "node number 2147483647"),
     list(function(tree) { tree$edge <- e[-3, ]; tree$edge.length <- tree$edge.length[-3]; tree },
          "its edge matrix has 4 tips but it has 5 tip labels"),
@@ -59,13 +69,29 @@ test_that("malformed trees end in an error that names the function and the tree"
     list(function(tree) { tree$tip.label[2] <- "z"; tree },
          "tree 2 lacks the tip label \"b\" of tree 1")
   )
-  for (case in cases) {
+}
+
+test_that("malformed trees end in an error that names the function and the tree", {
+  for (case in gate_cases()) {
     trees <- list(gate_tree(), broken(case[[1]]))
     for (name in names(gate_functions)) {
       expect_error(gate_functions[[name]](trees), paste0("^", name, ": "),
                    label = paste(name, case[[2]]))
       expect_error(gate_functions[[name]](trees), case[[2]], fixed = TRUE,
                    label = paste(name, case[[2]]))
+    }
+  }
+})
+
+test_that("a malformed reference tree ends in an error that names the function", {
+  for (case in gate_cases()) {
+    words <- sub("of tree 1", "of the trees", sub("tree 2", "the reference tree", case[[2]]))
+    for (name in c("transfer_support", "split_support")) {
+      f <- get(name)
+      expect_error(f(broken(case[[1]]), list(gate_tree(), gate_tree())),
+                   paste0("^", name, ": "), label = paste(name, words))
+      expect_error(f(broken(case[[1]]), list(gate_tree(), gate_tree())), words, fixed = TRUE,
+                   label = paste(name, words))
     }
   }
 })

@@ -1,0 +1,45 @@
+# Support of a reference tree's edges from bootstrap trees: the transfer
+# bootstrap expectation and Felsenstein's bootstrap proportions. Both
+# return the reference as given with node.label[k] the support of the edge
+# above node nTip + k; one routine reads the trees, matches their tips to
+# the reference's by label and sets the labels. Tree files are read
+# natively and counted chunk by chunk.
+
+transfer_support <- function(tree, trees, threads = 1L, burnin = 0) {
+  caller <- "transfer_support"
+  threads <- check_count(threads, "threads", caller, 0L, 1024L)
+  if (streamed_files(trees))
+    return(inner_count_read(.Call(`_Palvetra_sampleSupportCpp`, tree, trees,
+                                  check_burnin(burnin, length(trees), caller), "transfer",
+                                  caller, threads)))
+  trees <- support_trees(trees, burnin, caller)
+  progress <- if (interactive()) bhv_progress()
+  if (!is.null(progress)) on.exit(progress$close())
+  inner_count_read(.Call(`_Palvetra_supportPhyloCpp`, tree, trees, "transfer", caller,
+                         threads, progress$update))
+}
+
+split_support <- function(tree, trees, burnin = 0, threads = 1L) {
+  caller <- "split_support"
+  threads <- check_count(threads, "threads", caller, 0L, 1024L)
+  if (streamed_files(trees))
+    return(inner_count_read(.Call(`_Palvetra_sampleSupportCpp`, tree, trees,
+                                  check_burnin(burnin, length(trees), caller), "split",
+                                  caller, threads)))
+  inner_count_read(.Call(`_Palvetra_supportPhyloCpp`, tree,
+                         support_trees(trees, burnin, caller), "split", caller, 1L, NULL))
+}
+
+# The reference with Nnode the count of inner nodes the gate read (one label
+# each), whatever the object said.
+inner_count_read <- function(tree) {
+  if (!identical(tree$Nnode, length(tree$node.label))) tree$Nnode <- length(tree$node.label)
+  tree
+}
+
+# The bootstrap trees as the phylo routine reads them: files read into R
+# (pipes, or several files pooled) or the list given, after the burn-in.
+support_trees <- function(trees, burnin, caller) {
+  if (is_tree_files(trees)) return(runs_in_memory(trees, burnin, caller))
+  burn_in(tree_list(trees, caller), burnin, caller)
+}

@@ -1,0 +1,246 @@
+#include "clades/clade_annotation.h"
+
+#include "clades/clade_table.h"
+#include "clades/common_ancestor_heights.h"
+#include "clades/tree_rounds.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace clades {
+
+namespace {
+
+// Doubles as unsigned keys in the same order: negative values have every
+// bit flipped, others the sign bit set.
+std::uint64_t orderKey(double x) {
+  std::uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  return bits >> 63 ? ~bits : bits | (std::uint64_t{1} << 63);
+}
+
+double fromOrderKey(std::uint64_t key) {
+  const std::uint64_t bits = key >> 63 ? key & ~(std::uint64_t{1} << 63) : ~key;
+  double x;
+  std::memcpy(&x, &bits, sizeof x);
+  return x;
+}
+
+// Sorts by the keys' bytes, lowest first (a stable pass per byte, skipped
+// where every value has the same byte): a sample of thousands of values in
+// a few linear passes rather than n log n comparisons.
+void sortValues(std::vector<double>& values) {
+  const std::size_t n = values.size();
+  if (n < 256) {
+    std::sort(values.begin(), values.end());
+    return;
+  }
+  std::vector<std::uint64_t> key(n), other(n);
+  std::vector<std::size_t> count(8 * 256, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    key[i] = orderKey(values[i]);
+    for (int b = 0; b < 8; ++b) ++count[b * 256 + ((key[i] >> (8 * b)) & 255)];
+  }
+  for (int b = 0; b < 8; ++b) {
+    std::size_t* c = count.data() + b * 256;
+    if (std::find(c, c + 256, n) != c + 256) continue;
+    std::size_t at = 0;
+    for (int d = 0; d < 256; ++d) {
+      const std::size_t here = c[d];
+      c[d] = at;
+      at += here;
+    }
+    for (std::size_t i = 0; i < n; ++i) other[c[(key[i] >> (8 * b)) & 255]++] = key[i];
+    key.swap(other);
+  }
+  for (std::size_t i = 0; i < n; ++i) values[i] = fromOrderKey(key[i]);
+}
+
+}  // namespace
+
+Spread spreadOf(std::vector<double>& values) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::size_t n = values.size();
+  if (n == 0) return Spread{nan, nan, nan, nan};
+  double sum = 0.0;
+  for (double x : values) sum += x;
+  sortValues(values);
+  Spread s;
+  s.mean = sum / static_cast<double>(n);
+  s.median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
+  // ceil(0.95 n) in integers, where 0.95 * n could round up past a whole number
+  const std::size_t k = static_cast<std::size_t>((std::uint64_t{95} * n + 99) / 100);
+  std::size_t best = 0;
+  for (std::size_t i = 1; i + k <= n; ++i)
+    if (values[i + k - 1] - values[i] < values[best + k - 1] - values[best]) best = i;
+  s.low = values[best];
+  s.high = values[best + k - 1];
+  return s;
+}
+
+namespace {
+
+// One thread's share of a round: its scratch, and what its trees added.
+struct AnnotationPart {
+  TreeClusters tc;
+  std::vector<int> ids, lastTree;  // lastTree[id]: the last tree that held it
+  std::vector<int> count;          // id, run r: count[id * nRun + r]
+  std::vector<std::vector<double>> length, height;  // per id, this round's
+  CommonAncestorHeights ca;
+};
+
+// Memory for the common-ancestor heights of a round's trees, one per
+// target node and tree: the round shrinks as the target grows.
+constexpr std::size_t kHeightsPerRound = std::size_t{1} << 21;
+constexpr int kTreesPerRound = 4096;
+
+}  // namespace
+
+CladeAnnotation annotateClades(rooted::EdgeList const& target,
+                               std::vector<rooted::EdgeList> const& trees,
+                               std::vector<int> const& run, int nRun, bool rooted,
+                               int threads, std::vector<int> const* expected) {
+  bool lengths = !trees.empty();
+  for (rooted::EdgeList const& tree : trees) lengths = lengths && !tree.length.empty();
+  const bool heights = rooted && lengths;
+  // A table of the target's clusters only, which the trees then fill.
+  CladeTable table = emptyCladeTable(target.nTip, nRun, rooted, lengths);
+  std::vector<int> targetId;
+  {
+    TreeClusters tc;
+    readTreeClusters(target, table.tipKey, rooted, false, tc);
+    clusterIds(table, tc, target, true, -1, targetId);
+  }
+  const int nIds = table.clusters();
+  const int nTrees = static_cast<int>(trees.size());
+  for (int k = 0; k < nTrees; ++k) ++table.treesInRun[run[k]];
+
+  const int nThreads = threadCount(threads);
+  std::vector<AnnotationPart> parts(nThreads);
+  for (AnnotationPart& part : parts) {
+    part.lastTree.assign(nIds, -1);
+    part.count.assign(static_cast<std::size_t>(nIds) * nRun, 0);
+    part.length.resize(nIds);
+    part.height.resize(nIds);
+    if (heights) part.ca = commonAncestorsOf(target);
+  }
+  const std::size_t slots = static_cast<std::size_t>(target.nNode) + 1;
+  const int perRound =
+      heights ? static_cast<int>(std::clamp<std::size_t>(kHeightsPerRound / slots, 16, kTreesPerRound))
+              : kTreesPerRound;
+  std::vector<double> caRows(heights ? slots * perRound : 0), caSum(slots, 0.0);
+  std::vector<std::vector<double>> lengthValues(nIds), heightValues(nIds);
+  if (expected) {
+    for (std::size_t v = 1; v < slots; ++v) {
+      const int id = targetId[v];
+      if (id < 0) continue;
+      if (lengths) lengthValues[id].reserve((*expected)[v]);
+      if (heights) heightValues[id].reserve((*expected)[v]);
+    }
+  }
+
+  auto readTree = [&](AnnotationPart& part, int k, int from) {
+    rooted::EdgeList const& tree = trees[k];
+    readTreeClusters(tree, table.tipKey, rooted, heights, part.tc);
+    findClusterIds(table, part.tc, tree, part.ids);
+    const int r = run[k];
+    forEachClade(tree, rooted, [&](int v, bool edge) {
+      const int id = part.ids[v];
+      if (id < 0) return;
+      const bool len = lengths && edge;
+      if (part.lastTree[id] != k) {
+        part.lastTree[id] = k;
+        ++part.count[static_cast<std::size_t>(id) * nRun + r];
+        if (len) part.length[id].push_back(part.tc.length[v]);
+        if (heights) part.height[id].push_back(part.tc.height[v]);
+      } else if (len) {
+        // an unrooted tree's two root edges: one split, their lengths added
+        part.length[id].back() += part.tc.length[v];
+      }
+    });
+    if (heights)
+      commonAncestorHeights(part.ca, tree, part.tc,
+                            caRows.data() + static_cast<std::size_t>(k - from) * slots);
+  };
+  auto round = [&](int from, int to) {
+    splitRound(from, to, nThreads, [&](int t, int first, int last) {
+      for (int k = first; k < last; ++k) readTree(parts[t], k, from);
+    });
+  };
+  auto merge = [&](int from, int to) {
+    for (AnnotationPart& part : parts) {
+      for (int id = 0; id < nIds; ++id) {
+        lengthValues[id].insert(lengthValues[id].end(), part.length[id].begin(), part.length[id].end());
+        heightValues[id].insert(heightValues[id].end(), part.height[id].begin(), part.height[id].end());
+        part.length[id].clear();
+        part.height[id].clear();
+      }
+    }
+    if (!heights) return;
+    for (int k = from; k < to; ++k) {
+      double const* row = caRows.data() + static_cast<std::size_t>(k - from) * slots;
+      for (std::size_t v = 1; v < slots; ++v) caSum[v] += row[v];
+    }
+  };
+  inRounds(nTrees, perRound, trees.empty() ? 1 : trees.front().rows(), round, merge);
+  for (AnnotationPart const& part : parts)
+    for (std::size_t i = 0; i < table.count.size(); ++i) table.count[i] += part.count[i];
+  parts.clear();
+
+  // Spreads of each id once (the two root edges of an unrooted target share
+  // theirs), on the threads too.
+  std::vector<double> none;
+  const Spread empty = spreadOf(none);
+  std::vector<Spread> lengthOf(nIds, empty), heightOf(nIds, empty);
+#ifdef _OPENMP
+#pragma omp parallel for schedule(dynamic, 16) num_threads(nThreads) if (nThreads > 1)
+#endif
+  for (int id = 0; id < nIds; ++id) {
+    if (lengths) lengthOf[id] = spreadOf(lengthValues[id]);
+    if (heights) heightOf[id] = spreadOf(heightValues[id]);
+  }
+
+  CladeAnnotation out;
+  out.nRun = nRun;
+  out.lengths = lengths;
+  out.heights = heights;
+  out.count.assign(slots * nRun, 0);
+  out.length.assign(slots, empty);
+  out.height.assign(slots, empty);
+  out.heightCa.assign(slots, std::numeric_limits<double>::quiet_NaN());
+  for (std::size_t v = 1; v < slots; ++v) {
+    const int id = targetId[v];
+    if (id < 0) {
+      if (static_cast<int>(v) == target.root)
+        for (int r = 0; r < nRun; ++r) out.count[v * nRun + r] = table.treesInRun[r];
+      continue;
+    }
+    for (int r = 0; r < nRun; ++r)
+      out.count[v * nRun + r] = table.count[static_cast<std::size_t>(id) * nRun + r];
+    out.length[v] = lengthOf[id];
+    out.height[v] = heightOf[id];
+    if (heights && nTrees > 0) out.heightCa[v] = caSum[v] / nTrees;
+  }
+  return out;
+}
+
+std::vector<double> rowLengths(CladeAnnotation const& a, rooted::EdgeList const& target,
+                               bool rooted, bool median) {
+  const int m = target.rows();
+  std::vector<double> out(m);
+  int atRoot = 0;
+  for (int r = 0; r < m; ++r) {
+    Spread const& s = a.length[target.child[r]];
+    out[r] = median ? s.median : s.mean;
+    atRoot += target.parent[r] == target.root;
+  }
+  if (!rooted && atRoot == 2)
+    for (int r = 0; r < m; ++r)
+      if (target.parent[r] == target.root) out[r] /= 2;
+  return out;
+}
+
+}  // namespace clades

@@ -1,0 +1,314 @@
+#include "clades/clade_table.h"
+
+#include "entry/interrupt_poll.h"
+
+#include <algorithm>
+#include <numeric>
+
+namespace clades {
+
+namespace {
+
+// Rows in preorder for a tree whose rows are not: a walk from the root by
+// an explicit stack, children in row order.
+void walkRows(rooted::EdgeList const& tree, TreeClusters& out) {
+  const int m = tree.rows();
+  out.first.assign(static_cast<std::size_t>(tree.nNode) + 2, 0);
+  for (int r = 0; r < m; ++r) ++out.first[tree.parent[r] + 1];
+  for (int v = 0; v <= tree.nNode; ++v) out.first[v + 1] += out.first[v];
+  out.byParent.resize(m);
+  out.stack.assign(out.first.begin(), out.first.end() - 1);  // fill cursors
+  for (int r = 0; r < m; ++r) out.byParent[out.stack[tree.parent[r]]++] = r;
+  out.rowOrder.clear();
+  out.stack.clear();
+  for (int k = out.first[tree.root + 1] - 1; k >= out.first[tree.root]; --k)
+    out.stack.push_back(out.byParent[k]);
+  while (!out.stack.empty()) {
+    const int r = out.stack.back();
+    out.stack.pop_back();
+    out.rowOrder.push_back(r);
+    const int c = tree.child[r];
+    for (int k = out.first[c + 1] - 1; k >= out.first[c]; --k)
+      out.stack.push_back(out.byParent[k]);
+  }
+}
+
+ClusterKey complementKey(ClusterKey const& total, ClusterKey const& part) {
+  return ClusterKey{total.a - part.a, total.b - part.b};
+}
+
+int newCluster(CladeTable& table, ClusterKey key, int size, std::size_t free,
+               Witness where) {
+  const int id = table.index.add(key, free);
+  table.size.push_back(size);
+  table.count.insert(table.count.end(), table.nRun, 0);
+  table.witness.push_back(where);
+  table.lengthSum.push_back(0.0);
+  table.heightSum.push_back(0.0);
+  table.lastTree.push_back(-1);
+  return id;
+}
+
+}  // namespace
+
+int CladeTable::trees() const {
+  return std::accumulate(treesInRun.begin(), treesInRun.end(), 0);
+}
+
+int CladeTable::total(int cluster) const {
+  int sum = 0;
+  for (int r = 0; r < nRun; ++r) sum += count[static_cast<std::size_t>(cluster) * nRun + r];
+  return sum;
+}
+
+void readTreeClusters(rooted::EdgeList const& tree, std::vector<ClusterKey> const& tipKey,
+                      bool rooted, bool heights, TreeClusters& out) {
+  const int m = tree.rows();
+  const int nTip = tree.nTip;
+  const std::size_t slots = static_cast<std::size_t>(tree.nNode) + 1;
+  if (tree.preorder) {
+    out.rowOrder.resize(m);
+    std::iota(out.rowOrder.begin(), out.rowOrder.end(), 0);
+  } else {
+    walkRows(tree, out);
+  }
+  out.key.assign(slots, ClusterKey{});
+  out.size.assign(slots, 0);
+  for (int t = 1; t <= nTip; ++t) {
+    out.key[t] = tipKey[t - 1];
+    out.size[t] = 1;
+  }
+  out.length.assign(slots, 0.0);
+  if (!tree.length.empty())
+    for (int r = 0; r < m; ++r) out.length[tree.child[r]] = tree.length[r];
+  for (int i = m - 1; i >= 0; --i) {
+    const int r = out.rowOrder[i];
+    out.key[tree.parent[r]] += out.key[tree.child[r]];
+    out.size[tree.parent[r]] += out.size[tree.child[r]];
+  }
+  if (!rooted) {
+    // The nodes whose clusters hold tip 1 are its ancestors: they name the
+    // other side of their edges.
+    out.depth.assign(slots, 0);  // parent of each node, for the climb
+    for (int r = 0; r < m; ++r) out.depth[tree.child[r]] = tree.parent[r];
+    const ClusterKey total = out.key[tree.root];
+    for (int v = 1; v != tree.root; v = out.depth[v]) {
+      out.key[v] = complementKey(total, out.key[v]);
+      out.size[v] = nTip - out.size[v];
+    }
+  }
+  if (!heights) return;
+  // Depth from the root along the lengths, then heights below the deepest
+  // tip (tips at 0 in an ultrametric tree).
+  out.height.assign(slots, 0.0);
+  out.depth.assign(slots, 0);
+  for (int r : out.rowOrder) {
+    out.height[tree.child[r]] = out.height[tree.parent[r]] + out.length[tree.child[r]];
+    out.depth[tree.child[r]] = out.depth[tree.parent[r]] + 1;
+  }
+  double deepest = out.height[1];
+  for (int t = 2; t <= nTip; ++t) deepest = std::max(deepest, out.height[t]);
+  for (std::size_t v = 1; v < slots; ++v) out.height[v] = deepest - out.height[v];
+}
+
+CladeTable emptyCladeTable(int nTip, int nRun, bool rooted, bool lengths) {
+  CladeTable table;
+  table.nTip = nTip;
+  table.nRun = nRun;
+  table.rooted = rooted;
+  table.lengths = lengths;
+  table.treesInRun.assign(nRun, 0);
+  table.tipKey = rooted::tipKeys(nTip);
+  ClusterKey total;
+  for (ClusterKey const& k : table.tipKey) total += k;
+  table.index.reserve(static_cast<std::size_t>(nTip) + 1);
+  auto add = [&](ClusterKey key, int size) {
+    std::size_t free = 0;
+    table.index.find(key, size, table.size, free);
+    newCluster(table, key, size, free, Witness{});
+  };
+  for (int t = 1; t <= nTip; ++t) {
+    if (!rooted && t == 1)
+      add(complementKey(total, table.tipKey[0]), nTip - 1);
+    else
+      add(table.tipKey[t - 1], 1);
+  }
+  if (rooted) add(total, nTip);
+  return table;
+}
+
+namespace {
+
+// The lookups of clusterIds and findClusterIds: `add` gives a cluster the
+// table lacks its id, or -1.
+template <class Add>
+void lookUpClusters(CladeTable const& table, TreeClusters const& tree,
+                    rooted::EdgeList const& edges, std::vector<int>& ids, Add&& add) {
+  const int m = edges.rows();
+  const int nTip = edges.nTip;
+  ids.assign(static_cast<std::size_t>(edges.nNode) + 1, -1);
+  for (int t = 1; t <= nTip; ++t) ids[t] = t - 1;
+  if (table.rooted) ids[edges.root] = nTip;
+  constexpr int kAhead = 8;
+  for (int r = 0; r < m; ++r) {
+    if (r + kAhead < m) {
+      const int ahead = edges.child[r + kAhead];
+      if (ahead > nTip) table.index.prefetch(tree.key[ahead].a);
+    }
+    const int v = edges.child[r];
+    if (v <= nTip) continue;
+    std::size_t free = 0;
+    const int id = table.index.find(tree.key[v], tree.size[v], table.size, free);
+    ids[v] = id >= 0 ? id : add(v, free);
+  }
+}
+
+}  // namespace
+
+void clusterIds(CladeTable& table, TreeClusters const& tree, rooted::EdgeList const& edges,
+                bool grow, int treeNumber, std::vector<int>& ids) {
+  if (!grow) {
+    findClusterIds(table, tree, edges, ids);
+    return;
+  }
+  table.index.reserve(static_cast<std::size_t>(edges.rows()));
+  lookUpClusters(table, tree, edges, ids, [&](int v, std::size_t free) {
+    return newCluster(table, tree.key[v], tree.size[v], free, Witness{treeNumber, v});
+  });
+}
+
+void findClusterIds(CladeTable const& table, TreeClusters const& tree,
+                    rooted::EdgeList const& edges, std::vector<int>& ids) {
+  lookUpClusters(table, tree, edges, ids, [](int, std::size_t) { return -1; });
+}
+
+void addTree(CladeTable& table, rooted::EdgeList const& tree, int run, int treeNumber,
+             bool grow, CladeScratch& scratch) {
+  const bool heights = table.rooted && table.lengths;
+  TreeClusters& tc = scratch.tc;
+  std::vector<int>& ids = scratch.ids;
+  readTreeClusters(tree, table.tipKey, table.rooted, heights, tc);
+  clusterIds(table, tc, tree, grow, treeNumber, ids);
+  ++table.treesInRun[run];
+  forEachClade(tree, table.rooted, [&](int v, bool edge) {
+    const int id = ids[v];
+    if (id < 0) return;
+    if (table.lastTree[id] != treeNumber) {
+      table.lastTree[id] = treeNumber;
+      ++table.count[static_cast<std::size_t>(id) * table.nRun + run];
+      if (heights) table.heightSum[id] += tc.height[v];
+    }
+    // An unrooted tree's two root edges name one split: their lengths add.
+    if (table.lengths && edge) table.lengthSum[id] += tc.length[v];
+  });
+}
+
+void countTrees(CladeTable& table, std::vector<rooted::EdgeList> const& trees,
+                std::vector<int> const& run, bool grow) {
+  std::fill(table.lastTree.begin(), table.lastTree.end(), -1);
+  CladeScratch scratch;
+  entry::InterruptPoll poll;
+  for (int k = 0; k < static_cast<int>(trees.size()); ++k) {
+    addTree(table, trees[k], run[k], k, grow, scratch);
+    poll.add(trees[k].rows());
+  }
+}
+
+void mergeCladeTables(CladeTable& into, CladeTable const& from, int treeOffset) {
+  for (int r = 0; r < into.nRun; ++r) into.treesInRun[r] += from.treesInRun[r];
+  into.index.reserve(static_cast<std::size_t>(from.clusters()));
+  for (int c = 0; c < from.clusters(); ++c) {
+    std::size_t free = 0;
+    int id = into.index.find(from.index.key[c], from.size[c], into.size, free);
+    if (id < 0) {
+      Witness w = from.witness[c];
+      if (w.tree >= 0) w.tree += treeOffset;
+      id = newCluster(into, from.index.key[c], from.size[c], free, w);
+    }
+    for (int r = 0; r < into.nRun; ++r)
+      into.count[static_cast<std::size_t>(id) * into.nRun + r] +=
+          from.count[static_cast<std::size_t>(c) * from.nRun + r];
+    into.lengthSum[id] += from.lengthSum[c];
+    into.heightSum[id] += from.heightSum[c];
+  }
+}
+
+CladeTable buildCladeTable(std::vector<rooted::EdgeList> const& trees,
+                           std::vector<int> const& run, int nRun, bool rooted, bool sums) {
+  const int nTip = trees.empty() ? 0 : trees.front().nTip;
+  bool lengths = sums && !trees.empty();
+  for (rooted::EdgeList const& tree : trees) lengths = lengths && !tree.length.empty();
+  CladeTable table = emptyCladeTable(nTip, nRun, rooted, lengths);
+  countTrees(table, trees, run, true);
+  return table;
+}
+
+void cladeTips(CladeTable const& table, std::vector<rooted::EdgeList> const& trees,
+               std::vector<int> const& clusters, std::vector<int>& tips,
+               std::vector<std::size_t>& start) {
+  const int nTip = table.nTip;
+  const std::size_t n = clusters.size();
+  // Each cluster's tips go to its own stretch, filled tree by tree.
+  start.assign(n + 1, 0);
+  for (std::size_t i = 0; i < n; ++i) start[i + 1] = start[i] + table.size[clusters[i]];
+  tips.assign(start[n], 0);
+  std::vector<std::size_t> order(n);
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+    return table.witness[clusters[x]].tree < table.witness[clusters[y]].tree;
+  });
+  std::vector<int> first, kids, stack, below;
+  std::vector<unsigned char> inside;
+  int built = -1;
+  entry::InterruptPoll poll;
+  for (std::size_t i : order) {
+    const int c = clusters[i];
+    int* out = tips.data() + start[i];
+    Witness const w = table.witness[c];
+    if (w.tree < 0) {
+      // a tip's cluster or the whole set
+      if (c == nTip) {
+        std::iota(out, out + nTip, 1);
+      } else if (!table.rooted && c == 0) {
+        std::iota(out, out + nTip - 1, 2);
+      } else {
+        out[0] = c + 1;
+      }
+      continue;
+    }
+    rooted::EdgeList const& tree = trees[w.tree];
+    if (built != w.tree) {
+      built = w.tree;
+      first.assign(static_cast<std::size_t>(tree.nNode) + 2, 0);
+      for (int r = 0; r < tree.rows(); ++r) ++first[tree.parent[r] + 1];
+      for (int v = 0; v <= tree.nNode; ++v) first[v + 1] += first[v];
+      kids.resize(tree.rows());
+      stack.assign(first.begin(), first.end() - 1);
+      for (int r = 0; r < tree.rows(); ++r) kids[stack[tree.parent[r]]++] = tree.child[r];
+    }
+    below.clear();
+    stack.assign(1, w.node);
+    while (!stack.empty()) {
+      const int v = stack.back();
+      stack.pop_back();
+      if (v <= nTip) {
+        below.push_back(v);
+        continue;
+      }
+      for (int k = first[v]; k < first[v + 1]; ++k) stack.push_back(kids[k]);
+    }
+    std::sort(below.begin(), below.end());
+    if (!table.rooted && below.front() == 1) {
+      // the side away from tip 1
+      inside.assign(static_cast<std::size_t>(nTip) + 1, 0);
+      for (int t : below) inside[t] = 1;
+      for (int t = 1; t <= nTip; ++t)
+        if (!inside[t]) *out++ = t;
+    } else {
+      std::copy(below.begin(), below.end(), out);
+    }
+    poll.add(static_cast<std::int64_t>(below.size()) + 1);
+  }
+}
+
+}  // namespace clades

@@ -1,0 +1,374 @@
+#include "phylo/clades_phylo.h"
+
+#include "clades/clade_annotation.h"
+#include "clades/clade_credibility.h"
+#include "clades/clade_table.h"
+#include "clades/majority_tree.h"
+#include "entry/caller_errors.h"
+#include "phylo/phylo_reader.h"
+#include "phylo/phylo_writer.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+using rooted::EdgeList;
+
+void checkThreads(int threads, char const* caller) {
+  if (threads == NA_INTEGER || threads < 0)
+    Rcpp::stop("%s: the thread count must be 0 (OpenMP's choice) or more", caller);
+}
+
+void checkTips(int nTip, bool rooted, char const* caller) {
+  if (nTip < 2) Rcpp::stop("%s: the trees need at least two tips", caller);
+  if (!rooted && nTip < 3) Rcpp::stop("%s: splits need at least three tips", caller);
+}
+
+// 0-based runs, after checking that they number 1..R with none empty;
+// returns R.
+int readRuns(Rcpp::IntegerVector const& run, std::size_t nTrees, char const* caller,
+             std::vector<int>& out) {
+  if (static_cast<std::size_t>(run.size()) != nTrees)
+    Rcpp::stop("%s: %d run number(s) for %d tree(s)", caller, static_cast<int>(run.size()),
+               static_cast<int>(nTrees));
+  int nRun = 0;
+  out.resize(nTrees);
+  for (std::size_t k = 0; k < nTrees; ++k) {
+    if (run[k] == NA_INTEGER || run[k] < 1 || run[k] > static_cast<int>(nTrees))
+      Rcpp::stop("%s: tree %d: run number %d is not between 1 and the number of trees",
+                 caller, static_cast<int>(k + 1), run[k]);
+    out[k] = run[k] - 1;
+    nRun = std::max(nRun, run[k]);
+  }
+  std::vector<char> seen(nRun, 0);
+  for (int r : out) seen[r] = 1;
+  for (int r = 0; r < nRun; ++r)
+    if (!seen[r]) Rcpp::stop("%s: run %d has no trees", caller, r + 1);
+  return nRun;
+}
+
+// The values of `s` at the nodes node[0], node[1], ...
+Rcpp::NumericVector spreadPart(std::vector<clades::Spread> const& s, double clades::Spread::*part,
+                               std::vector<int> const& node) {
+  Rcpp::NumericVector out(node.size());
+  for (std::size_t i = 0; i < node.size(); ++i) out[i] = s[node[i]].*part;
+  return out;
+}
+
+// The annotations as R columns, row i describing node node[i].
+Rcpp::List annotationList(clades::CladeAnnotation const& a, std::vector<int> const& node) {
+  const int rows = static_cast<int>(node.size());
+  Rcpp::IntegerMatrix count(rows, a.nRun);
+  for (int i = 0; i < rows; ++i)
+    for (int r = 0; r < a.nRun; ++r)
+      count(i, r) = a.count[static_cast<std::size_t>(node[i]) * a.nRun + r];
+  using clades::Spread;
+  Rcpp::List out = Rcpp::List::create(
+      Rcpp::Named("count") = count,
+      Rcpp::Named("length_mean") = spreadPart(a.length, &Spread::mean, node),
+      Rcpp::Named("length_median") = spreadPart(a.length, &Spread::median, node),
+      Rcpp::Named("length_hpd_low") = spreadPart(a.length, &Spread::low, node),
+      Rcpp::Named("length_hpd_high") = spreadPart(a.length, &Spread::high, node));
+  if (a.heights) {
+    Rcpp::NumericVector ca(rows);
+    for (int i = 0; i < rows; ++i) ca[i] = a.heightCa[node[i]];
+    out["height_mean"] = spreadPart(a.height, &Spread::mean, node);
+    out["height_median"] = spreadPart(a.height, &Spread::median, node);
+    out["height_hpd_low"] = spreadPart(a.height, &Spread::low, node);
+    out["height_hpd_high"] = spreadPart(a.height, &Spread::high, node);
+    out["height_ca"] = ca;
+  }
+  return out;
+}
+
+// Nodes 1..nNode of a tree.
+std::vector<int> everyNode(EdgeList const& tree) {
+  std::vector<int> node(tree.nNode);
+  for (int v = 1; v <= tree.nNode; ++v) node[v - 1] = v;
+  return node;
+}
+
+// Support of each inner node nTip + 1.. of an annotated tree.
+std::vector<double> supportOf(clades::CladeAnnotation const& a, EdgeList const& tree,
+                              int nTrees) {
+  std::vector<double> out;
+  for (int v = tree.nTip + 1; v <= tree.nNode; ++v) {
+    long total = 0;
+    for (int r = 0; r < a.nRun; ++r) total += a.count[static_cast<std::size_t>(v) * a.nRun + r];
+    out.push_back(static_cast<double>(total) / nTrees);
+  }
+  return out;
+}
+
+// The annotated tree, read through the gate on its own: its messages say
+// "tree", not "tree 1".
+phylo::TreeSet readTarget(SEXP tree, char const* caller) {
+  Rcpp::List one = Rcpp::List::create(tree);
+  std::string message;
+  try {
+    return phylo::readPhyloTrees(one, caller, phylo::ReadOptions{});
+  } catch (Rcpp::exception const& e) {
+    message = e.what();
+  }
+  const std::string own = std::string(caller) + ": tree 1";
+  if (message.compare(0, own.size(), own) == 0)
+    message = std::string(caller) + ": tree" + message.substr(own.size());
+  Rcpp::stop(message);
+}
+
+// The target's tips numbered as the sample's labels: number[t] for its tip t.
+std::vector<int> sampleNumbers(Rcpp::CharacterVector const& own,
+                               Rcpp::CharacterVector const& sample, char const* caller) {
+  std::unordered_map<std::string, int> index;
+  for (R_xlen_t i = 0; i < sample.size(); ++i)
+    index.emplace(Rf_translateCharUTF8(sample[i]), static_cast<int>(i + 1));
+  std::vector<int> number(own.size() + 1, 0);
+  std::vector<char> seen(sample.size() + 1, 0);
+  bool sound = own.size() == sample.size();
+  for (R_xlen_t t = 0; sound && t < own.size(); ++t) {
+    auto at = index.find(Rf_translateCharUTF8(own[t]));
+    sound = at != index.end() && !seen[at->second];
+    if (sound) seen[number[t + 1] = at->second] = 1;
+  }
+  if (!sound)
+    Rcpp::stop("%s: tree must carry the tip labels of the sample trees, each once", caller);
+  return number;
+}
+
+}  // namespace
+
+Rcpp::List cladeCountsPhyloCpp(SEXP trees, Rcpp::IntegerVector run, SEXP rooted,
+                               std::string caller) {
+  char const* who = caller.c_str();
+  phylo::TreeSet set = phylo::readPhyloTrees(trees, who, phylo::ReadOptions{});
+  const int nTip = set.nTip();
+  const bool asRooted = phylo::useRoots(rooted, set, who);
+  checkTips(nTip, asRooted, who);
+  std::vector<int> runs;
+  const int nRun = readRuns(run, set.trees.size(), who, runs);
+  return entry::asCaller(who, [&] {
+    clades::CladeTable table = clades::buildCladeTable(set.trees, runs, nRun, asRooted, false);
+    return phylo::cladeCountsOf(table, set.trees);
+  });
+}
+
+Rcpp::List phylo::cladeCountsOf(clades::CladeTable const& table,
+                                std::vector<rooted::EdgeList> const& trees) {
+  const int nTip = table.nTip;
+  const int nRun = table.nRun;
+  const bool asRooted = table.rooted;
+  {
+    const int largest = asRooted ? nTip - 1 : nTip - 2;
+    std::vector<int> listed;
+    std::vector<int> total(table.clusters());
+    for (int c = 0; c < table.clusters(); ++c) {
+      total[c] = table.total(c);
+      if (table.size[c] >= 2 && table.size[c] <= largest) listed.push_back(c);
+    }
+    std::stable_sort(listed.begin(), listed.end(),
+                     [&](int a, int b) { return total[a] > total[b]; });
+    std::vector<int> tips;
+    std::vector<std::size_t> start;
+    clades::cladeTips(table, trees, listed, tips, start);
+    const int n = static_cast<int>(listed.size());
+    Rcpp::CharacterVector pattern(n);
+    Rcpp::IntegerMatrix count(n, nRun);
+    std::string text;
+    for (int i = 0; i < n; ++i) {
+      text.assign(nTip, '.');
+      for (std::size_t j = start[i]; j < start[i + 1]; ++j) text[tips[j] - 1] = '*';
+      pattern[i] = text;
+      for (int r = 0; r < nRun; ++r)
+        count(i, r) = table.count[static_cast<std::size_t>(listed[i]) * nRun + r];
+    }
+    return Rcpp::List::create(Rcpp::Named("pattern") = pattern, Rcpp::Named("count") = count,
+                              Rcpp::Named("trees") = Rcpp::wrap(table.treesInRun),
+                              Rcpp::Named("rooted") = asRooted);
+  }
+}
+
+Rcpp::List majorityPhyloCpp(SEXP trees, double p, SEXP rooted, std::string lengths,
+                            std::string caller) {
+  char const* who = caller.c_str();
+  if (!(p >= 0.5 && p <= 1)) Rcpp::stop("%s: p must be a number between 0.5 and 1", who);
+  phylo::ReadOptions options;
+  options.lengthsIfAll = lengths != "none";
+  phylo::TreeSet set = phylo::readPhyloTrees(trees, who, options);
+  return phylo::majorityOf(set, p, rooted, lengths, who);
+}
+
+Rcpp::List phylo::majorityOf(TreeSet const& set, double p, SEXP rooted,
+                             std::string const& lengths, char const* who) {
+  if (!(p >= 0.5 && p <= 1)) Rcpp::stop("%s: p must be a number between 0.5 and 1", who);
+  const bool wantLengths = lengths != "none";
+  const int nTip = set.nTip();
+  const bool asRooted = phylo::useRoots(rooted, set, who);
+  checkTips(nTip, asRooted, who);
+  const int nTrees = static_cast<int>(set.trees.size());
+  std::vector<int> runs(nTrees, 0);
+  EdgeList result;
+  std::vector<double> support, rowLength;
+  entry::asCaller(who, [&] {
+    clades::CladeTable table = clades::buildCladeTable(set.trees, runs, 1, asRooted, false);
+    clades::MajorityTree major = clades::majorityTree(table, set.trees, p);
+    result.nTip = nTip;
+    result.root = nTip + 1;
+    result.nNode = nTip + static_cast<int>(major.count.size());
+    result.parent = std::move(major.parent);
+    result.child = std::move(major.child);
+    for (int c : major.count) support.push_back(static_cast<double>(c) / nTrees);
+    if (wantLengths && set.lengths) {
+      table = clades::CladeTable{};
+      clades::CladeAnnotation a = clades::annotateClades(result, set.trees, runs, 1, asRooted);
+      rowLength = clades::rowLengths(a, result, asRooted, lengths == "median");
+    }
+    return 0;
+  });
+  return phylo::phyloObject(result, set.labels, support, phylo::ElementOrder::labelsFirst,
+                            rowLength.empty() ? nullptr : &rowLength);
+}
+
+Rcpp::List annotatePhyloCpp(SEXP tree, SEXP trees, Rcpp::IntegerVector run, SEXP rooted,
+                            std::string caller, int threads) {
+  char const* who = caller.c_str();
+  checkThreads(threads, who);
+  phylo::ReadOptions options;
+  options.lengthsIfAll = true;
+  phylo::TreeSet set = phylo::readPhyloTrees(trees, who, options);
+  std::vector<int> runs;
+  const int nRun = readRuns(run, set.trees.size(), who, runs);
+  return phylo::annotateOf(tree, set, runs, nRun, rooted, who, threads);
+}
+
+Rcpp::List phylo::annotateOf(SEXP tree, TreeSet const& set, std::vector<int> const& runs,
+                             int nRun, SEXP rooted, char const* who, int threads) {
+  checkThreads(threads, who);
+  const int nTip = set.nTip();
+  const bool asRooted = phylo::useRoots(rooted, set, who);
+  checkTips(nTip, asRooted, who);
+  phylo::TreeSet own = readTarget(tree, who);
+  EdgeList target = own.trees.front();
+  const std::vector<int> number = sampleNumbers(own.labels, set.labels, who);
+  for (int& c : target.child)
+    if (c <= nTip) c = number[c];
+  clades::CladeAnnotation a = entry::asCaller(who, [&] {
+    return clades::annotateClades(target, set.trees, runs, nRun, asRooted, threads);
+  });
+  // Row v describes the target's own node v: its tip t is the sample's
+  // tip number[t].
+  std::vector<int> node = everyNode(target);
+  for (int t = 1; t <= nTip; ++t) node[t - 1] = number[t];
+  Rcpp::List out = annotationList(a, node);
+  out["rooted"] = asRooted;
+  out["lengths"] = set.lengths;
+  SEXP edge = Rcpp::List(tree)["edge"];
+  if (own.trees.front().rows() != Rf_nrows(edge))
+    out["tree"] = phylo::phyloObject(own.trees.front(), own.labels,
+                                     supportOf(a, target, static_cast<int>(set.trees.size())),
+                                     phylo::ElementOrder::countFirst);
+  return out;
+}
+
+Rcpp::List mccPhyloCpp(SEXP trees, Rcpp::IntegerVector run, std::string heights,
+                       std::string caller, int threads) {
+  char const* who = caller.c_str();
+  checkThreads(threads, who);
+  const bool keep = heights == "keep";
+  if (!keep && heights != "ca" && heights != "mean" && heights != "median")
+    Rcpp::stop("Internal error: no node heights \"%s\"", heights);
+  phylo::ReadOptions options;
+  options.lengthsIfAll = true;
+  phylo::TreeSet set = phylo::readPhyloTrees(trees, who, options);
+  std::vector<int> runs;
+  const int nRun = readRuns(run, set.trees.size(), who, runs);
+  return phylo::mccOf(set, runs, nRun, heights, who, threads);
+}
+
+Rcpp::List phylo::mccOf(TreeSet const& set, std::vector<int> const& runs, int nRun,
+                        std::string const& heights, char const* who, int threads) {
+  checkThreads(threads, who);
+  const bool keep = heights == "keep";
+  if (!keep && heights != "ca" && heights != "mean" && heights != "median")
+    Rcpp::stop("Internal error: no node heights \"%s\"", heights);
+  const int nTip = set.nTip();
+  checkTips(nTip, true, who);
+  if (!keep && !set.lengths)
+    Rcpp::stop("%s: heights = \"%s\" needs edge lengths on every tree", who, heights);
+  clades::CladeCredibility best;
+  clades::CladeAnnotation a = entry::asCaller(who, [&] {
+    clades::CladeTable table = clades::buildCladeTable(set.trees, runs, nRun, true, false);
+    best = clades::maxCladeCredibility(table, set.trees, threads);
+    // The chosen tree's counts size its values; the whole table goes
+    // before the annotation pass fills its own.
+    EdgeList const& chosen = set.trees[best.tree];
+    std::vector<int> expected(static_cast<std::size_t>(chosen.nNode) + 1, 0);
+    {
+      clades::TreeClusters tc;
+      std::vector<int> ids;
+      clades::readTreeClusters(chosen, table.tipKey, true, false, tc);
+      clades::findClusterIds(table, tc, chosen, ids);
+      for (std::size_t v = 1; v < expected.size(); ++v)
+        if (ids[v] >= 0) expected[v] = table.total(ids[v]);
+    }
+    table = clades::CladeTable{};
+    return clades::annotateClades(chosen, set.trees, runs, nRun, true, threads, &expected);
+  });
+  EdgeList const& chosen = set.trees[best.tree];
+  std::vector<double> length = chosen.length;
+  if (!keep) {
+    std::vector<double> const* height = &a.heightCa;
+    std::vector<double> h;
+    if (heights != "ca") {
+      for (clades::Spread const& s : a.height) h.push_back(heights == "mean" ? s.mean : s.median);
+      height = &h;
+    }
+    for (int r = 0; r < chosen.rows(); ++r)
+      length[r] = (*height)[chosen.parent[r]] - (*height)[chosen.child[r]];
+  }
+  Rcpp::List phylo = phylo::phyloObject(
+      chosen, set.labels, supportOf(a, chosen, static_cast<int>(set.trees.size())),
+      phylo::ElementOrder::countFirst, length.empty() ? nullptr : &length);
+  return Rcpp::List::create(Rcpp::Named("tree") = phylo,
+                            Rcpp::Named("sample_tree") = best.tree + 1,
+                            Rcpp::Named("log_credibility") = best.logCredibility,
+                            Rcpp::Named("annotations") = annotationList(a, everyNode(chosen)));
+}
+
+namespace {
+
+Rcpp::List tableColumns(clades::CladeTable const& table) {
+  std::vector<int> witness;
+  for (clades::Witness const& w : table.witness) witness.push_back(w.tree + 1);
+  return Rcpp::List::create(Rcpp::Named("size") = Rcpp::wrap(table.size),
+                            Rcpp::Named("count") = Rcpp::wrap(table.count),
+                            Rcpp::Named("witness") = Rcpp::wrap(witness),
+                            Rcpp::Named("length") = Rcpp::wrap(table.lengthSum),
+                            Rcpp::Named("height") = Rcpp::wrap(table.heightSum));
+}
+
+}  // namespace
+
+Rcpp::List cladeTableStretchesCpp(SEXP trees, int cut) {
+  phylo::ReadOptions options;
+  options.lengthsIfAll = true;
+  phylo::TreeSet set = phylo::readPhyloTrees(trees, "cladeTableStretchesCpp", options);
+  const int nTrees = static_cast<int>(set.trees.size());
+  if (cut < 1 || cut > nTrees) Rcpp::stop("cladeTableStretchesCpp: cut out of range");
+  const std::vector<int> runs(nTrees, 0);
+  clades::CladeTable whole = clades::buildCladeTable(set.trees, runs, 1, true);
+  clades::CladeTable parts[2];
+  clades::CladeScratch scratch;
+  for (int part = 0; part < 2; ++part) {
+    parts[part] = clades::emptyCladeTable(set.nTip(), 1, true, set.lengths);
+    const int from = part == 0 ? 0 : cut - 1, to = part == 0 ? cut - 1 : nTrees;
+    for (int k = from; k < to; ++k)
+      clades::addTree(parts[part], set.trees[k], 0, k - from, true, scratch);
+  }
+  clades::mergeCladeTables(parts[0], parts[1], cut - 1);
+  return Rcpp::List::create(Rcpp::Named("whole") = tableColumns(whole),
+                            Rcpp::Named("merged") = tableColumns(parts[0]));
+}

@@ -1,0 +1,76 @@
+// The posterior summaries on ape trees: the sample read once by the phylo
+// reader (tips matched by label), its clade table built, and one reading
+// of it returned. `trees` is a list of phylo, the runs one after another;
+// `run` gives each tree's run, 1..R with none empty. `rooted` is TRUE,
+// FALSE or NA as in the consensus functions. Errors name `caller`.
+#ifndef PALVETRA_PHYLO_CLADES_PHYLO_H
+#define PALVETRA_PHYLO_CLADES_PHYLO_H
+
+#include <Rcpp.h>
+
+#include <string>
+#include <vector>
+
+#include "clades/clade_table.h"
+#include "phylo/phylo_reader.h"
+
+// The non-trivial clusters (splits when not rooted), most frequent first
+// (then in the order met): "pattern" (one character per tip in the first
+// tree's label order, '*' on the cluster's side, the side away from the
+// first tip for splits), "count" (an integer matrix, one column per run),
+// "trees" (the trees of each run) and "rooted" (as decided).
+Rcpp::List cladeCountsPhyloCpp(SEXP trees, Rcpp::IntegerVector run, SEXP rooted,
+                               std::string caller);
+
+// The majority-rule tree of the clusters in more than a proportion p of
+// the trees (p = 1: in all of them), support as node labels, and with
+// lengths "mean" or "median" each edge's cluster's length over the trees
+// holding it (when every tree has lengths).
+Rcpp::List majorityPhyloCpp(SEXP trees, double p, SEXP rooted, std::string lengths,
+                            std::string caller);
+
+// Annotations of `tree`'s nodes (its own node numbers, those of ape's
+// collapse.singles when it has single-child nodes) from the sample: "count"
+// (node x run), "length_mean", "length_median", "length_hpd_low",
+// "length_hpd_high", and for rooted samples with lengths "height_mean",
+// "height_median", "height_hpd_low", "height_hpd_high", "height_ca"; with
+// "rooted" as decided, "lengths" (whether the sample has them) and, when
+// single-child nodes were collapsed, "tree", the collapsed phylo. On
+// `threads` threads (0: OpenMP's choice), the same for any count.
+Rcpp::List annotatePhyloCpp(SEXP tree, SEXP trees, Rcpp::IntegerVector run, SEXP rooted,
+                            std::string caller, int threads);
+
+// The maximum clade credibility tree of the sample taken as rooted: "tree"
+// (the sampled tree as a phylo, support as node labels, edge lengths from
+// the node heights chosen: "ca", "mean", "median", or "keep" for its own),
+// "sample_tree" (its position, from 1), "log_credibility" and its
+// "annotations" as above.
+Rcpp::List mccPhyloCpp(SEXP trees, Rcpp::IntegerVector run, std::string heights,
+                       std::string caller, int threads);
+
+// For the tests: the clade table of the rooted trees (one run, lengths when
+// every tree has them) built at once, and built tree by tree in two
+// stretches split before tree `cut` (1-based) and merged, each as "size",
+// "count", "witness" (tree, from 1, or 0) and the "length" and "height"
+// sums per cluster.
+Rcpp::List cladeTableStretchesCpp(SEXP trees, int cut);
+
+namespace phylo {
+
+// The same summaries of a sample already read, whoever read it: `set` as
+// the phylo reader gives it, `runs` each tree's run from 0 (nRun runs).
+Rcpp::List majorityOf(TreeSet const& set, double p, SEXP rooted, std::string const& lengths,
+                      char const* caller);
+Rcpp::List annotateOf(SEXP tree, TreeSet const& set, std::vector<int> const& runs, int nRun,
+                      SEXP rooted, char const* caller, int threads);
+Rcpp::List mccOf(TreeSet const& set, std::vector<int> const& runs, int nRun,
+                 std::string const& heights, char const* caller, int threads);
+
+// cladeCountsPhyloCpp's list from a table already counted, the tips of its
+// clusters read again from `trees`, the trees its witnesses number.
+Rcpp::List cladeCountsOf(clades::CladeTable const& table,
+                         std::vector<rooted::EdgeList> const& trees);
+
+}  // namespace phylo
+
+#endif

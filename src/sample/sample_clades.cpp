@@ -1,0 +1,201 @@
+#include "sample/sample_clades.h"
+
+#include "clades/clade_table.h"
+#include "clades/majority_tree.h"
+#include "entry/caller_errors.h"
+#include "phylo/clades_phylo.h"
+#include "phylo/phylo_reader.h"
+#include "phylo/phylo_writer.h"
+#include "sample/sample_runs.h"
+#include "treefile/sample_reader.h"
+
+#include <utility>
+#include <vector>
+
+namespace {
+
+using rooted::EdgeList;
+using treefile::SampleOptions;
+using treefile::SampleRun;
+using treefile::SampleSink;
+using treefile::SampleSummary;
+
+void checkTips(int nTip, bool rooted, char const* caller) {
+  if (nTip < 2) Rcpp::stop("%s: the trees need at least two tips", caller);
+  if (!rooted && nTip < 3) Rcpp::stop("%s: splits need at least three tips", caller);
+}
+
+// A table counted chunk by chunk, with the trees that first held each of
+// its clusters (its witnesses number them).
+struct CountedTable {
+  clades::CladeTable table;
+  std::vector<EdgeList> witnesses;
+  SampleSummary summary;
+};
+
+// Each chunk's trees counted into a table of their own on the thread that
+// read them; the tables merged in chunk order give the table of the whole
+// sample, and of each chunk's trees only those that first hold a cluster
+// stay, as the table's witnesses.
+CountedTable countTable(std::vector<SampleRun> const& runs, SampleOptions const& options,
+                        int nRun, bool asRooted) {
+  const int n = static_cast<int>(options.labels.size());
+  struct Slot {
+    clades::CladeTable table;
+    clades::CladeScratch scratch;
+    std::vector<EdgeList> trees;
+  };
+  auto fresh = [&] { return clades::emptyCladeTable(n, nRun, asRooted, false); };
+  std::vector<Slot> slots(treefile::kSampleSlots);
+  for (Slot& s : slots) s.table = fresh();
+  CountedTable out;
+  out.table = fresh();
+  int run = 0;
+  std::vector<int> kept;
+  SampleSink sink;
+  sink.startRun = [&](int r) { run = nRun == 1 ? 0 : r; };
+  sink.take = [&](std::size_t k, EdgeList&& tree) {
+    Slot& s = slots[k];
+    clades::addTree(s.table, tree, run, static_cast<int>(s.trees.size()), true, s.scratch);
+    s.trees.push_back(std::move(tree));
+  };
+  sink.merge = [&](std::size_t k) {
+    Slot& s = slots[k];
+    const int before = out.table.clusters();
+    const int offset = out.table.trees();
+    clades::mergeCladeTables(out.table, s.table, offset);
+    kept.assign(s.trees.size(), -1);
+    for (int c = before; c < out.table.clusters(); ++c) {
+      clades::Witness& w = out.table.witness[static_cast<std::size_t>(c)];
+      if (w.tree < 0) continue;
+      int& at = kept[static_cast<std::size_t>(w.tree - offset)];
+      if (at < 0) {
+        at = static_cast<int>(out.witnesses.size());
+        out.witnesses.push_back(std::move(s.trees[static_cast<std::size_t>(w.tree - offset)]));
+      }
+      w.tree = at;
+    }
+    s.trees.clear();
+    s.table = fresh();
+  };
+  out.summary = treefile::readSample(runs, options, sink);
+  return out;
+}
+
+// The table, taken as the roots say: with rooted NA it is counted as the
+// first tree is rooted, and again unrooted should a later tree not be.
+CountedTable countRooted(std::vector<SampleRun> const& runs, SampleSummary const& probe,
+                         int flag, int nRun, std::string const& caller, int threads) {
+  const SampleOptions reading = sample::optionsAfter(probe, caller, threads, false);
+  const int n = static_cast<int>(probe.labels.size());
+  bool asRooted = flag == NA_LOGICAL ? probe.firstRooted : flag != 0;
+  checkTips(n, asRooted, caller.c_str());
+  CountedTable counted = countTable(runs, reading, nRun, asRooted);
+  if (flag == NA_LOGICAL && asRooted && !counted.summary.allRooted) {
+    checkTips(n, false, caller.c_str());
+    counted = countTable(runs, reading, nRun, false);
+  }
+  sample::warnUnrooted(flag, counted.summary.allRooted,
+                       sample::unrootedFileOf(runs, counted.summary),
+                       counted.summary.unrootedTree, caller);
+  return counted;
+}
+
+struct KeptSample {
+  phylo::TreeSet set;
+  std::vector<int> runs;
+};
+
+// Every tree, with its rows' lengths, as the phylo reader gives a list of
+// phylo read by read_trees: ape's roots of each tree (the first unrooted
+// one marked), lengths when every tree gives some.
+KeptSample keepTreeSet(std::vector<SampleRun> const& runs, SampleSummary const& probe,
+                       std::string const& caller, int threads) {
+  KeptSample out;
+  SampleSummary summary;
+  out.set.trees = sample::keepSample(runs, sample::optionsAfter(probe, caller, threads, true),
+                                     summary, &out.runs);
+  out.set.labels = sample::labelVector(probe.labels);
+  out.set.declaredRooted.assign(out.set.trees.size(), 1);
+  if (!summary.allRooted) {
+    std::int64_t at = 0;
+    for (int r = 0; r < summary.unrootedRun; ++r) at += summary.taken[static_cast<std::size_t>(r)];
+    at += summary.unrootedTree -
+          summary.first[static_cast<std::size_t>(summary.unrootedRun)];
+    out.set.declaredRooted[static_cast<std::size_t>(at)] = 0;
+  }
+  out.set.lengths = summary.allLengths;
+  if (!out.set.lengths)
+    for (EdgeList& tree : out.set.trees) std::vector<double>().swap(tree.length);
+  return out;
+}
+
+}  // namespace
+
+Rcpp::List sampleCladeCountsCpp(Rcpp::CharacterVector files, Rcpp::NumericVector burnin,
+                                SEXP rooted, std::string caller, int threads) {
+  char const* who = caller.c_str();
+  std::vector<SampleRun> runs = sample::runsOf(files, burnin);
+  const SampleSummary probe = sample::probeSample(runs, caller);
+  runs[0].first = probe.first[0];
+  CountedTable counted = countRooted(runs, probe, Rf_asLogical(rooted),
+                                     static_cast<int>(runs.size()), caller, threads);
+  return entry::asCaller(who, [&] { return phylo::cladeCountsOf(counted.table, counted.witnesses); });
+}
+
+Rcpp::List sampleMajorityCpp(Rcpp::CharacterVector files, Rcpp::NumericVector burnin,
+                             double p, SEXP rooted, std::string lengths, std::string caller,
+                             int threads) {
+  char const* who = caller.c_str();
+  if (!(p >= 0.5 && p <= 1)) Rcpp::stop("%s: p must be a number between 0.5 and 1", who);
+  std::vector<SampleRun> runs = sample::runsOf(files, burnin);
+  const SampleSummary probe = sample::probeSample(runs, caller);
+  runs[0].first = probe.first[0];
+  // Lengths come from every tree holding a cluster: those keep the trees.
+  if (lengths != "none") {
+    KeptSample kept = keepTreeSet(runs, probe, caller, threads);
+    return phylo::majorityOf(kept.set, p, rooted, lengths, who);
+  }
+  CountedTable counted = countRooted(runs, probe, Rf_asLogical(rooted), 1, caller, threads);
+  const int nTip = static_cast<int>(probe.labels.size());
+  const int nTrees = counted.table.trees();
+  EdgeList result;
+  std::vector<double> support;
+  entry::asCaller(who, [&] {
+    clades::MajorityTree major = clades::majorityTree(counted.table, counted.witnesses, p);
+    result.nTip = nTip;
+    result.root = nTip + 1;
+    result.nNode = nTip + static_cast<int>(major.count.size());
+    result.parent = std::move(major.parent);
+    result.child = std::move(major.child);
+    for (int c : major.count) support.push_back(static_cast<double>(c) / nTrees);
+    return 0;
+  });
+  return phylo::phyloObject(result, sample::labelVector(probe.labels), support,
+                            phylo::ElementOrder::labelsFirst, nullptr);
+}
+
+Rcpp::List sampleAnnotateCpp(SEXP tree, Rcpp::CharacterVector files,
+                             Rcpp::NumericVector burnin, SEXP rooted, std::string caller,
+                             int threads) {
+  std::vector<SampleRun> runs = sample::runsOf(files, burnin);
+  const SampleSummary probe = sample::probeSample(runs, caller);
+  runs[0].first = probe.first[0];
+  KeptSample kept = keepTreeSet(runs, probe, caller, threads);
+  Rcpp::List out = phylo::annotateOf(tree, kept.set, kept.runs, static_cast<int>(runs.size()),
+                                     rooted, caller.c_str(), threads);
+  out["sample_trees"] = static_cast<double>(kept.set.trees.size());
+  return out;
+}
+
+Rcpp::List sampleMccCpp(Rcpp::CharacterVector files, Rcpp::NumericVector burnin,
+                        std::string heights, std::string caller, int threads) {
+  std::vector<SampleRun> runs = sample::runsOf(files, burnin);
+  const SampleSummary probe = sample::probeSample(runs, caller);
+  runs[0].first = probe.first[0];
+  KeptSample kept = keepTreeSet(runs, probe, caller, threads);
+  Rcpp::List out = phylo::mccOf(kept.set, kept.runs, static_cast<int>(runs.size()), heights,
+                                caller.c_str(), threads);
+  out["sample_trees"] = static_cast<double>(kept.set.trees.size());
+  return out;
+}

@@ -1,0 +1,35 @@
+// The posterior summaries on samples given as tree files, one run per file
+// after its burn-in, read by the sample reader and never built as R
+// objects. Split frequencies and the majority tree count the clade table
+// chunk by chunk and drop each chunk's trees but those that first hold a
+// cluster (the table lists a cluster's tips from them), so memory grows
+// with the distinct clusters. Annotations and the MCC tree need every tree
+// and keep them as checked edge lists. Values and messages are those of the
+// routines on lists of phylo (phylo/clades_phylo.h).
+#ifndef PALVETRA_SAMPLE_SAMPLE_CLADES_H
+#define PALVETRA_SAMPLE_SAMPLE_CLADES_H
+
+#include <Rcpp.h>
+
+#include <string>
+
+// cladeCountsPhyloCpp's list, the runs being the files.
+Rcpp::List sampleCladeCountsCpp(Rcpp::CharacterVector files, Rcpp::NumericVector burnin,
+                                SEXP rooted, std::string caller, int threads);
+
+// majorityPhyloCpp's tree of the files' trees taken as one sample.
+Rcpp::List sampleMajorityCpp(Rcpp::CharacterVector files, Rcpp::NumericVector burnin,
+                             double p, SEXP rooted, std::string lengths, std::string caller,
+                             int threads);
+
+// annotatePhyloCpp's list for `tree`, the runs being the files, with
+// "sample_trees", the number of trees the burn-ins leave.
+Rcpp::List sampleAnnotateCpp(SEXP tree, Rcpp::CharacterVector files,
+                             Rcpp::NumericVector burnin, SEXP rooted, std::string caller,
+                             int threads);
+
+// mccPhyloCpp's list, the runs being the files, with "sample_trees".
+Rcpp::List sampleMccCpp(Rcpp::CharacterVector files, Rcpp::NumericVector burnin,
+                        std::string heights, std::string caller, int threads);
+
+#endif

@@ -1,0 +1,87 @@
+# The posterior summaries and the supports of runs given as tree files
+# equal them on the trees read into R, for any thread count; split
+# frequencies, the majority tree and the supports count the files chunk by
+# chunk.
+
+clade_runs <- function(rooted, seed) {
+  set.seed(seed)
+  shapes <- ape::rmtree(4, 9, rooted = rooted)
+  lapply(c(40, 30), function(n) {
+    trees <- lapply(seq_len(n), function(i) {
+      tr <- shapes[[sample(4, 1)]]
+      if (runif(1) < 0.3) tr <- ape::rtree(9, rooted = rooted, tip.label = tr$tip.label)
+      tr$edge.length <- round(runif(nrow(tr$edge)), 3)
+      tr
+    })
+    class(trees) <- "multiPhylo"
+    trees
+  })
+}
+
+run_files <- function(runs) vapply(runs, sample_file, "")
+
+test_that("split frequencies, ASDSF, majority, annotations and MCC from files equal them in R", {
+  for (rooted in c(TRUE, FALSE)) {
+    files <- run_files(clade_runs(rooted, seed = if (rooted) 21 else 22))
+    burnin <- c(5, 0.2)
+    runs <- list(read_trees(files[1], burnin = 5), read_trees(files[2], burnin = 0.2))
+    names(runs) <- basename(files)
+    both <- read_trees(files, burnin = burnin)
+    what <- paste("rooted", rooted)
+    expect_identical(split_frequencies(files, burnin = burnin), split_frequencies(runs),
+                     label = what)
+    expect_identical(split_frequencies(files, burnin = burnin, rooted = FALSE),
+                     split_frequencies(runs, rooted = FALSE), label = what)
+    expect_identical(asdsf(files, burnin = burnin), asdsf(runs), label = what)
+    for (lengths in c("none", "mean"))
+      expect_identical(majority_consensus(files, p = 0.6, burnin = burnin, lengths = lengths),
+                       majority_consensus(both, p = 0.6, lengths = lengths), label = what)
+    target <- greedy_consensus(both)
+    expect_identical(annotate_tree(target, files, burnin = burnin),
+                     annotate_tree(target, runs), label = what)
+    if (rooted)
+      for (heights in c("mean", "ca"))
+        expect_identical(mcc_tree(files, heights = heights, burnin = burnin),
+                         mcc_tree(runs, heights = heights), label = heights)
+  }
+})
+
+test_that("split frequencies of many chunks are the same for any thread count", {
+  # about a megabyte and a half of text: two chunks
+  f <- sample_file(posterior_like(4000, 25, seed = 23))
+  one <- split_frequencies(c(f, f), burnin = c(0, 100))
+  for (threads in c(2L, 3L))
+    expect_identical(split_frequencies(c(f, f), burnin = c(0, 100), threads = threads), one)
+  expect_identical(majority_consensus(f, threads = 3L), majority_consensus(f))
+  expect_identical(one$count, split_frequencies(list(read_trees(f), read_trees(f, 100)))$count)
+})
+
+test_that("transfer and split support from files equal them on the trees read into R", {
+  boot <- posterior_like(3000, 20, rooted = FALSE, seed = 25)
+  files <- c(sample_file(boot[1:2500]), sample_file(boot[2501:3000]))
+  reference <- greedy_consensus(boot)
+  pooled <- read_trees(files, burnin = c(100, 0.1))
+  for (threads in c(1L, 3L))
+    expect_identical(transfer_support(reference, files, burnin = c(100, 0.1), threads = threads),
+                     transfer_support(reference, pooled))
+  expect_identical(split_support(reference, files, burnin = c(100, 0.1)),
+                   split_support(reference, pooled))
+  expect_identical(split_support(reference, boot, burnin = 0.5),
+                   split_support(reference, boot[1501:3000]))
+})
+
+test_that("faults of the files name the file and the tree", {
+  files <- run_files(clade_runs(TRUE, seed = 24))
+  other <- tempfile(fileext = ".tre")
+  ape::write.tree(ape::rmtree(2, 9, tip.label = c(paste0("t", 1:8), "x")), other)
+  expect_error(split_frequencies(c(files[1], other)),
+               paste0("split_frequencies: ", other, ": tree 1 lacks the tip label \"t9\" of ",
+                      "tree 1 of ", files[1]),
+               fixed = TRUE)
+  expect_error(mcc_tree(files, burnin = c(0, 30)),
+               paste0("mcc_tree: ", files[2],
+                      ": the burn-in of 30 trees removes all 30 trees of the file"),
+               fixed = TRUE)
+  expect_error(asdsf(files[1]), "asdsf: the standard deviation of split frequencies needs",
+               fixed = TRUE)
+})
