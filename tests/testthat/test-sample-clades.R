@@ -46,6 +46,17 @@ test_that("split frequencies, ASDSF, majority, annotations and MCC from files eq
   }
 })
 
+test_that("a run whose first tree is rooted and a later one not is counted as splits", {
+  set.seed(26)
+  trees <- c(ape::rmtree(10, 8, rooted = TRUE), ape::rmtree(10, 8, rooted = FALSE))
+  trees <- lapply(trees, function(tr) { tr$tip.label <- paste0("t", 1:8); tr })
+  class(trees) <- "multiPhylo"
+  file <- sample_file(trees)
+  expect_identical(split_frequencies(file),
+                   split_frequencies(stats::setNames(list(read_trees(file)), basename(file))))
+  expect_identical(majority_consensus(file, p = 0.5), majority_consensus(trees, p = 0.5))
+})
+
 test_that("split frequencies of many chunks are the same for any thread count", {
   # about a megabyte and a half of text: two chunks
   f <- sample_file(posterior_like(4000, 25, seed = 23))
