@@ -16,8 +16,8 @@
 #   4. The 1,000,000 trees as two and as four runs on a two-worker
 #      plan(multisession) against one process on one thread.
 #
-# Usage: Rscript bench/large_posteriors.R [quick] [threads=T]
-#   quick: a tenth of every size.
+# Usage: Rscript bench/large_posteriors.R [quick] [threads=T] [parts=1,2,3,4]
+#   quick: a tenth of every size; parts: the numbered parts to run.
 suppressPackageStartupMessages(library(Palvetra))
 args <- commandArgs(TRUE)
 quick <- "quick" %in% args
@@ -25,7 +25,11 @@ threads <- 4L
 if (any(grepl("^threads=", args)))
   threads <- as.integer(sub("^threads=", "", grep("^threads=", args, value = TRUE)[1]))
 scale <- if (quick) 0.1 else 1
-limit <- 900  # seconds a peer may run before it is stopped
+parts <- 1:4
+if (any(grepl("^parts=", args)))
+  parts <- as.integer(strsplit(sub("^parts=", "", grep("^parts=", args, value = TRUE)[1]),
+                               ",")[[1]])
+limit <- 600  # seconds a peer may run before it is stopped
 lib <- paste(.libPaths(), collapse = .Platform$path.sep)
 
 Rcpp::sourceCpp(file.path("bench", "common", "posterior_sample.cpp"))
@@ -35,7 +39,7 @@ on.exit(unlink(dir, recursive = TRUE), add = TRUE)
 
 # Seconds and peak memory (MB) of a whole process run in `dir`, stopped
 # after `limit` seconds; `finished` tells whether it ended well.
-measure <- function(command, args = character(), input = NULL) {
+measure <- function(command, args = character(), input = NULL, output = NULL) {
   timing <- tempfile()
   old <- setwd(dir)
   on.exit(setwd(old))
@@ -43,8 +47,11 @@ measure <- function(command, args = character(), input = NULL) {
     "/usr/bin/time", c("-f", shQuote("%e %M"), "-o", timing, "timeout", limit, command, args),
     stdout = FALSE, stderr = FALSE, input = input, env = paste0("R_LIBS=", lib)))
   fields <- strsplit(tail(readLines(timing), 1), " ")[[1]]
+  # Some peers exit with 0 after a failure (TreeAnnotator out of heap):
+  # they finished only if they wrote their output.
+  written <- is.null(output) || (file.exists(output) && file.size(output) > 0)
   list(seconds = as.numeric(fields[1]), mb = as.numeric(fields[2]) / 1024,
-       finished = identical(as.integer(status), 0L))
+       finished = identical(as.integer(status), 0L) && written)
 }
 
 # An R process running `code` with the package attached.
@@ -67,6 +74,7 @@ has <- function(name) exists(name, envir = asNamespace("Palvetra"), inherits = F
 newick_of <- function(path) if (file.exists(path)) readLines(path) else NA_character_
 
 # 1. 200,000 trees x 50 tips --------------------------------------------
+if (1L %in% parts) {
 n1 <- as.integer(200000 * scale)
 nwk <- file.path(dir, "p50.tre")
 nex <- file.path(dir, "p50.t")
@@ -117,13 +125,16 @@ if (nzchar(Sys.which("iqtree2"))) {
   cat("  iqtree2 is not installed: not measured\n")
 }
 unlink(c(nex, file.path(dir, c("intree", "outtree", "outfile"))))
+}
 
 # 2. 1,000,000 trees x 100 tips ------------------------------------------
+if (any(c(2L, 4L) %in% parts)) {
 n2 <- as.integer(1e6 * scale)
 big <- file.path(dir, "p100.tre")
 write_posterior_sample(big, n2, 100L, 2L, FALSE)
 cat(sprintf("\n%d trees x 100 tips (%.2f GB), %d threads\n", n2, file.size(big) / 1e9, threads))
 # Through a pipe, so that every byte is read (wc -c alone asks the size).
+if (2L %in% parts) {
 floor_read <- measure("sh", c("-c", shQuote(paste("cat", basename(big), "| wc -c"))))
 row("cat file | wc -c (the floor)", floor_read)
 per <- function(what, m) {
@@ -140,8 +151,10 @@ if (has("split_frequencies"))
   per(sprintf("split_frequencies(file, threads = %d)", threads),
       measure_r(sprintf("invisible(split_frequencies('%s', threads = %dL))", big, threads)))
 
+}
+
 # 4. The same trees as runs on a two-worker plan --------------------------
-if (requireNamespace("future.apply", quietly = TRUE)) {
+if (4L %in% parts && requireNamespace("future.apply", quietly = TRUE)) {
   cat("\nThe same trees as runs, a two-worker plan(multisession) against one process\n")
   for (k in c(2L, 4L)) {
     # GNU split cuts the file into k runs at line ends (one tree a line).
@@ -162,22 +175,30 @@ if (requireNamespace("future.apply", quietly = TRUE)) {
   }
 }
 unlink(big)
+}
 
 # 3. 10,000 rooted trees x 2,000 tips, BEAST-like --------------------------
-n3 <- as.integer(10000 * scale)
-beast <- file.path(dir, "beast.trees")
-write_posterior_sample(beast, n3, 2000L, 3L, TRUE, TRUE)
-cat(sprintf("\n%d rooted trees x 2,000 tips (%.0f MB of NEXUS with TRANSLATE)\n", n3,
-            file.size(beast) / 1e6))
-if (has("mcc_tree")) {
-  mcc <- measure_r(sprintf("invisible(mcc_tree('%s', heights = 'mean', threads = %dL))", beast,
-                           threads))
+# TreeAnnotator as Debian installs it has a 3 GB heap; where it runs out,
+# a twentieth of the trees is timed too, where both programs finish.
+if (3L %in% parts) {
+for (n3 in unique(as.integer(c(10000, 500) * scale))) {
+  beast <- file.path(dir, "beast.trees")
+  write_posterior_sample(beast, n3, 2000L, 3L, TRUE, TRUE)
+  cat(sprintf("\n%d rooted trees x 2,000 tips (%.0f MB of NEXUS with TRANSLATE)\n", n3,
+              file.size(beast) / 1e6))
+  if (!has("mcc_tree")) {
+    cat("  mcc_tree is not in this build: not measured\n")
+    break
+  }
+  mcc <- measure_r(sprintf("invisible(mcc_tree('%s', heights = 'mean', threads = %dL))",
+                           beast, threads))
   row(sprintf("mcc_tree(file, heights = 'mean', threads = %d)", threads), mcc)
   if (nzchar(Sys.which("treeannotator2"))) {
+    unlink(file.path(dir, "ta.tree"))
     ta <- measure("treeannotator2", c("-burnin", "0", "-heights", "mean", basename(beast),
-                                      "ta.tree"))
+                                      "ta.tree"), output = file.path(dir, "ta.tree"))
     row("treeannotator2 -heights mean  (this / mcc_tree)", ta, mcc)
   }
-} else {
-  cat("  mcc_tree is not in this build: not measured\n")
+  unlink(beast)
+}
 }

@@ -71,7 +71,10 @@ CountedTable countTable(std::vector<SampleRun> const& runs, SampleOptions const&
       int& at = kept[static_cast<std::size_t>(w.tree - offset)];
       if (at < 0) {
         at = static_cast<int>(out.witnesses.size());
-        out.witnesses.push_back(std::move(s.trees[static_cast<std::size_t>(w.tree - offset)]));
+        EdgeList& tree = s.trees[static_cast<std::size_t>(w.tree - offset)];
+        tree.parent.shrink_to_fit();
+        tree.child.shrink_to_fit();
+        out.witnesses.push_back(std::move(tree));
       }
       w.tree = at;
     }

@@ -76,7 +76,13 @@ std::vector<EdgeList> keepSample(std::vector<SampleRun> const& runs, SampleOptio
   int run = 0;
   SampleSink sink;
   sink.startRun = [&](int r) { run = r; };
-  sink.take = [&](std::size_t k, EdgeList&& tree) { slots[k].push_back(std::move(tree)); };
+  // Kept for the whole call: each tree's rows take no more than they need.
+  sink.take = [&](std::size_t k, EdgeList&& tree) {
+    tree.parent.shrink_to_fit();
+    tree.child.shrink_to_fit();
+    tree.length.shrink_to_fit();
+    slots[k].push_back(std::move(tree));
+  };
   sink.merge = [&](std::size_t k) {
     for (EdgeList& tree : slots[k]) all.push_back(std::move(tree));
     if (runOfTree) runOfTree->resize(all.size(), run);
