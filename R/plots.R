@@ -109,6 +109,13 @@ plot_consensus <- function(tree, digits = 2, ...) {
   n <- length(tree$tip.label)
   coords <- get("last_plot.phylo", envir = ape::.PlotPhyloEnv)
   bars <- height_bars(tree, coords)
+  # Widen the plot to the left when an interval reaches past the root,
+  # unless the caller chose the limits.
+  if (!is.null(bars) && min(bars$low) < coords$x.lim[1L] && !"x.lim" %in% names(list(...))) {
+    ape::plot.phylo(tree, x.lim = c(min(bars$low), coords$x.lim[2L]), ...)
+    coords <- get("last_plot.phylo", envir = ape::.PlotPhyloEnv)
+    bars <- height_bars(tree, coords)
+  }
   if (!is.null(bars))
     graphics::segments(bars$low, bars$y, bars$high, bars$y, lwd = 5, lend = 1,
                        col = grDevices::adjustcolor("steelblue", 0.45))
