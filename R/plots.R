@@ -125,7 +125,8 @@ plot_consensus <- function(tree, digits = 2, ...) {
   if (any(labelled))
     ape::nodelabels(formatC(support[labelled], format = "f", digits = digits),
                     node = nodes[labelled], frame = "none", adj = c(1.1, -0.4),
-                    cex = 0.7, col = "navy")
+                    cex = 0.8 * if (is.null(list(...)$cex)) 1 else list(...)$cex,
+                    col = "navy")
   invisible(list(support = stats::setNames(support, nodes), bars = bars))
 }
 
