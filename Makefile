@@ -4,9 +4,9 @@
 RLIB := $(CURDIR)/.rlib
 RSCRIPT := R_LIBS=$(RLIB) Rscript
 DEPS := r-base-dev r-cran-rcpp r-cran-testthat r-cran-ape r-cran-future r-cran-future.apply \
-  r-cran-knitr r-cran-rmarkdown pandoc
+  r-cran-knitr r-cran-rmarkdown pandoc qpdf
 BENCH_DEPS := r-cran-phangorn r-cran-distory raxml phylip python3-biopython mrbayes beast2-mcmc \
-  python3-dendropy
+  python3-dendropy iqtree
 JOBS := $(shell nproc 2>/dev/null || echo 2)
 SOURCES := $(shell find src R -name '*.cpp' -o -name '*.h' -o -name '*.R') \
   $(shell find man inst -type f) src/Makevars DESCRIPTION NAMESPACE

@@ -110,6 +110,13 @@ plot_consensus <- function(tree, digits = 2, ...) {
   n <- length(tree$tip.label)
   coords <- get("last_plot.phylo", envir = ape::.PlotPhyloEnv)
   bars <- height_bars(tree, coords)
+  # Widen the plot to the left when an interval reaches past the root,
+  # unless the caller chose the limits.
+  if (!is.null(bars) && min(bars$low) < coords$x.lim[1L] && !"x.lim" %in% names(list(...))) {
+    ape::plot.phylo(tree, x.lim = c(min(bars$low), coords$x.lim[2L]), ...)
+    coords <- get("last_plot.phylo", envir = ape::.PlotPhyloEnv)
+    bars <- height_bars(tree, coords)
+  }
   if (!is.null(bars))
     graphics::segments(bars$low, bars$y, bars$high, bars$y, lwd = 5, lend = 1,
                        col = grDevices::adjustcolor("steelblue", 0.45))
@@ -119,7 +126,8 @@ plot_consensus <- function(tree, digits = 2, ...) {
   if (any(labelled))
     ape::nodelabels(formatC(support[labelled], format = "f", digits = digits),
                     node = nodes[labelled], frame = "none", adj = c(1.1, -0.4),
-                    cex = 0.7, col = "navy")
+                    cex = 0.8 * if (is.null(list(...)$cex)) 1 else list(...)$cex,
+                    col = "navy")
   invisible(list(support = stats::setNames(support, nodes), bars = bars))
 }
 

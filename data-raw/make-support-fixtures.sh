@@ -10,7 +10,8 @@
 #   sh data-raw/make-support-fixtures.sh
 # The tests only read the files it leaves; they never run the programs.
 set -eu
-out=$(pwd)/tests/testthat/fixtures
+top=$(pwd)
+out=$top/tests/testthat/fixtures
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
@@ -31,6 +32,9 @@ raxmlHPC-PTHREADS-SSE3 -T 2 -m GTRCAT -V -p 7 -b 7 -N 100 -s aln.phy -n boot >> 
 raxmlHPC-PTHREADS-SSE3 -T 2 -m GTRCAT -V -f b -t RAxML_bestTree.ml -z RAxML_bootstrap.boot -n sup >> raxml.log 2>&1
 cp RAxML_bestTree.ml "$out/support-raxml-ml.tre"
 cp RAxML_bootstrap.boot "$out/support-raxml-bootstrap.tre"
+# the same pair is the package's example of an ML tree with its bootstraps
+cp RAxML_bestTree.ml "$top/inst/extdata/raxml-ml.tre"
+cp RAxML_bootstrap.boot "$top/inst/extdata/raxml-bootstrap.tre"
 cp RAxML_bipartitions.sup "$out/support-raxml-bipartitions.tre"
 
 # IQ-TREE: 30 standard bootstrap trees, and the ML tree labelled with the

@@ -4,6 +4,7 @@
 #include "entry/interrupt_poll.h"
 #include "tree/edge_order.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -74,9 +75,9 @@ void checkLabelVector(SEXP labels, Context const& at) {
   if (TYPEOF(labels) != STRSXP)
     reject(at, std::string("its tip labels are not character strings but ") +
                    Rf_type2char(TYPEOF(labels)));
+  SEXP const* label = STRING_PTR_RO(labels);
   for (R_xlen_t i = 0; i < XLENGTH(labels); ++i)
-    if (STRING_ELT(labels, i) == NA_STRING)
-      reject(at, "tip label " + std::to_string(i + 1) + " is NA");
+    if (label[i] == NA_STRING) reject(at, "tip label " + std::to_string(i + 1) + " is NA");
 }
 
 LabelIndex indexLabels(SEXP labels, Context const& at, bool shared) {
@@ -100,9 +101,8 @@ bool sameLabels(SEXP labels, SEXP reference) {
   if (labels == reference) return true;
   const R_xlen_t n = XLENGTH(reference);
   if (XLENGTH(labels) != n) return false;
-  for (R_xlen_t i = 0; i < n; ++i)
-    if (STRING_ELT(labels, i) != STRING_ELT(reference, i)) return false;
-  return true;
+  SEXP const* own = STRING_PTR_RO(labels);
+  return std::equal(own, own + n, STRING_PTR_RO(reference));
 }
 
 // The tip number of each of the tree's own labels in the shared order
@@ -115,8 +115,9 @@ std::vector<int> matchLabels(SEXP labels, SEXP reference, LabelIndex& index,
   std::vector<int> number(static_cast<std::size_t>(own) + 1, 0);
   std::vector<char> seen(static_cast<std::size_t>(n) + 1, 0);
   bool sound = own == n;
+  SEXP const* label = STRING_PTR_RO(labels);
   for (int t = 1; t <= own; ++t) {
-    const int k = index.find(STRING_ELT(labels, t - 1));
+    const int k = index.find(label[t - 1]);
     number[t] = k;
     if (k == 0 || seen[k]) sound = false;
     if (k > 0) seen[k] = 1;
@@ -215,6 +216,10 @@ TreeSet readPhyloTrees(SEXP trees, char const* caller, ReadOptions const& option
   if (options.rootEdges) set.rootEdge.reserve(count);
   set.lengths = options.lengths || (options.lengthsIfAll && everyTreeHasLengths(trees));
   std::vector<int> cells, number, work;
+  // Trees of one sample often share their label vector: its check and match
+  // are then done once.
+  SEXP lastLabels = R_NilValue;
+  bool lastIdentity = false;
   std::vector<double> lengths;
   rooted::EdgeCheckScratch scratch;
   entry::InterruptPoll poll;
@@ -222,8 +227,11 @@ TreeSet readPhyloTrees(SEXP trees, char const* caller, ReadOptions const& option
     at.tree = static_cast<int>(i + 1);
     SEXP tree = phyloAt(i);
     SEXP labels = labelsOf(tree);
-    const bool identity = labels == reference || (TYPEOF(labels) == STRSXP && sameLabels(labels, reference));
-    if (!identity) checkLabelVector(labels, at);
+    const bool known = labels == lastLabels;
+    const bool identity =
+        known ? lastIdentity
+              : labels == reference || (TYPEOF(labels) == STRSXP && sameLabels(labels, reference));
+    if (!identity && !known) checkLabelVector(labels, at);
     rooted::EdgeCheck how;
     how.routine = caller;
     how.treeNumber = at.tree;
@@ -240,7 +248,7 @@ TreeSet readPhyloTrees(SEXP trees, char const* caller, ReadOptions const& option
     rooted::EdgeList edges = rooted::checkEdgeRows(
         cells.data(), m, ownTips, how, set.lengths ? lengths.data() : nullptr, scratch);
     if (!identity) {
-      number = matchLabels(labels, reference, index, at);
+      if (!known) number = matchLabels(labels, reference, index, at);
       for (int& c : edges.child)
         if (c <= nTip) c = number[c];
       edges.nTip = nTip;
@@ -254,6 +262,8 @@ TreeSet readPhyloTrees(SEXP trees, char const* caller, ReadOptions const& option
       // ape's collapse.singles numbers the nodes it keeps afresh
       if (collapsed) rooted::numberInnerNodes(edges);
     }
+    lastLabels = labels;
+    lastIdentity = identity;
     poll.add(m);
     set.trees.push_back(std::move(edges));
   }

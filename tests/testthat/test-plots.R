@@ -67,7 +67,7 @@ test_that("tree space places the distances the package computes, by run or by gr
   trees <- c(read_trees(runs[1])[-(1:180)], read_trees(runs[2])[-(1:180)])
   expect_equal(as.vector(space$distances), as.vector(bhv_distance(trees)))
   expect_identical(levels(space$groups), basename(runs))
-  expect_equal(abs(space$points), abs(cmdscale(space$distances, k = 2)))
+  expect_equal(abs(space$points), unname(abs(cmdscale(space$distances, k = 2))))
   expect_true(all(space$variance > 0) && sum(space$variance) <= 1)
   rf <- drawn(plot_tree_space(trees, method = "rf", groups = rep(1:3, 14)))
   expect_equal(as.vector(rf$distances), as.vector(ape::dist.topo(trees)))

@@ -239,7 +239,10 @@ test_that("bad input stops with the function's name", {
     list(small, list(small, small), "the trees need at least 4 tips, not 3"),
     list(trees, trees, "the reference tree is not a phylo object"),
     list(reference, c(trees, list(small)), "tree 4 lacks the tip label"),
-    list(reference, list(), "give at least one tree"))
+    list(reference, list(), "give at least one tree"),
+    list(`[[<-`(reference, "Nnode", reference$Nnode - 1L), trees,
+         "the reference tree's Nnode must be [0-9]+, the number of inner nodes"),
+    list(`[[<-`(reference, "Nnode", NULL), trees, "the reference tree's Nnode must be"))
   for (f in c("transfer_support", "split_support")) {
     for (case in cases)
       expect_error(get(f)(case[[1]], case[[2]]), paste0("^", f, ": .*", case[[3]]))
