@@ -85,7 +85,6 @@ plot_tree_space <- function(trees, groups = NULL, method = c("bhv", "rf"),
   share <- scaled$eig[seq_len(2L)] / sum(positive)
   points <- matrix(0, length(all), 2L)
   points[, seq_len(ncol(scaled$points))] <- scaled$points
-  rownames(points) <- rownames(scaled$points)
   colours <- grDevices::hcl.colors(max(2L, nlevels(groups)), "Dark 3")[as.integer(groups)]
   graphics::plot(points, col = grDevices::adjustcolor(colours, 0.7), pch = 19,
                  xlab = sprintf("axis 1 (%.1f%% of variance)", 100 * share[1L]),

@@ -9,32 +9,23 @@ transfer_support <- function(tree, trees, threads = 1L, burnin = 0) {
   caller <- "transfer_support"
   threads <- check_count(threads, "threads", caller, 0L, 1024L)
   if (streamed_files(trees))
-    return(inner_count_read(.Call(`_Palvetra_sampleSupportCpp`, tree, trees,
-                                  check_burnin(burnin, length(trees), caller), "transfer",
-                                  caller, threads)))
+    return(.Call(`_Palvetra_sampleSupportCpp`, tree, trees,
+                 check_burnin(burnin, length(trees), caller), "transfer", caller, threads))
   trees <- support_trees(trees, burnin, caller)
   progress <- if (interactive()) bhv_progress()
   if (!is.null(progress)) on.exit(progress$close())
-  inner_count_read(.Call(`_Palvetra_supportPhyloCpp`, tree, trees, "transfer", caller,
-                         threads, progress$update))
+  .Call(`_Palvetra_supportPhyloCpp`, tree, trees, "transfer", caller, threads,
+        progress$update)
 }
 
 split_support <- function(tree, trees, burnin = 0, threads = 1L) {
   caller <- "split_support"
   threads <- check_count(threads, "threads", caller, 0L, 1024L)
   if (streamed_files(trees))
-    return(inner_count_read(.Call(`_Palvetra_sampleSupportCpp`, tree, trees,
-                                  check_burnin(burnin, length(trees), caller), "split",
-                                  caller, threads)))
-  inner_count_read(.Call(`_Palvetra_supportPhyloCpp`, tree,
-                         support_trees(trees, burnin, caller), "split", caller, 1L, NULL))
-}
-
-# The reference with Nnode the count of inner nodes the gate read (one label
-# each), whatever the object said.
-inner_count_read <- function(tree) {
-  if (!identical(tree$Nnode, length(tree$node.label))) tree$Nnode <- length(tree$node.label)
-  tree
+    return(.Call(`_Palvetra_sampleSupportCpp`, tree, trees,
+                 check_burnin(burnin, length(trees), caller), "split", caller, threads))
+  .Call(`_Palvetra_supportPhyloCpp`, tree, support_trees(trees, burnin, caller), "split",
+        caller, 1L, NULL)
 }
 
 # The bootstrap trees as the phylo routine reads them: files read into R
