@@ -64,10 +64,13 @@ run_names <- function(names, runs) {
 
 # The clade counts of the sample (cladeCountsPhyloCpp's list) with the names
 # of its runs.
-clade_counts <- function(trees, burnin, rooted, caller, threads) {
+clade_counts <- function(trees, burnin, rooted, caller, threads, parallel = "threads") {
   if (streamed_files(trees)) {
-    counts <- .Call(`_Palvetra_sampleCladeCountsCpp`, trees,
-                    check_burnin(burnin, length(trees), caller), rooted, caller, threads)
+    burnin <- check_burnin(burnin, length(trees), caller)
+    counts <- if (parallel == "future")
+      future_clade_table(trees, burnin, rooted, caller, threads, "counts")
+    else
+      .Call(`_Palvetra_sampleCladeCountsCpp`, trees, burnin, rooted, caller, threads)
     counts$names <- run_names(basename(trees), length(trees))
     return(counts)
   }
@@ -78,11 +81,13 @@ clade_counts <- function(trees, burnin, rooted, caller, threads) {
 }
 
 # Exported: see man/split_frequencies.Rd.
-split_frequencies <- function(trees, burnin = 0, rooted = NULL, threads = 1L) {
+split_frequencies <- function(trees, burnin = 0, rooted = NULL, threads = 1L,
+                              parallel = c("threads", "future")) {
   caller <- "split_frequencies"
   rooted <- check_rooted(rooted, caller)
   threads <- check_count(threads, "threads", caller, 0L, 1024L)
-  split_table(clade_counts(trees, burnin, rooted, caller, threads))
+  parallel <- check_parallel(parallel, caller)
+  split_table(clade_counts(trees, burnin, rooted, caller, threads, parallel))
 }
 
 # One row per non-trivial split (cluster), as split_frequencies returns it.
@@ -106,16 +111,18 @@ split_table <- function(counts) {
 }
 
 # Exported: see man/asdsf.Rd.
-asdsf <- function(trees, burnin = 0, min_frequency = 0.1, threads = 1L) {
+asdsf <- function(trees, burnin = 0, min_frequency = 0.1, threads = 1L,
+                  parallel = c("threads", "future")) {
   caller <- "asdsf"
   if (!is.numeric(min_frequency) || length(min_frequency) != 1L ||
       is.na(min_frequency) || min_frequency < 0 || min_frequency > 1)
     stop(caller, ": min_frequency must be a number between 0 and 1", call. = FALSE)
   threads <- check_count(threads, "threads", caller, 0L, 1024L)
+  parallel <- check_parallel(parallel, caller)
   if (streamed_files(trees) && length(trees) < 2L)
     stop(caller, ": the standard deviation of split frequencies needs at least ",
          "two runs", call. = FALSE)
-  counts <- clade_counts(trees, burnin, NA, caller, threads)
+  counts <- clade_counts(trees, burnin, NA, caller, threads, parallel)
   if (length(counts$names) < 2L)
     stop(caller, ": the standard deviation of split frequencies needs at least ",
          "two runs", call. = FALSE)
@@ -129,13 +136,17 @@ asdsf <- function(trees, burnin = 0, min_frequency = 0.1, threads = 1L) {
 # Exported: see man/majority_consensus.Rd.
 majority_consensus <- function(trees, p = 0.5, rooted = NULL,
                                lengths = c("none", "mean", "median"), burnin = 0,
-                               threads = 1L) {
+                               threads = 1L, parallel = c("threads", "future")) {
   caller <- "majority_consensus"
   lengths <- match.arg(lengths)
   if (!is.numeric(p) || length(p) != 1L || is.na(p) || p < 0.5 || p > 1)
     stop(caller, ": p must be a number between 0.5 and 1", call. = FALSE)
   rooted <- check_rooted(rooted, caller)
   threads <- check_count(threads, "threads", caller, 0L, 1024L)
+  parallel <- check_parallel(parallel, caller)
+  if (streamed_files(trees) && parallel == "future" && lengths == "none")
+    return(future_clade_table(trees, check_burnin(burnin, length(trees), caller), rooted,
+                              caller, threads, "majority", p))
   if (streamed_files(trees))
     return(.Call(`_Palvetra_sampleMajorityCpp`, trees,
                  check_burnin(burnin, length(trees), caller), as.double(p), rooted, lengths,

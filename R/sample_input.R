@@ -76,7 +76,7 @@ sample_parts <- function(files, burnin, probe, caller) {
   first <- c(probe$first, rep(0, length(files) - 1L))
   if (length(files) >= workers)
     return(lapply(seq_along(files), function(i)
-      list(files = files[i], first = first[i], last = Inf, burnin = burnin[i])))
+      list(files = files[i], first = first[i], last = Inf, burnin = burnin[i], run = i)))
   counts <- .Call(`_Palvetra_sampleTreeCountsCpp`, files, caller)
   for (i in seq_along(files)[-1L]) {
     first[i] <- if (burnin[i] >= 1) burnin[i] + 1 else floor(burnin[i] * counts[i]) + 1
@@ -94,7 +94,7 @@ sample_parts <- function(files, burnin, probe, caller) {
     cuts <- unique(floor(seq(first[i], counts[i] + 1, length.out = pieces[i] + 1)))
     for (k in seq_len(length(cuts) - 1L))
       parts[[length(parts) + 1L]] <- list(files = files[i], first = cuts[k],
-                                          last = cuts[k + 1L] - 1, burnin = 0)
+                                          last = cuts[k + 1L] - 1, burnin = 0, run = i)
   }
   parts
 }
@@ -123,4 +123,37 @@ sample_future_consensus <- function(method, files, caller, rooted, burnin, threa
   # Counted as rooted after the first tree, but some tree is not.
   if (is.null(tree)) tree <- run(TRUE, FALSE)
   tree
+}
+
+# A part's clade table, read on a worker (see sample_part).
+sample_part_table <- function(part, n_run, labels, reference, as_rooted, caller, threads) {
+  .Call(`_Palvetra_samplePartTableCpp`, part$files, part$first, part$last, part$burnin,
+        as.integer(min(part$run, n_run)), n_run, labels, reference, as_rooted, caller,
+        threads)
+}
+
+# The clade table of the runs counted on the workers of the user's future
+# plan, a part each, merged in order: cladeCountsPhyloCpp's list (summary
+# "counts", a run per file) or the majority tree of proportion p
+# ("majority", one run), as in one process.
+future_clade_table <- function(files, burnin, rooted, caller, threads, summary, p = 0.5) {
+  if (!requireNamespace("future.apply", quietly = TRUE))
+    stop(caller, ": parallel = \"future\" needs the package future.apply", call. = FALSE)
+  probe <- .Call(`_Palvetra_sampleProbeCpp`, files, burnin, caller)
+  parts <- sample_parts(files, burnin, probe, caller)
+  n_run <- if (summary == "majority") 1L else length(files)
+  run <- function(as_rooted) {
+    values <- future.apply::future_lapply(parts, sample_part_table, n_run = n_run,
+                                          labels = probe$labels,
+                                          reference = probe$reference,
+                                          as_rooted = as_rooted, caller = caller,
+                                          threads = threads, future.seed = NULL,
+                                          future.packages = "Palvetra")
+    .Call(`_Palvetra_partsCladeTableCpp`, values, probe$labels, n_run, as_rooted, rooted,
+          summary, as.double(p), caller)
+  }
+  out <- run(if (is.na(rooted)) probe$rooted else rooted)
+  # Counted as rooted after the first tree, but some tree is not.
+  if (is.null(out)) out <- run(FALSE)
+  out
 }

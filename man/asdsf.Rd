@@ -7,7 +7,8 @@
   sample standard deviation of their frequencies across the runs.
 }
 \usage{
-asdsf(trees, burnin = 0, min_frequency = 0.1, threads = 1L)
+asdsf(trees, burnin = 0, min_frequency = 0.1, threads = 1L,
+      parallel = c("threads", "future"))
 }
 \arguments{
   \item{trees}{at least two runs: several file names or a list of
@@ -18,6 +19,7 @@ asdsf(trees, burnin = 0, min_frequency = 0.1, threads = 1L)
     count (MrBayes' \code{minpartfreq}).}
   \item{threads}{OpenMP threads that read and count tree files, as for
     \code{\link{split_frequencies}}.}
+  \item{parallel}{as for \code{\link{split_frequencies}}.}
 }
 \details{
   Splits are those of \code{\link{split_frequencies}} with its default

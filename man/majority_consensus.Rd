@@ -10,7 +10,7 @@
 \usage{
 majority_consensus(trees, p = 0.5, rooted = NULL,
                    lengths = c("none", "mean", "median"), burnin = 0,
-                   threads = 1L)
+                   threads = 1L, parallel = c("threads", "future"))
 }
 \arguments{
   \item{trees}{the trees, as for \code{\link{split_frequencies}} (several
@@ -26,6 +26,8 @@ majority_consensus(trees, p = 0.5, rooted = NULL,
   \item{threads}{OpenMP threads that read and count tree files, as for
     \code{\link{split_frequencies}}; with \code{lengths} other than
     \code{"none"} the trees of files are kept in native form.}
+  \item{parallel}{as for \code{\link{split_frequencies}} (the runs
+    pooled), for tree files with \code{lengths = "none"}.}
 }
 \value{
   A \code{phylo} with the trees' tip labels, rows in preorder, children in

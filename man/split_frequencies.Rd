@@ -9,7 +9,8 @@
   \code{.tstat} and \code{.parts} files.
 }
 \usage{
-split_frequencies(trees, burnin = 0, rooted = NULL, threads = 1L)
+split_frequencies(trees, burnin = 0, rooted = NULL, threads = 1L,
+                  parallel = c("threads", "future"))
 }
 \arguments{
   \item{trees}{the sample: a \code{multiPhylo}, a list of \code{phylo}, or
@@ -33,6 +34,11 @@ split_frequencies(trees, burnin = 0, rooted = NULL, threads = 1L)
     as in the consensus functions.}
   \item{threads}{OpenMP threads that read and count tree files (0 lets
     OpenMP choose); the result is the same for any count.}
+  \item{parallel}{\code{"threads"} reads tree files in this process;
+    \code{"future"} sends the runs (or ranges of a run's trees, when there
+    are fewer runs than workers) to the workers of the user's \pkg{future}
+    plan, each returning its clade table, merged in order: the same result
+    as in one process. Palvetra must be installed on the workers.}
 }
 \details{
   A split is written as its side away from the first tip label (of the

@@ -232,6 +232,19 @@ SEXP _Palvetra_sampleMccCpp(SEXP files, SEXP burnin, SEXP heights, SEXP caller, 
   return callNative("sampleMccCpp", sampleMccCpp, files, burnin, heights, caller, threads);
 }
 
+SEXP _Palvetra_samplePartTableCpp(SEXP files, SEXP first, SEXP last, SEXP burnin, SEXP run,
+                                   SEXP nRun, SEXP labels, SEXP reference, SEXP asRooted,
+                                   SEXP caller, SEXP threads) {
+  return callNative("samplePartTableCpp", samplePartTableCpp, files, first, last, burnin, run,
+                    nRun, labels, reference, asRooted, caller, threads);
+}
+
+SEXP _Palvetra_partsCladeTableCpp(SEXP parts, SEXP labels, SEXP nRun, SEXP asRooted,
+                                  SEXP rooted, SEXP summary, SEXP p, SEXP caller) {
+  return callNative("partsCladeTableCpp", partsCladeTableCpp, parts, labels, nRun, asRooted,
+                    rooted, summary, p, caller);
+}
+
 SEXP _Palvetra_sampleSupportCpp(SEXP tree, SEXP files, SEXP burnin, SEXP measure, SEXP caller,
                                 SEXP threads) {
   return callNative("sampleSupportCpp", sampleSupportCpp, tree, files, burnin, measure, caller,
@@ -310,6 +323,8 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_sampleAnnotateCpp, 6),
     PALVETRA_ROUTINE(_Palvetra_sampleMccCpp, 5),
     PALVETRA_ROUTINE(_Palvetra_sampleSupportCpp, 6),
+    PALVETRA_ROUTINE(_Palvetra_samplePartTableCpp, 11),
+    PALVETRA_ROUTINE(_Palvetra_partsCladeTableCpp, 8),
     PALVETRA_ROUTINE(_Palvetra_cladeCountsPhyloCpp, 4),
     PALVETRA_ROUTINE(_Palvetra_majorityPhyloCpp, 5),
     PALVETRA_ROUTINE(_Palvetra_annotatePhyloCpp, 6),

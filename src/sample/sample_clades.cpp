@@ -6,9 +6,11 @@
 #include "phylo/clades_phylo.h"
 #include "phylo/phylo_reader.h"
 #include "phylo/phylo_writer.h"
+#include "sample/sample_parts.h"
 #include "sample/sample_runs.h"
 #include "treefile/sample_reader.h"
 
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -38,7 +40,7 @@ struct CountedTable {
 // sample, and of each chunk's trees only those that first hold a cluster
 // stay, as the table's witnesses.
 CountedTable countTable(std::vector<SampleRun> const& runs, SampleOptions const& options,
-                        int nRun, bool asRooted) {
+                        int nRun, bool asRooted, std::vector<int> const& runOf) {
   const int n = static_cast<int>(options.labels.size());
   struct Slot {
     clades::CladeTable table;
@@ -53,7 +55,7 @@ CountedTable countTable(std::vector<SampleRun> const& runs, SampleOptions const&
   int run = 0;
   std::vector<int> kept;
   SampleSink sink;
-  sink.startRun = [&](int r) { run = nRun == 1 ? 0 : r; };
+  sink.startRun = [&](int r) { run = nRun == 1 ? 0 : runOf[static_cast<std::size_t>(r)]; };
   sink.take = [&](std::size_t k, EdgeList&& tree) {
     Slot& s = slots[k];
     clades::addTree(s.table, tree, run, static_cast<int>(s.trees.size()), true, s.scratch);
@@ -93,10 +95,12 @@ CountedTable countRooted(std::vector<SampleRun> const& runs, SampleSummary const
   const int n = static_cast<int>(probe.labels.size());
   bool asRooted = flag == NA_LOGICAL ? probe.firstRooted : flag != 0;
   checkTips(n, asRooted, caller.c_str());
-  CountedTable counted = countTable(runs, reading, nRun, asRooted);
+  std::vector<int> runOf(runs.size());
+  for (std::size_t r = 0; r < runs.size(); ++r) runOf[r] = static_cast<int>(r);
+  CountedTable counted = countTable(runs, reading, nRun, asRooted, runOf);
   if (flag == NA_LOGICAL && asRooted && !counted.summary.allRooted) {
     checkTips(n, false, caller.c_str());
-    counted = countTable(runs, reading, nRun, false);
+    counted = countTable(runs, reading, nRun, false, runOf);
   }
   sample::warnUnrooted(flag, counted.summary.allRooted,
                        sample::unrootedFileOf(runs, counted.summary),
@@ -133,6 +137,28 @@ KeptSample keepTreeSet(std::vector<SampleRun> const& runs, SampleSummary const& 
   return out;
 }
 
+// The majority tree of a table counted as one run, as majorityPhyloCpp
+// builds it.
+Rcpp::List majorityOfTable(clades::CladeTable const& table,
+                           std::vector<EdgeList> const& witnesses,
+                           Rcpp::CharacterVector const& labels, double p, char const* who) {
+  const int nTip = table.nTip;
+  const int nTrees = table.trees();
+  EdgeList result;
+  std::vector<double> support;
+  entry::asCaller(who, [&] {
+    clades::MajorityTree major = clades::majorityTree(table, witnesses, p);
+    result.nTip = nTip;
+    result.root = nTip + 1;
+    result.nNode = nTip + static_cast<int>(major.count.size());
+    result.parent = std::move(major.parent);
+    result.child = std::move(major.child);
+    for (int c : major.count) support.push_back(static_cast<double>(c) / nTrees);
+    return 0;
+  });
+  return phylo::phyloObject(result, labels, support, phylo::ElementOrder::labelsFirst, nullptr);
+}
+
 }  // namespace
 
 Rcpp::List sampleCladeCountsCpp(Rcpp::CharacterVector files, Rcpp::NumericVector burnin,
@@ -160,22 +186,8 @@ Rcpp::List sampleMajorityCpp(Rcpp::CharacterVector files, Rcpp::NumericVector bu
     return phylo::majorityOf(kept.set, p, rooted, lengths, who);
   }
   CountedTable counted = countRooted(runs, probe, Rf_asLogical(rooted), 1, caller, threads);
-  const int nTip = static_cast<int>(probe.labels.size());
-  const int nTrees = counted.table.trees();
-  EdgeList result;
-  std::vector<double> support;
-  entry::asCaller(who, [&] {
-    clades::MajorityTree major = clades::majorityTree(counted.table, counted.witnesses, p);
-    result.nTip = nTip;
-    result.root = nTip + 1;
-    result.nNode = nTip + static_cast<int>(major.count.size());
-    result.parent = std::move(major.parent);
-    result.child = std::move(major.child);
-    for (int c : major.count) support.push_back(static_cast<double>(c) / nTrees);
-    return 0;
-  });
-  return phylo::phyloObject(result, sample::labelVector(probe.labels), support,
-                            phylo::ElementOrder::labelsFirst, nullptr);
+  return majorityOfTable(counted.table, counted.witnesses, sample::labelVector(probe.labels), p,
+                         who);
 }
 
 Rcpp::List sampleAnnotateCpp(SEXP tree, Rcpp::CharacterVector files,
@@ -201,4 +213,61 @@ Rcpp::List sampleMccCpp(Rcpp::CharacterVector files, Rcpp::NumericVector burnin,
                                 caller.c_str(), threads);
   out["sample_trees"] = static_cast<double>(kept.set.trees.size());
   return out;
+}
+
+Rcpp::RawVector samplePartTableCpp(Rcpp::CharacterVector files, Rcpp::NumericVector first,
+                                   Rcpp::NumericVector last, Rcpp::NumericVector burnin,
+                                   Rcpp::IntegerVector run, int nRun,
+                                   Rcpp::CharacterVector labels, std::string reference,
+                                   bool asRooted, std::string caller, int threads) {
+  std::vector<SampleRun> runs = sample::runsOf(files, burnin);
+  if (first.size() != files.size() || last.size() != files.size() || run.size() != files.size())
+    Rcpp::stop("Internal error: one range and run per file");
+  std::vector<int> runOf(runs.size());
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    if (first[i] > 0) runs[i].first = static_cast<std::int64_t>(first[i]);
+    if (std::isfinite(last[i])) runs[i].last = static_cast<std::int64_t>(last[i]);
+    if (run[i] < 1 || run[i] > nRun) Rcpp::stop("Internal error: a run out of range");
+    runOf[i] = run[i] - 1;
+  }
+  SampleOptions options;
+  options.caller = caller;
+  options.threads = threads;
+  options.labels = sample::labelStrings(labels);
+  options.reference = reference;
+  if (options.labels.empty()) Rcpp::stop("Internal error: a part needs the labels");
+  CountedTable counted = countTable(runs, options, nRun, asRooted, runOf);
+  sample::PartRoots roots;
+  roots.firstRooted = counted.summary.firstRooted;
+  roots.allRooted = counted.summary.allRooted;
+  roots.unrootedFile = sample::unrootedFileOf(runs, counted.summary);
+  roots.unrootedTree = counted.summary.unrootedTree;
+  return sample::packTable(counted.table, counted.witnesses, roots);
+}
+
+SEXP partsCladeTableCpp(Rcpp::List parts, Rcpp::CharacterVector labels, int nRun,
+                        bool asRooted, SEXP rooted, std::string summary, double p,
+                        std::string caller) {
+  char const* who = caller.c_str();
+  const int n = static_cast<int>(labels.size());
+  checkTips(n, asRooted, who);
+  clades::CladeTable table = clades::emptyCladeTable(n, nRun, asRooted, false);
+  std::vector<EdgeList> witnesses;
+  sample::PartRoots roots;
+  for (R_xlen_t i = 0; i < parts.size(); ++i) {
+    if (TYPEOF(parts[i]) != RAWSXP) Rcpp::stop("%s: a worker returned no part", who);
+    const sample::UnpackedPart part =
+        sample::unpackTable(Rcpp::RawVector(parts[i]), who, table, witnesses);
+    if (!part.roots.allRooted && roots.allRooted) {
+      roots.allRooted = false;
+      roots.unrootedFile = part.roots.unrootedFile;
+      roots.unrootedTree = part.roots.unrootedTree;
+    }
+  }
+  const int flag = Rf_asLogical(rooted);
+  // Counted as rooted after the first tree, but some tree is not.
+  if (flag == NA_LOGICAL && asRooted && !roots.allRooted) return R_NilValue;
+  sample::warnUnrooted(flag, roots.allRooted, roots.unrootedFile, roots.unrootedTree, caller);
+  if (summary == "majority") return majorityOfTable(table, witnesses, labels, p, who);
+  return entry::asCaller(who, [&] { return phylo::cladeCountsOf(table, witnesses); });
 }

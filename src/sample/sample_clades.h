@@ -32,4 +32,22 @@ Rcpp::List sampleAnnotateCpp(SEXP tree, Rcpp::CharacterVector files,
 Rcpp::List sampleMccCpp(Rcpp::CharacterVector files, Rcpp::NumericVector burnin,
                         std::string heights, std::string caller, int threads);
 
+// For a future plan's workers: the clade table (no sums) of trees first[i]
+// to last[i] of files[i] (first 0: after burnin[i]), counted in run run[i]
+// (from 1) of nRun, tips in the order of `labels`, with its witness trees,
+// as a raw vector (sample/sample_parts.h).
+Rcpp::RawVector samplePartTableCpp(Rcpp::CharacterVector files, Rcpp::NumericVector first,
+                                   Rcpp::NumericVector last, Rcpp::NumericVector burnin,
+                                   Rcpp::IntegerVector run, int nRun,
+                                   Rcpp::CharacterVector labels, std::string reference,
+                                   bool asRooted, std::string caller, int threads);
+
+// The parts' tables merged in order: cladeCountsPhyloCpp's list (summary
+// "counts") or the majority tree of proportion p ("majority"); NULL when
+// they were counted as rooted (rooted NA, the first tree rooted) and a
+// tree turned out not to be.
+SEXP partsCladeTableCpp(Rcpp::List parts, Rcpp::CharacterVector labels, int nRun,
+                        bool asRooted, SEXP rooted, std::string summary, double p,
+                        std::string caller);
+
 #endif

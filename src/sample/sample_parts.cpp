@@ -8,7 +8,7 @@ namespace sample {
 namespace {
 
 constexpr std::uint64_t kMagic = 0x5452415056544c50ull;  // "PLTVPART", little-endian
-constexpr std::int64_t kCounts = 1, kTrees = 2;
+constexpr std::int64_t kCounts = 1, kTrees = 2, kTable = 3;
 
 struct Writer {
   std::vector<char> bytes;
@@ -85,6 +85,43 @@ void putHead(Writer& w, std::int64_t kind, int nTip, std::int64_t trees, PartRoo
   w.text(roots.unrootedFile);
 }
 
+void putTrees(Writer& w, std::vector<rooted::EdgeList> const& trees) {
+  for (rooted::EdgeList const& tree : trees) {
+    w.put(tree.nTip);
+    w.put(tree.nNode);
+    w.put(tree.root);
+    w.put(tree.preorder);
+    w.put(tree.rows());
+    w.array(tree.parent);
+    w.array(tree.child);
+    w.put(static_cast<std::int64_t>(tree.length.size()));
+    w.array(tree.length);
+  }
+}
+
+void getTrees(Reader& r, int nTip, std::int64_t n, std::vector<rooted::EdgeList>& trees) {
+  for (std::int64_t t = 0; t < n; ++t) {
+    rooted::EdgeList tree;
+    tree.nTip = static_cast<int>(r.get());
+    tree.nNode = static_cast<int>(r.get());
+    tree.root = static_cast<int>(r.get());
+    tree.preorder = r.get() != 0;
+    const std::int64_t rows = r.count(std::numeric_limits<int>::max());
+    r.array(tree.parent, rows);
+    r.array(tree.child, rows);
+    const std::int64_t lengths = r.count(rows);
+    if (lengths != 0 && lengths != rows) r.fail();
+    r.array(tree.length, lengths);
+    if (tree.nTip != nTip || tree.nNode < tree.nTip || tree.root < 1 || tree.root > tree.nNode)
+      r.fail();
+    for (std::int64_t k = 0; k < rows; ++k)
+      if (tree.parent[k] < 1 || tree.parent[k] > tree.nNode || tree.child[k] < 1 ||
+          tree.child[k] > tree.nNode)
+        r.fail();
+    trees.push_back(std::move(tree));
+  }
+}
+
 }  // namespace
 
 Rcpp::RawVector packCounts(greedy::ClusterCollector const& counts, PartRoots const& roots) {
@@ -115,17 +152,25 @@ Rcpp::RawVector packTrees(std::vector<rooted::EdgeList> const& trees, int nTip,
                           PartRoots const& roots) {
   Writer w;
   putHead(w, kTrees, nTip, static_cast<std::int64_t>(trees.size()), roots);
-  for (rooted::EdgeList const& tree : trees) {
-    w.put(tree.nTip);
-    w.put(tree.nNode);
-    w.put(tree.root);
-    w.put(tree.preorder);
-    w.put(tree.rows());
-    w.array(tree.parent);
-    w.array(tree.child);
-    w.put(static_cast<std::int64_t>(tree.length.size()));
-    w.array(tree.length);
-  }
+  putTrees(w, trees);
+  return w.done();
+}
+
+Rcpp::RawVector packTable(clades::CladeTable const& table,
+                          std::vector<rooted::EdgeList> const& witnesses,
+                          PartRoots const& roots) {
+  Writer w;
+  putHead(w, kTable, table.nTip, table.trees(), roots);
+  w.put(table.nRun);
+  w.put(table.rooted);
+  w.put(table.clusters());
+  w.array(table.treesInRun);
+  w.array(table.index.key);
+  w.array(table.size);
+  w.array(table.count);
+  w.array(table.witness);
+  w.put(static_cast<std::int64_t>(witnesses.size()));
+  putTrees(w, witnesses);
   return w.done();
 }
 
@@ -135,7 +180,8 @@ UnpackedPart unpackPart(Rcpp::RawVector const& part, char const* caller,
   UnpackedPart head;
   if (static_cast<std::uint64_t>(r.get()) != kMagic) r.fail();
   const std::int64_t kind = r.get();
-  if (kind != kCounts && kind != kTrees) r.fail();
+  if (kind != kCounts && kind != kTrees && kind != kTable) r.fail();
+  head.table = kind == kTable;
   head.counts = kind == kCounts;
   head.nTip = static_cast<int>(r.count(1 << 30));
   head.trees = r.count(std::numeric_limits<int>::max());
@@ -177,29 +223,39 @@ UnpackedPart unpackPart(Rcpp::RawVector const& part, char const* caller,
     }
     into->merge(set, keys, static_cast<int>(head.trees));
   }
-  if (!head.counts && trees) {
-    for (std::int64_t t = 0; t < head.trees; ++t) {
-      rooted::EdgeList tree;
-      tree.nTip = static_cast<int>(r.get());
-      tree.nNode = static_cast<int>(r.get());
-      tree.root = static_cast<int>(r.get());
-      tree.preorder = r.get() != 0;
-      const std::int64_t rows = r.count(std::numeric_limits<int>::max());
-      r.array(tree.parent, rows);
-      r.array(tree.child, rows);
-      const std::int64_t lengths = r.count(rows);
-      if (lengths != 0 && lengths != rows) r.fail();
-      r.array(tree.length, lengths);
-      if (tree.nTip != head.nTip || tree.nNode < tree.nTip || tree.root < 1 ||
-          tree.root > tree.nNode)
-        r.fail();
-      for (std::int64_t k = 0; k < rows; ++k)
-        if (tree.parent[k] < 1 || tree.parent[k] > tree.nNode || tree.child[k] < 1 ||
-            tree.child[k] > tree.nNode)
-          r.fail();
-      trees->push_back(std::move(tree));
-    }
-  }
+  if (kind == kTrees && trees) getTrees(r, head.nTip, head.trees, *trees);
+  return head;
+}
+
+UnpackedPart unpackTable(Rcpp::RawVector const& part, char const* caller,
+                         clades::CladeTable& into, std::vector<rooted::EdgeList>& witnesses) {
+  UnpackedPart head = unpackPart(part, caller, nullptr, nullptr);
+  if (!head.table || head.nTip != into.nTip) Rcpp::stop("%s: a part returned by a worker is damaged", caller);
+  // The head again, to read on past it.
+  Reader r{RAW(part), static_cast<std::size_t>(XLENGTH(part)), 0, caller};
+  for (int k = 0; k < 8; ++k) r.get();
+  r.text();
+  clades::CladeTable from;
+  from.nTip = head.nTip;
+  from.nRun = static_cast<int>(r.count(into.nRun));
+  from.rooted = r.get() != 0;
+  const std::int64_t clusters = r.count(std::numeric_limits<int>::max());
+  if (from.nRun != into.nRun || from.rooted != into.rooted) r.fail();
+  r.array(from.treesInRun, from.nRun);
+  r.array(from.index.key, clusters);
+  r.array(from.size, clusters);
+  r.array(from.count, clusters * from.nRun);
+  r.array(from.witness, clusters);
+  const std::int64_t kept = r.count(std::numeric_limits<int>::max());
+  for (clades::Witness const& w : from.witness)
+    if (w.tree >= kept || w.tree < -1) r.fail();
+  for (int s : from.size)
+    if (s < 1 || s > from.nTip) r.fail();
+  from.lengthSum.assign(static_cast<std::size_t>(clusters), 0.0);
+  from.heightSum.assign(static_cast<std::size_t>(clusters), 0.0);
+  const int offset = static_cast<int>(witnesses.size());
+  getTrees(r, head.nTip, kept, witnesses);
+  clades::mergeCladeTables(into, from, offset);
   return head;
 }
 

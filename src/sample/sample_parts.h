@@ -4,13 +4,16 @@
 // process reading all the runs would hold.
 //
 // Layout (native byte order, every field 8 bytes unless said):
-//   magic, kind (1: counts, 2: trees), nTip, trees, firstRooted, allRooted,
+//   magic, kind (1: counts, 2: trees, 3: a clade table), nTip, trees, firstRooted, allRooted,
 //   allLengths, unrootedTree, the unrooted tree's file (length, then bytes
 //   padded to 8);
 //   counts: clusters, nWords, dense, runs, pieces, then per cluster its key
 //     (two words), frequency, size and lead key; then the words (dense) or
 //     runStart (clusters + 1), the runs (word, length), pieceStart
 //     (clusters + 1) and the pieces;
+//   table: nRun, rooted, clusters, treesInRun (4 bytes each), then per
+//     cluster its key (two words), size, counts (one per run) and witness
+//     (tree, node); the number of witness trees and those trees as below;
 //   trees: per tree nTip, nNode, root, preorder, rows, then its parents and
 //     children (4 bytes each, padded to 8), the number of its lengths (0 or
 //     rows) and the lengths.
@@ -23,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "clades/clade_table.h"
 #include "compat/greedy_clusters.h"
 #include "tree/edge_input.h"
 
@@ -41,9 +45,14 @@ struct PartRoots {
 Rcpp::RawVector packCounts(greedy::ClusterCollector const& counts, PartRoots const& roots);
 Rcpp::RawVector packTrees(std::vector<rooted::EdgeList> const& trees, int nTip,
                           PartRoots const& roots);
+// A clade table counted without sums, with the trees its witnesses number.
+Rcpp::RawVector packTable(clades::CladeTable const& table,
+                          std::vector<rooted::EdgeList> const& witnesses,
+                          PartRoots const& roots);
 
 struct UnpackedPart {
   bool counts = false;
+  bool table = false;
   int nTip = 0;
   std::int64_t trees = 0;
   PartRoots roots;
@@ -54,6 +63,10 @@ struct UnpackedPart {
 // that is not a part.
 UnpackedPart unpackPart(Rcpp::RawVector const& part, char const* caller,
                         greedy::ClusterCollector* into, std::vector<rooted::EdgeList>* trees);
+// Merges a table part into `into` (same tips, runs and rooting), after the
+// parts merged before it; its witness trees join `witnesses`.
+UnpackedPart unpackTable(Rcpp::RawVector const& part, char const* caller,
+                         clades::CladeTable& into, std::vector<rooted::EdgeList>& witnesses);
 
 }  // namespace sample
 

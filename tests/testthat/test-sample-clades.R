@@ -67,6 +67,25 @@ test_that("split frequencies of many chunks are the same for any thread count", 
   expect_identical(one$count, split_frequencies(list(read_trees(f), read_trees(f, 100)))$count)
 })
 
+test_that("split frequencies and the majority tree on a future plan equal them in one process", {
+  skip_if_not_installed("future.apply")
+  files <- c(sample_file(posterior_like(3000, 20, seed = 27)),
+             sample_file(posterior_like(2000, 20, seed = 28)))
+  burnin <- c(100, 0.1)
+  old <- future::plan(future::sequential)
+  on.exit(future::plan(old), add = TRUE)
+  expect_identical(split_frequencies(files, burnin = burnin, parallel = "future"),
+                   split_frequencies(files, burnin = burnin))
+  # Three workers on two runs: the runs cut into ranges.
+  future::plan(future::multisession, workers = 3)
+  expect_identical(split_frequencies(files, burnin = burnin, rooted = FALSE,
+                                     parallel = "future"),
+                   split_frequencies(files, burnin = burnin, rooted = FALSE))
+  expect_identical(majority_consensus(files[1], burnin = 0.3, parallel = "future"),
+                   majority_consensus(files[1], burnin = 0.3))
+  expect_identical(asdsf(files, parallel = "future"), asdsf(files))
+})
+
 test_that("transfer and split support from files equal them on the trees read into R", {
   boot <- posterior_like(3000, 20, rooted = FALSE, seed = 25)
   files <- c(sample_file(boot[1:2500]), sample_file(boot[2501:3000]))
