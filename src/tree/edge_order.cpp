@@ -1,5 +1,6 @@
 #include "tree/edge_order.h"
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -12,10 +13,10 @@ struct Neighbours {
   std::vector<int> first;
   std::vector<int> node;
   std::vector<double> length;
+  std::vector<int> next;
 };
 
-Neighbours neighbours(EdgeList const& tree) {
-  Neighbours adj;
+void fillNeighbours(EdgeList const& tree, Neighbours& adj) {
   const int m = tree.rows();
   const bool lengths = !tree.length.empty();
   adj.first.assign(static_cast<std::size_t>(tree.nNode) + 2, 0);
@@ -26,14 +27,13 @@ Neighbours neighbours(EdgeList const& tree) {
   for (int v = 0; v <= tree.nNode; ++v) adj.first[v + 1] += adj.first[v];
   adj.node.resize(2 * static_cast<std::size_t>(m));
   adj.length.assign(lengths ? 2 * static_cast<std::size_t>(m) : 0, 0.0);
-  std::vector<int> next(adj.first.begin(), adj.first.end() - 1);
+  adj.next.assign(adj.first.begin(), adj.first.end() - 1);
   for (int r = 0; r < m; ++r) {
-    const int a = next[tree.parent[r]]++, b = next[tree.child[r]]++;
+    const int a = adj.next[tree.parent[r]]++, b = adj.next[tree.child[r]]++;
     adj.node[a] = tree.child[r];
     adj.node[b] = tree.parent[r];
     if (lengths) adj.length[a] = adj.length[b] = tree.length[r];
   }
-  return adj;
 }
 
 int degree(Neighbours const& adj, int v) { return adj.first[v + 1] - adj.first[v]; }
@@ -108,9 +108,33 @@ void numberInnerNodes(EdgeList& tree) {
   tree.nNode = next - 1;
 }
 
+struct RootStep {
+  int slot;          // the neighbour slot the walk leaves by
+  int from;          // the node it leaves
+  int parentNumber;  // number of that node in the output
+};
+
+struct RerootScratch::Work {
+  Neighbours adj;
+  std::vector<RootStep> stack;
+};
+
+RerootScratch::RerootScratch() : work(std::make_unique<Work>()) {}
+RerootScratch::~RerootScratch() = default;
+RerootScratch::RerootScratch(RerootScratch&&) noexcept = default;
+RerootScratch& RerootScratch::operator=(RerootScratch&&) noexcept = default;
+
 EdgeList rootAtFirstTip(EdgeList const& tree) {
+  RerootScratch scratch;
+  EdgeList out;
+  rootAtFirstTip(tree, scratch, out);
+  return out;
+}
+
+void rootAtFirstTip(EdgeList const& tree, RerootScratch& scratch, EdgeList& out) {
   const int nTip = tree.nTip;
-  const Neighbours adj = neighbours(tree);
+  Neighbours& adj = scratch.work->adj;
+  fillNeighbours(tree, adj);
   const bool lengths = !tree.length.empty();
   // Tip 1's neighbour, past a two-neighbour node (then the other side).
   int root = adj.node[adj.first[1]];
@@ -120,23 +144,22 @@ EdgeList rootAtFirstTip(EdgeList const& tree) {
     rootFrom = root;
     root = adj.node[k];
   }
-  struct Step {
-    int slot;          // the neighbour slot the walk leaves by
-    int from;          // the node it leaves
-    int parentNumber;  // number of that node in the output
-  };
-  EdgeList out;
   out.nTip = nTip;
   out.root = nTip + 1;
+  out.preorder = true;
+  out.parent.clear();
+  out.child.clear();
+  out.length.clear();
   out.parent.reserve(tree.rows());
   out.child.reserve(tree.rows());
   int lastInner = nTip + 1;
-  std::vector<Step> stack;
+  std::vector<RootStep>& stack = scratch.work->stack;
+  stack.clear();
   // The root's neighbours, pushed in reverse so the walk keeps their order.
   for (int k = adj.first[root + 1] - 1; k >= adj.first[root]; --k)
     stack.push_back({k, root, out.root});
   while (!stack.empty()) {
-    const Step s = stack.back();
+    const RootStep s = stack.back();
     stack.pop_back();
     int v = adj.node[s.slot], from = s.from;
     double length = lengths ? adj.length[s.slot] : 0.0;
@@ -155,7 +178,6 @@ EdgeList rootAtFirstTip(EdgeList const& tree) {
       if (adj.node[k] != from) stack.push_back({k, v, number});
   }
   out.nNode = lastInner;
-  return out;
 }
 
 }  // namespace rooted

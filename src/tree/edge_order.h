@@ -6,6 +6,7 @@
 
 #include "tree/edge_input.h"
 
+#include <memory>
 #include <vector>
 
 namespace rooted {
@@ -28,6 +29,19 @@ void numberInnerNodes(EdgeList& tree);
 // two edges become one, lengths summed). Its clusters are then the sides
 // of its splits away from tip 1. Needs nTip >= 3.
 EdgeList rootAtFirstTip(EdgeList const& tree);
+
+// Work arrays of rootAtFirstTip, reused from one tree to the next.
+struct RerootScratch {
+  struct Work;
+  std::unique_ptr<Work> work;
+  RerootScratch();
+  ~RerootScratch();
+  RerootScratch(RerootScratch&&) noexcept;
+  RerootScratch& operator=(RerootScratch&&) noexcept;
+};
+
+// The same into `out`, with the scratch's arrays.
+void rootAtFirstTip(EdgeList const& tree, RerootScratch& scratch, EdgeList& out);
 
 }  // namespace rooted
 
