@@ -157,3 +157,24 @@ future_clade_table <- function(files, burnin, rooted, caller, threads, summary, 
   if (is.null(out)) out <- run(FALSE)
   out
 }
+
+# A part's support sums, read on a worker (see sample_part).
+sample_part_support <- function(part, tree, labels, reference, measure, caller, threads) {
+  .Call(`_Palvetra_sampleSupportPartCpp`, tree, part$files, part$first, part$last,
+        part$burnin, labels, reference, measure, caller, threads)
+}
+
+# The support of `tree` from the runs, each part's sums taken on a worker of
+# the user's future plan and added up: the same as in one process.
+future_support <- function(tree, files, burnin, measure, caller, threads) {
+  if (!requireNamespace("future.apply", quietly = TRUE))
+    stop(caller, ": parallel = \"future\" needs the package future.apply", call. = FALSE)
+  probe <- .Call(`_Palvetra_sampleProbeCpp`, files, burnin, caller)
+  parts <- sample_parts(files, burnin, probe, caller)
+  values <- future.apply::future_lapply(parts, sample_part_support, tree = tree,
+                                        labels = probe$labels, reference = probe$reference,
+                                        measure = measure, caller = caller,
+                                        threads = threads, future.seed = NULL,
+                                        future.packages = "Palvetra")
+  .Call(`_Palvetra_partsSupportCpp`, tree, values, probe$labels, measure, caller)
+}

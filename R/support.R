@@ -5,12 +5,13 @@
 # the reference's by label and sets the labels. Tree files are read
 # natively and counted chunk by chunk.
 
-transfer_support <- function(tree, trees, threads = 1L, burnin = 0) {
+transfer_support <- function(tree, trees, threads = 1L, burnin = 0,
+                             parallel = c("threads", "future")) {
   caller <- "transfer_support"
   threads <- check_count(threads, "threads", caller, 0L, 1024L)
+  parallel <- check_parallel(parallel, caller)
   if (streamed_files(trees))
-    return(.Call(`_Palvetra_sampleSupportCpp`, tree, trees,
-                 check_burnin(burnin, length(trees), caller), "transfer", caller, threads))
+    return(file_support(tree, trees, burnin, "transfer", caller, threads, parallel))
   trees <- support_trees(trees, burnin, caller)
   progress <- if (interactive()) bhv_progress()
   if (!is.null(progress)) on.exit(progress$close())
@@ -18,14 +19,23 @@ transfer_support <- function(tree, trees, threads = 1L, burnin = 0) {
         progress$update)
 }
 
-split_support <- function(tree, trees, burnin = 0, threads = 1L) {
+split_support <- function(tree, trees, burnin = 0, threads = 1L,
+                          parallel = c("threads", "future")) {
   caller <- "split_support"
   threads <- check_count(threads, "threads", caller, 0L, 1024L)
+  parallel <- check_parallel(parallel, caller)
   if (streamed_files(trees))
-    return(.Call(`_Palvetra_sampleSupportCpp`, tree, trees,
-                 check_burnin(burnin, length(trees), caller), "split", caller, threads))
+    return(file_support(tree, trees, burnin, "split", caller, threads, parallel))
   .Call(`_Palvetra_supportPhyloCpp`, tree, support_trees(trees, burnin, caller), "split",
         caller, 1L, NULL)
+}
+
+# The support from tree files, read here or on the workers of a future plan.
+file_support <- function(tree, files, burnin, measure, caller, threads, parallel) {
+  burnin <- check_burnin(burnin, length(files), caller)
+  if (parallel == "future")
+    return(future_support(tree, files, burnin, measure, caller, threads))
+  .Call(`_Palvetra_sampleSupportCpp`, tree, files, burnin, measure, caller, threads)
 }
 
 # The bootstrap trees as the phylo routine reads them: files read into R

@@ -9,7 +9,8 @@
   both side by side.
 }
 \usage{
-split_support(tree, trees, burnin = 0, threads = 1L)
+split_support(tree, trees, burnin = 0, threads = 1L,
+              parallel = c("threads", "future"))
 }
 \arguments{
   \item{tree}{the reference tree, a \code{phylo} with the tip labels of
@@ -20,6 +21,7 @@ split_support(tree, trees, burnin = 0, threads = 1L)
   \item{burnin}{the trees dropped from the start of each file (or of the
     list), as for \code{\link{transfer_support}}.}
   \item{threads}{the number of OpenMP threads that read tree files.}
+  \item{parallel}{as for \code{\link{transfer_support}}.}
 }
 \value{
   \code{tree} with \code{node.label} set: entry \eqn{k} is the proportion

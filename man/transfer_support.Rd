@@ -16,7 +16,8 @@
   value, which makes it informative on large trees.
 }
 \usage{
-transfer_support(tree, trees, threads = 1L, burnin = 0)
+transfer_support(tree, trees, threads = 1L, burnin = 0,
+                 parallel = c("threads", "future"))
 }
 \arguments{
   \item{tree}{the reference tree, a \code{phylo} with the tip labels of
@@ -36,6 +37,11 @@ transfer_support(tree, trees, threads = 1L, burnin = 0)
   \item{burnin}{the trees dropped from the start of each file (or of the
     list): a count (1 or more) or a fraction in [0, 1), rounded down; one
     value for every file or one per file.}
+  \item{parallel}{\code{"threads"} reads tree files in this process;
+    \code{"future"} sends the files (or ranges of a file's trees, when
+    there are fewer files than workers) to the workers of the user's
+    \pkg{future} plan, each returning its integer sums, added up: the same
+    values as in one process. Palvetra must be installed on the workers.}
 }
 \details{
   Every transfer index of a bootstrap tree is found in time

@@ -232,6 +232,17 @@ SEXP _Palvetra_sampleMccCpp(SEXP files, SEXP burnin, SEXP heights, SEXP caller, 
   return callNative("sampleMccCpp", sampleMccCpp, files, burnin, heights, caller, threads);
 }
 
+SEXP _Palvetra_sampleSupportPartCpp(SEXP tree, SEXP files, SEXP first, SEXP last, SEXP burnin,
+                                     SEXP labels, SEXP reference, SEXP measure, SEXP caller,
+                                     SEXP threads) {
+  return callNative("sampleSupportPartCpp", sampleSupportPartCpp, tree, files, first, last,
+                    burnin, labels, reference, measure, caller, threads);
+}
+
+SEXP _Palvetra_partsSupportCpp(SEXP tree, SEXP parts, SEXP labels, SEXP measure, SEXP caller) {
+  return callNative("partsSupportCpp", partsSupportCpp, tree, parts, labels, measure, caller);
+}
+
 SEXP _Palvetra_samplePartTableCpp(SEXP files, SEXP first, SEXP last, SEXP burnin, SEXP run,
                                    SEXP nRun, SEXP labels, SEXP reference, SEXP asRooted,
                                    SEXP caller, SEXP threads) {
@@ -324,6 +335,8 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_sampleMccCpp, 5),
     PALVETRA_ROUTINE(_Palvetra_sampleSupportCpp, 6),
     PALVETRA_ROUTINE(_Palvetra_samplePartTableCpp, 11),
+    PALVETRA_ROUTINE(_Palvetra_sampleSupportPartCpp, 10),
+    PALVETRA_ROUTINE(_Palvetra_partsSupportCpp, 5),
     PALVETRA_ROUTINE(_Palvetra_partsCladeTableCpp, 8),
     PALVETRA_ROUTINE(_Palvetra_cladeCountsPhyloCpp, 4),
     PALVETRA_ROUTINE(_Palvetra_majorityPhyloCpp, 5),

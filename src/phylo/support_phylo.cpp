@@ -198,50 +198,89 @@ SEXP supportPhyloCpp(SEXP tree, SEXP trees, std::string measure, std::string cal
                                  [&](phylo::SupportBatch const& take) { take(set.trees); });
 }
 
-SEXP phylo::supportOfBatches(SEXP tree, Rcpp::CharacterVector const& labels,
-                             std::string const& measure, char const* who, int threads,
-                             support::ProgressReport const& report, SupportFeed const& feed) {
-  const bool transfer = measure == "transfer";
+namespace {
+
+// The reference on the trees' tips, and as it came.
+struct References {
+  rooted::EdgeList kept, collapsed;
+};
+
+References referencesOf(SEXP tree, Rcpp::CharacterVector const& labels, char const* who) {
   Rcpp::CharacterVector ownLabels;
-  const rooted::EdgeList kept = readReference(tree, who, ownLabels);
+  References out;
+  out.kept = readReference(tree, who, ownLabels);
   const int n = static_cast<int>(labels.size());
   if (n < 4) Rcpp::stop("%s: the trees need at least 4 tips, not %d", who, n);
-  const rooted::EdgeList reference =
-      collapsedReference(kept, matchReferenceTips(ownLabels, labels, who), who);
+  out.collapsed = collapsedReference(out.kept, matchReferenceTips(ownLabels, labels, who), who);
+  return out;
+}
 
+}  // namespace
+
+phylo::SupportSums phylo::supportSumsOfBatches(SEXP tree, Rcpp::CharacterVector const& labels,
+                                               std::string const& measure, char const* who,
+                                               int threads,
+                                               support::ProgressReport const& report,
+                                               SupportFeed const& feed) {
+  const bool transfer = measure == "transfer";
+  const rooted::EdgeList reference = referencesOf(tree, labels, who).collapsed;
   // Integer sums over the batches: the same whatever the batches.
   const std::size_t slots = static_cast<std::size_t>(reference.nNode) + 1;
-  std::vector<std::int64_t> indexSum(slots, 0);
-  std::vector<int> lightSide(slots, 0);
-  std::vector<std::int64_t> count;
-  std::int64_t trees = 0;
+  SupportSums sums;
+  sums.indexSum.assign(slots, 0);
+  sums.lightSide.assign(slots, 0);
   feed([&](std::vector<rooted::EdgeList> const& batch) {
     if (batch.empty()) return;
-    trees += static_cast<std::int64_t>(batch.size());
+    sums.trees += static_cast<std::int64_t>(batch.size());
     if (transfer) {
       const support::TransferTotals totals = entry::asCaller(who, [&] {
         return support::transferIndexTotals(reference, batch, threads, report, who);
       });
-      for (std::size_t v = 0; v < slots; ++v) indexSum[v] += totals.indexSum[v];
-      lightSide = totals.lightSide;
+      for (std::size_t v = 0; v < slots; ++v) sums.indexSum[v] += totals.indexSum[v];
+      sums.lightSide = totals.lightSide;
     } else {
       const std::vector<int> c = rooted::clusterSupport(batch, reference, true);
-      count.resize(c.size(), 0);
-      for (std::size_t k = 0; k < c.size(); ++k) count[k] += c[k];
+      sums.count.resize(c.size(), 0);
+      for (std::size_t k = 0; k < c.size(); ++k) sums.count[k] += c[k];
     }
   });
+  return sums;
+}
 
+void phylo::addSupportSums(SupportSums& into, SupportSums const& from) {
+  if (into.indexSum.size() < from.indexSum.size()) into.indexSum.resize(from.indexSum.size(), 0);
+  for (std::size_t v = 0; v < from.indexSum.size(); ++v) into.indexSum[v] += from.indexSum[v];
+  if (from.trees > 0 && !from.lightSide.empty()) into.lightSide = from.lightSide;
+  if (into.count.size() < from.count.size()) into.count.resize(from.count.size(), 0);
+  for (std::size_t k = 0; k < from.count.size(); ++k) into.count[k] += from.count[k];
+  into.trees += from.trees;
+}
+
+SEXP phylo::supportOfSums(SEXP tree, Rcpp::CharacterVector const& labels,
+                          std::string const& measure, char const* who, SupportSums const& sums) {
+  const bool transfer = measure == "transfer";
+  const References refs = referencesOf(tree, labels, who);
+  rooted::EdgeList const& reference = refs.collapsed;
+  const int n = static_cast<int>(labels.size());
+  const std::size_t slots = static_cast<std::size_t>(reference.nNode) + 1;
   std::vector<double> values(slots, NA_REAL);
-  const double m = static_cast<double>(trees);
+  const double m = static_cast<double>(sums.trees);
   if (transfer) {
     for (int v = n + 1; v <= reference.nNode; ++v) {
-      const int p = lightSide[v];
-      if (p >= 2) values[v] = 1.0 - static_cast<double>(indexSum[v]) / (m * (p - 1));
+      const int p = static_cast<std::size_t>(v) < sums.lightSide.size() ? sums.lightSide[v] : 0;
+      if (p >= 2) values[v] = 1.0 - static_cast<double>(sums.indexSum[v]) / (m * (p - 1));
     }
   } else {
     for (int v = n + 1; v <= reference.nNode; ++v)
-      if (static_cast<std::size_t>(v - n - 1) < count.size())
-        values[v] = static_cast<double>(count[v - n - 1]) / m;
+      if (static_cast<std::size_t>(v - n - 1) < sums.count.size())
+        values[v] = static_cast<double>(sums.count[v - n - 1]) / m;
   }
-  return withNodeLabels(tree, nodeLabels(kept, std::move(values), transfer ? NA_REAL : 1.0));
+  return withNodeLabels(tree, nodeLabels(refs.kept, std::move(values), transfer ? NA_REAL : 1.0));
+}
+
+SEXP phylo::supportOfBatches(SEXP tree, Rcpp::CharacterVector const& labels,
+                             std::string const& measure, char const* who, int threads,
+                             support::ProgressReport const& report, SupportFeed const& feed) {
+  const SupportSums sums = supportSumsOfBatches(tree, labels, measure, who, threads, report, feed);
+  return supportOfSums(tree, labels, measure, who, sums);
 }

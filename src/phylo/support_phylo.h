@@ -6,6 +6,7 @@
 
 #include <Rcpp.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -34,6 +35,23 @@ using SupportFeed = std::function<void(SupportBatch const&)>;
 SEXP supportOfBatches(SEXP tree, Rcpp::CharacterVector const& labels,
                       std::string const& measure, char const* caller, int threads,
                       support::ProgressReport const& report, SupportFeed const& feed);
+
+// The same in two steps, so that sums taken apart (on a future plan's
+// workers) add up: per node number of the collapsed reference, the transfer
+// index sums and light sides, or the split counts per inner node, over
+// `trees` trees.
+struct SupportSums {
+  std::vector<std::int64_t> indexSum;
+  std::vector<int> lightSide;
+  std::vector<std::int64_t> count;
+  std::int64_t trees = 0;
+};
+SupportSums supportSumsOfBatches(SEXP tree, Rcpp::CharacterVector const& labels,
+                                 std::string const& measure, char const* caller, int threads,
+                                 support::ProgressReport const& report, SupportFeed const& feed);
+void addSupportSums(SupportSums& into, SupportSums const& from);
+SEXP supportOfSums(SEXP tree, Rcpp::CharacterVector const& labels, std::string const& measure,
+                   char const* caller, SupportSums const& sums);
 
 }  // namespace phylo
 

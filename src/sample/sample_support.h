@@ -12,4 +12,17 @@
 SEXP sampleSupportCpp(SEXP tree, Rcpp::CharacterVector files, Rcpp::NumericVector burnin,
                       std::string measure, std::string caller, int threads);
 
+// For a future plan's workers: the support sums (phylo::SupportSums) of
+// trees first[i] to last[i] of files[i] (first 0: after burnin[i]), tips in
+// the order of `labels`, as list(index, light, count, trees).
+Rcpp::List sampleSupportPartCpp(SEXP tree, Rcpp::CharacterVector files,
+                                Rcpp::NumericVector first, Rcpp::NumericVector last,
+                                Rcpp::NumericVector burnin, Rcpp::CharacterVector labels,
+                                std::string reference, std::string measure, std::string caller,
+                                int threads);
+
+// The support of the parts' sums added up, as sampleSupportCpp gives it.
+SEXP partsSupportCpp(SEXP tree, Rcpp::List parts, Rcpp::CharacterVector labels,
+                     std::string measure, std::string caller);
+
 #endif

@@ -98,6 +98,13 @@ test_that("transfer and split support from files equal them on the trees read in
                    split_support(reference, pooled))
   expect_identical(split_support(reference, boot, burnin = 0.5),
                    split_support(reference, boot[1501:3000]))
+  skip_if_not_installed("future.apply")
+  old <- future::plan(future::multisession, workers = 3)
+  on.exit(future::plan(old), add = TRUE)
+  expect_identical(transfer_support(reference, files, burnin = c(100, 0.1), parallel = "future"),
+                   transfer_support(reference, pooled))
+  expect_identical(split_support(reference, files[1], parallel = "future"),
+                   split_support(reference, files[1]))
 })
 
 test_that("faults of the files name the file and the tree", {
