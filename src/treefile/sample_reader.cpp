@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <new>
@@ -186,6 +187,23 @@ void numberTips(ParsedTree const& tree, LabelPool const& pool, RunLabels const& 
                   tips.reference + " lacks");
 }
 
+// Stops unless every length is finite and 0 or more, as for trees in R (a
+// missing length reads as NA).
+void checkLengths(std::vector<double> const& length, std::int64_t treeNumber) {
+  for (double l : length) {
+    if (std::isfinite(l) && l >= 0) continue;
+    char text[32];
+    if (std::isnan(l))
+      std::snprintf(text, sizeof text, "NA");
+    else if (std::isinf(l))
+      std::snprintf(text, sizeof text, l > 0 ? "Inf" : "-Inf");
+    else
+      std::snprintf(text, sizeof text, "%.15g", l);
+    throw TreeFault("tree " + std::to_string(treeNumber) + " has an edge length of " + text +
+                    "; lengths must be finite and 0 or more");
+  }
+}
+
 // A parsed tree as every method takes it, shaped as the phylo reader shapes
 // the tree read_trees returns: checked, single-child nodes collapsed, rows
 // cladewise and inner nodes numbered afresh where nodes were collapsed.
@@ -213,6 +231,7 @@ rooted::EdgeList shapeTree(ParsedTree const& tree, LabelPool const& pool,
   how.labelled = true;
   how.anyRootRow = true;
   double const* length = lengths && tree.hasColon ? tree.length.data() : nullptr;
+  if (length != nullptr) checkLengths(tree.length, treeNumber);
   rooted::EdgeList edges = rooted::checkEdgeRows(s.cells.data(), m, n, how, length, s.scratch);
   declaredRooted = tree.hasRootEdge || rootDegree(edges) <= 2;
   const bool collapsed = edges.rows() != m;

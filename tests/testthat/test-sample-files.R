@@ -126,7 +126,20 @@ test_that("faults of the files are errors naming the file, the tree and the prob
   writeLines("", empty)
   missing <- tempfile()
   other <- sample_file(ape::rmtree(3, 5, tip.label = c("t1", "t2", "t3", "t4", "x")))
+  negative <- tempfile(fileext = ".tre")
+  writeLines(c("((t1:1,t2:1):1,(t3:1,t4:1):1,t5:1);", "((t1:1,t2:-2):1,(t3:1,t4:1):1,t5:1);"),
+             negative)
+  gap <- tempfile(fileext = ".tre")
+  writeLines("((t1:1,t2):1,(t3:1,t4:1):1,t5:1);", gap)
   cases <- list(
+    # lengths from files are held to what trees in R are held to
+    list(call = quote(greedy_consensus(negative, lengths = "mean")),
+         message = paste0("greedy_consensus: ", negative, ": tree 2 has an edge length of -2; ",
+                          "lengths must be finite and 0 or more")),
+    list(call = quote(mcc_tree(c(good, negative))),
+         message = paste0("mcc_tree: ", negative, ": tree 2 has an edge length of -2")),
+    list(call = quote(annotate_tree(trees[[1]], gap)),
+         message = paste0("annotate_tree: ", gap, ": tree 1 has an edge length of NA")),
     list(call = quote(greedy_consensus(cut)),
          message = paste0("greedy_consensus: ", cut,
                           ": tree 3: the file ends inside the tree (begun at line 3, column 1)")),
