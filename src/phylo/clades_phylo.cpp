@@ -7,9 +7,12 @@
 #include "entry/caller_errors.h"
 #include "phylo/phylo_reader.h"
 #include "phylo/phylo_writer.h"
+#include "platform/platform.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -156,6 +159,28 @@ Rcpp::List cladeCountsPhyloCpp(SEXP trees, Rcpp::IntegerVector run, SEXP rooted,
   });
 }
 
+namespace {
+
+// Every listed split comes back as one character per tip, with its tips
+// listed first: a table of many splits on many tips (long caterpillars)
+// is refused before it exhausts the machine.
+void checkPatternMemory(clades::CladeTable const& table, std::vector<int> const& listed) {
+  double tipCells = 0;
+  for (int c : listed) tipCells += table.size[c];
+  const double bytes = tipCells * sizeof(int) +
+                       static_cast<double>(listed.size()) * (table.nTip + 64.0);
+  const double available = platform::availableMemory();
+  if (bytes <= available) return;
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "splits: the table of %zu splits on %d tips would need about %.1f GB (one "
+                "character per tip for each split), more than the %.1f GB available",
+                listed.size(), table.nTip, bytes / 1e9, available / 1e9);
+  throw std::runtime_error(text);
+}
+
+}  // namespace
+
 Rcpp::List phylo::cladeCountsOf(clades::CladeTable const& table,
                                 std::vector<rooted::EdgeList> const& trees) {
   const int nTip = table.nTip;
@@ -171,6 +196,7 @@ Rcpp::List phylo::cladeCountsOf(clades::CladeTable const& table,
     }
     std::stable_sort(listed.begin(), listed.end(),
                      [&](int a, int b) { return total[a] > total[b]; });
+    checkPatternMemory(table, listed);
     std::vector<int> tips;
     std::vector<std::size_t> start;
     clades::cladeTips(table, trees, listed, tips, start);

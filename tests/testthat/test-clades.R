@@ -204,6 +204,23 @@ test_that("split frequencies count each tree's splits once, per run", {
   }
 })
 
+test_that("a split table too large for the machine is refused, in memory and from files", {
+  # two 300,000-tip caterpillars: about 600,000 splits of 300,000 characters
+  one <- ape::stree(300000, "left")
+  other <- one
+  other$tip.label <- rev(one$tip.label)
+  trees <- structure(list(one, other), class = "multiPhylo")
+  expect_error(split_frequencies(trees),
+               "^split_frequencies: the table of [0-9]+ splits on 300000 tips would need about")
+  # written here: ape's writer recurses too deep for such trees
+  caterpillar <- function(labels)
+    paste0(strrep("(", length(labels) - 1L), labels[1], ",",
+           paste0(labels[-1], ")", collapse = ","), ";")
+  file <- tempfile(fileext = ".tre")
+  writeLines(c(caterpillar(one$tip.label), caterpillar(other$tip.label)), file)
+  expect_error(split_frequencies(file), "^split_frequencies: .*more than the .* GB available")
+})
+
 test_that("the majority menu is ape's consensus, with supports", {
   set.seed(11)
   trees <- clade_ref_sample(25, 8)
