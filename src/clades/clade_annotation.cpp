@@ -90,7 +90,69 @@ struct AnnotationPart {
   std::vector<int> count;          // id, run r: count[id * nRun + r]
   std::vector<std::vector<double>> length, height;  // per id, this round's
   CommonAncestorHeights ca;
+  std::vector<ClusterKey> key;  // node -> key (support alone)
+  std::vector<int> size;
+  std::vector<unsigned char> holdsFirst;  // node -> whether tip 1 is below it
 };
+
+// Support alone, for a tree whose rows are in preorder: one pass from the
+// last row up, in which a node's cluster is complete when the row entering
+// it is met, so that it is looked up there. Tips (and the whole set) are in
+// every tree and are counted apart; an inner node's cluster is never one of
+// them when rooted, and unrooted it names a tip's split only at a
+// two-child root, whose other edge the tip's count already holds.
+void countSupport(AnnotationPart& part, CladeTable const& table, rooted::EdgeList const& tree,
+                  int k, int r, ClusterKey total) {
+  const int m = tree.rows();
+  const int nTip = tree.nTip;
+  const int nRun = table.nRun;
+  const bool rooted = table.rooted;
+  const std::size_t slots = static_cast<std::size_t>(tree.nNode) + 1;
+  if (part.key.size() < slots) {
+    part.key.resize(slots);
+    part.size.resize(slots);
+    part.holdsFirst.resize(slots);
+  }
+  ClusterKey* key = part.key.data();
+  int* size = part.size.data();
+  unsigned char* first = part.holdsFirst.data();
+  int const* parent = tree.parent.data();
+  int const* child = tree.child.data();
+  key[tree.root] = ClusterKey{};
+  size[tree.root] = 0;
+  first[tree.root] = 0;
+  for (int i = 0; i < m; ++i) {
+    const int v = child[i];
+    if (v <= nTip) {
+      key[v] = table.tipKey[v - 1];
+      size[v] = 1;
+    } else {
+      key[v] = ClusterKey{};
+      size[v] = 0;
+    }
+    first[v] = v == 1;
+  }
+  for (int i = m - 1; i >= 0; --i) {
+    const int v = child[i], p = parent[i];
+    if (v > nTip) {
+      std::size_t free = 0;
+      int id;
+      if (rooted || !first[v]) {
+        id = table.index.find(key[v], size[v], table.size, free);
+      } else {
+        const ClusterKey other{total.a - key[v].a, total.b - key[v].b};
+        id = table.index.find(other, nTip - size[v], table.size, free);
+      }
+      if (id >= nTip && part.lastTree[id] != k) {
+        part.lastTree[id] = k;
+        ++part.count[static_cast<std::size_t>(id) * nRun + r];
+      }
+    }
+    key[p] += key[v];
+    size[p] += size[v];
+    first[p] |= first[v];
+  }
+}
 
 // Memory for the common-ancestor heights of a round's trees, one per
 // target node and tree: the round shrinks as the target grows.
@@ -142,8 +204,17 @@ CladeAnnotation annotateClades(rooted::EdgeList const& target,
     }
   }
 
+  ClusterKey total;
+  for (ClusterKey const& key : table.tipKey) total += key;
+  // Without lengths the tips' clusters (and the whole set's) are counted
+  // once for all trees, after the passes.
+  auto supportAlone = [&](rooted::EdgeList const& tree) { return !lengths && tree.preorder; };
   auto readTree = [&](AnnotationPart& part, int k, int from) {
     rooted::EdgeList const& tree = trees[k];
+    if (supportAlone(tree)) {
+      countSupport(part, table, tree, k, run[k], total);
+      return;
+    }
     readTreeClusters(tree, table.tipKey, rooted, heights, part.tc);
     findClusterIds(table, part.tc, tree, part.ids);
     const int r = run[k];
@@ -188,6 +259,11 @@ CladeAnnotation annotateClades(rooted::EdgeList const& target,
   inRounds(nTrees, perRound, trees.empty() ? 1 : trees.front().rows(), round, merge);
   for (AnnotationPart const& part : parts)
     for (std::size_t i = 0; i < table.count.size(); ++i) table.count[i] += part.count[i];
+  std::vector<int> alone(nRun, 0);
+  for (int k = 0; k < nTrees; ++k) alone[run[k]] += supportAlone(trees[k]);
+  const int always = rooted ? target.nTip + 1 : target.nTip;
+  for (int id = 0; id < always; ++id)
+    for (int r = 0; r < nRun; ++r) table.count[static_cast<std::size_t>(id) * nRun + r] += alone[r];
   parts.clear();
 
   // Spreads of each id once (the two root edges of an unrooted target share
