@@ -240,13 +240,24 @@ TreeSet readPhyloTrees(SEXP trees, char const* caller, ReadOptions const& option
     how.keepSingles = options.keepSingles;
     SEXP edge = element(tree, "edge");
     if (edge == R_NilValue) rejectTree(at, "has no edge matrix");
-    rooted::readEdgeCells(edge, how, cells);
-    const int m = static_cast<int>(cells.size() / 2);
+    // An integer matrix of two columns is read in place; other matrices
+    // are converted (or refused) by readEdgeCells.
+    int const* cell;
+    int m;
+    if (TYPEOF(edge) == INTSXP && Rf_isMatrix(edge) && Rf_ncols(edge) == 2 &&
+        Rf_nrows(edge) > 0) {
+      cell = INTEGER(edge);
+      m = Rf_nrows(edge);
+    } else {
+      rooted::readEdgeCells(edge, how, cells);
+      cell = cells.data();
+      m = static_cast<int>(cells.size() / 2);
+    }
     if (set.lengths) readLengths(tree, m, at, lengths);
     // The tree is checked on its own labels before they are matched.
     const int ownTips = identity ? nTip : static_cast<int>(XLENGTH(labels));
     rooted::EdgeList edges = rooted::checkEdgeRows(
-        cells.data(), m, ownTips, how, set.lengths ? lengths.data() : nullptr, scratch);
+        cell, m, ownTips, how, set.lengths ? lengths.data() : nullptr, scratch);
     if (!identity) {
       if (!known) number = matchLabels(labels, reference, index, at);
       for (int& c : edges.child)
