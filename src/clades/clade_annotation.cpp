@@ -39,13 +39,24 @@ void sortValues(std::vector<double>& values) {
     return;
   }
   std::vector<std::uint64_t> key(n), other(n);
-  std::vector<std::size_t> count(8 * 256, 0);
+  // Bytes that every key shares need neither a count nor a pass (and
+  // counting them would increment one cell n times in a row).
+  std::uint64_t all = ~std::uint64_t{0}, any = 0;
   for (std::size_t i = 0; i < n; ++i) {
     key[i] = orderKey(values[i]);
-    for (int b = 0; b < 8; ++b) ++count[b * 256 + ((key[i] >> (8 * b)) & 255)];
+    all &= key[i];
+    any |= key[i];
   }
-  for (int b = 0; b < 8; ++b) {
-    std::size_t* c = count.data() + b * 256;
+  const std::uint64_t varying = all ^ any;
+  int pass[8], passes = 0;
+  for (int b = 0; b < 8; ++b)
+    if ((varying >> (8 * b)) & 255) pass[passes++] = b;
+  std::vector<std::size_t> count(static_cast<std::size_t>(passes) * 256, 0);
+  for (std::size_t i = 0; i < n; ++i)
+    for (int p = 0; p < passes; ++p) ++count[p * 256 + ((key[i] >> (8 * pass[p])) & 255)];
+  for (int p = 0; p < passes; ++p) {
+    const int b = pass[p];
+    std::size_t* c = count.data() + p * 256;
     if (std::find(c, c + 256, n) != c + 256) continue;
     std::size_t at = 0;
     for (int d = 0; d < 256; ++d) {
