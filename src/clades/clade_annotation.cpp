@@ -29,9 +29,10 @@ double fromOrderKey(std::uint64_t key) {
   return x;
 }
 
-// Sorts by the keys' bytes, lowest first (a stable pass per byte, skipped
-// where every value has the same byte): a sample of thousands of values in
-// a few linear passes rather than n log n comparisons.
+// Sorts by the keys' digits, lowest first (a stable pass per digit, of 8
+// bits, or 11 for large samples, which then take 6 passes at most rather
+// than 8): a sample of thousands of values in a few linear passes rather
+// than n log n comparisons.
 void sortValues(std::vector<double>& values) {
   const std::size_t n = values.size();
   if (n < 256) {
@@ -39,7 +40,7 @@ void sortValues(std::vector<double>& values) {
     return;
   }
   std::vector<std::uint64_t> key(n), other(n);
-  // Bytes that every key shares need neither a count nor a pass (and
+  // Digits that every key shares need neither a count nor a pass (and
   // counting them would increment one cell n times in a row).
   std::uint64_t all = ~std::uint64_t{0}, any = 0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -48,23 +49,25 @@ void sortValues(std::vector<double>& values) {
     any |= key[i];
   }
   const std::uint64_t varying = all ^ any;
-  int pass[8], passes = 0;
-  for (int b = 0; b < 8; ++b)
-    if ((varying >> (8 * b)) & 255) pass[passes++] = b;
-  std::vector<std::size_t> count(static_cast<std::size_t>(passes) * 256, 0);
+  const int bits = n >= 8192 ? 11 : 8;
+  const std::size_t cells = std::size_t{1} << bits;
+  const std::uint64_t mask = cells - 1;
+  int shift[8], passes = 0;
+  for (int at = 0; at < 64; at += bits)
+    if ((varying >> at) & mask) shift[passes++] = at;
+  std::vector<std::size_t> count(static_cast<std::size_t>(passes) * cells, 0);
   for (std::size_t i = 0; i < n; ++i)
-    for (int p = 0; p < passes; ++p) ++count[p * 256 + ((key[i] >> (8 * pass[p])) & 255)];
+    for (int p = 0; p < passes; ++p) ++count[p * cells + ((key[i] >> shift[p]) & mask)];
   for (int p = 0; p < passes; ++p) {
-    const int b = pass[p];
-    std::size_t* c = count.data() + p * 256;
-    if (std::find(c, c + 256, n) != c + 256) continue;
-    std::size_t at = 0;
-    for (int d = 0; d < 256; ++d) {
+    const int at = shift[p];
+    std::size_t* c = count.data() + p * cells;
+    std::size_t sum = 0;
+    for (std::size_t d = 0; d < cells; ++d) {
       const std::size_t here = c[d];
-      c[d] = at;
-      at += here;
+      c[d] = sum;
+      sum += here;
     }
-    for (std::size_t i = 0; i < n; ++i) other[c[(key[i] >> (8 * b)) & 255]++] = key[i];
+    for (std::size_t i = 0; i < n; ++i) other[c[(key[i] >> at) & mask]++] = key[i];
     key.swap(other);
   }
   for (std::size_t i = 0; i < n; ++i) values[i] = fromOrderKey(key[i]);
