@@ -56,8 +56,11 @@ void sortValues(std::vector<double>& values) {
   for (int at = 0; at < 64; at += bits)
     if ((varying >> at) & mask) shift[passes++] = at;
   std::vector<std::size_t> count(static_cast<std::size_t>(passes) * cells, 0);
-  for (std::size_t i = 0; i < n; ++i)
-    for (int p = 0; p < passes; ++p) ++count[p * cells + ((key[i] >> shift[p]) & mask)];
+  for (int p = 0; p < passes; ++p) {
+    std::size_t* c = count.data() + p * cells;
+    const int at = shift[p];
+    for (std::size_t i = 0; i < n; ++i) ++c[(key[i] >> at) & mask];
+  }
   for (int p = 0; p < passes; ++p) {
     const int at = shift[p];
     std::size_t* c = count.data() + p * cells;
