@@ -109,9 +109,7 @@ clades::CladeTable sampleTable(std::vector<EdgeList> const& trees, std::vector<i
         clades::addTree(part[t], trees[k], runs[k], k - first, true, scratch);
     });
   };
-  auto merge = [&](int from, int to) {
-    (void)from;
-    (void)to;
+  auto merge = [&](int, int) {
     for (int t = 0; t < nThreads; ++t) {
       if (start[t] < 0) continue;
       clades::mergeCladeTables(table, part[t], start[t]);
