@@ -29,9 +29,10 @@ double fromOrderKey(std::uint64_t key) {
   return x;
 }
 
-// Sorts by the keys' bytes, lowest first (a stable pass per byte, skipped
-// where every value has the same byte): a sample of thousands of values in
-// a few linear passes rather than n log n comparisons.
+// Sorts by the keys' digits, lowest first (a stable pass per digit, of 8
+// bits, or 11 for large samples, which then take 6 passes at most rather
+// than 8): a sample of thousands of values in a few linear passes rather
+// than n log n comparisons.
 void sortValues(std::vector<double>& values) {
   const std::size_t n = values.size();
   if (n < 256) {
@@ -39,21 +40,37 @@ void sortValues(std::vector<double>& values) {
     return;
   }
   std::vector<std::uint64_t> key(n), other(n);
-  std::vector<std::size_t> count(8 * 256, 0);
+  // Digits that every key shares need neither a count nor a pass (and
+  // counting them would increment one cell n times in a row).
+  std::uint64_t all = ~std::uint64_t{0}, any = 0;
   for (std::size_t i = 0; i < n; ++i) {
     key[i] = orderKey(values[i]);
-    for (int b = 0; b < 8; ++b) ++count[b * 256 + ((key[i] >> (8 * b)) & 255)];
+    all &= key[i];
+    any |= key[i];
   }
-  for (int b = 0; b < 8; ++b) {
-    std::size_t* c = count.data() + b * 256;
-    if (std::find(c, c + 256, n) != c + 256) continue;
-    std::size_t at = 0;
-    for (int d = 0; d < 256; ++d) {
+  const std::uint64_t varying = all ^ any;
+  const int bits = n >= 8192 ? 11 : 8;
+  const std::size_t cells = std::size_t{1} << bits;
+  const std::uint64_t mask = cells - 1;
+  int shift[8], passes = 0;
+  for (int at = 0; at < 64; at += bits)
+    if ((varying >> at) & mask) shift[passes++] = at;
+  std::vector<std::size_t> count(static_cast<std::size_t>(passes) * cells, 0);
+  for (int p = 0; p < passes; ++p) {
+    std::size_t* c = count.data() + p * cells;
+    const int at = shift[p];
+    for (std::size_t i = 0; i < n; ++i) ++c[(key[i] >> at) & mask];
+  }
+  for (int p = 0; p < passes; ++p) {
+    const int at = shift[p];
+    std::size_t* c = count.data() + p * cells;
+    std::size_t sum = 0;
+    for (std::size_t d = 0; d < cells; ++d) {
       const std::size_t here = c[d];
-      c[d] = at;
-      at += here;
+      c[d] = sum;
+      sum += here;
     }
-    for (std::size_t i = 0; i < n; ++i) other[c[(key[i] >> (8 * b)) & 255]++] = key[i];
+    for (std::size_t i = 0; i < n; ++i) other[c[(key[i] >> at) & mask]++] = key[i];
     key.swap(other);
   }
   for (std::size_t i = 0; i < n; ++i) values[i] = fromOrderKey(key[i]);
@@ -90,7 +107,69 @@ struct AnnotationPart {
   std::vector<int> count;          // id, run r: count[id * nRun + r]
   std::vector<std::vector<double>> length, height;  // per id, this round's
   CommonAncestorHeights ca;
+  std::vector<ClusterKey> key;  // node -> key (support alone)
+  std::vector<int> size;
+  std::vector<unsigned char> holdsFirst;  // node -> whether tip 1 is below it
 };
+
+// Support alone, for a tree whose rows are in preorder: one pass from the
+// last row up, in which a node's cluster is complete when the row entering
+// it is met, so that it is looked up there. Tips (and the whole set) are in
+// every tree and are counted apart; an inner node's cluster is never one of
+// them when rooted, and unrooted it names a tip's split only at a
+// two-child root, whose other edge the tip's count already holds.
+void countSupport(AnnotationPart& part, CladeTable const& table, rooted::EdgeList const& tree,
+                  int k, int r, ClusterKey total) {
+  const int m = tree.rows();
+  const int nTip = tree.nTip;
+  const int nRun = table.nRun;
+  const bool rooted = table.rooted;
+  const std::size_t slots = static_cast<std::size_t>(tree.nNode) + 1;
+  if (part.key.size() < slots) {
+    part.key.resize(slots);
+    part.size.resize(slots);
+    part.holdsFirst.resize(slots);
+  }
+  ClusterKey* key = part.key.data();
+  int* size = part.size.data();
+  unsigned char* first = part.holdsFirst.data();
+  int const* parent = tree.parent.data();
+  int const* child = tree.child.data();
+  key[tree.root] = ClusterKey{};
+  size[tree.root] = 0;
+  first[tree.root] = 0;
+  for (int i = 0; i < m; ++i) {
+    const int v = child[i];
+    if (v <= nTip) {
+      key[v] = table.tipKey[v - 1];
+      size[v] = 1;
+    } else {
+      key[v] = ClusterKey{};
+      size[v] = 0;
+    }
+    first[v] = v == 1;
+  }
+  for (int i = m - 1; i >= 0; --i) {
+    const int v = child[i], p = parent[i];
+    if (v > nTip) {
+      std::size_t free = 0;
+      int id;
+      if (rooted || !first[v]) {
+        id = table.index.find(key[v], size[v], table.size, free);
+      } else {
+        const ClusterKey other{total.a - key[v].a, total.b - key[v].b};
+        id = table.index.find(other, nTip - size[v], table.size, free);
+      }
+      if (id >= nTip && part.lastTree[id] != k) {
+        part.lastTree[id] = k;
+        ++part.count[static_cast<std::size_t>(id) * nRun + r];
+      }
+    }
+    key[p] += key[v];
+    size[p] += size[v];
+    first[p] |= first[v];
+  }
+}
 
 // Memory for the common-ancestor heights of a round's trees, one per
 // target node and tree: the round shrinks as the target grows.
@@ -142,8 +221,17 @@ CladeAnnotation annotateClades(rooted::EdgeList const& target,
     }
   }
 
+  ClusterKey total;
+  for (ClusterKey const& key : table.tipKey) total += key;
+  // Without lengths the tips' clusters (and the whole set's) are counted
+  // once for all trees, after the passes.
+  auto supportAlone = [&](rooted::EdgeList const& tree) { return !lengths && tree.preorder; };
   auto readTree = [&](AnnotationPart& part, int k, int from) {
     rooted::EdgeList const& tree = trees[k];
+    if (supportAlone(tree)) {
+      countSupport(part, table, tree, k, run[k], total);
+      return;
+    }
     readTreeClusters(tree, table.tipKey, rooted, heights, part.tc);
     findClusterIds(table, part.tc, tree, part.ids);
     const int r = run[k];
@@ -188,6 +276,11 @@ CladeAnnotation annotateClades(rooted::EdgeList const& target,
   inRounds(nTrees, perRound, trees.empty() ? 1 : trees.front().rows(), round, merge);
   for (AnnotationPart const& part : parts)
     for (std::size_t i = 0; i < table.count.size(); ++i) table.count[i] += part.count[i];
+  std::vector<int> alone(nRun, 0);
+  for (int k = 0; k < nTrees; ++k) alone[run[k]] += supportAlone(trees[k]);
+  const int always = rooted ? target.nTip + 1 : target.nTip;
+  for (int id = 0; id < always; ++id)
+    for (int r = 0; r < nRun; ++r) table.count[static_cast<std::size_t>(id) * nRun + r] += alone[r];
   parts.clear();
 
   // Spreads of each id once (the two root edges of an unrooted target share

@@ -1,5 +1,6 @@
 #include "clades/clade_credibility.h"
 
+#include "clades/cluster_keys.h"
 #include "clades/tree_rounds.h"
 
 #include <algorithm>
@@ -27,7 +28,7 @@ CladeCredibility maxCladeCredibility(CladeTable const& table,
       Scratch& s = scratch[t];
       for (int k = first; k < last; ++k) {
         rooted::EdgeList const& tree = trees[k];
-        readTreeClusters(tree, table.tipKey, true, false, s.tc);
+        readClusterKeys(tree, table.tipKey, true, s.tc);
         findClusterIds(table, s.tc, tree, s.ids);
         double sum = 0.0;
         for (int r = 0; r < tree.rows(); ++r)

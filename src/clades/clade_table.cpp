@@ -1,5 +1,7 @@
 #include "clades/clade_table.h"
 
+#include "clades/cluster_keys.h"
+
 #include "entry/interrupt_poll.h"
 
 #include <algorithm>
@@ -61,8 +63,8 @@ int CladeTable::total(int cluster) const {
   return sum;
 }
 
-void readTreeClusters(rooted::EdgeList const& tree, std::vector<ClusterKey> const& tipKey,
-                      bool rooted, bool heights, TreeClusters& out) {
+void readClusterKeys(rooted::EdgeList const& tree, std::vector<ClusterKey> const& tipKey,
+                     bool rooted, TreeClusters& out) {
   const int m = tree.rows();
   const int nTip = tree.nTip;
   const std::size_t slots = static_cast<std::size_t>(tree.nNode) + 1;
@@ -78,25 +80,45 @@ void readTreeClusters(rooted::EdgeList const& tree, std::vector<ClusterKey> cons
     out.key[t] = tipKey[t - 1];
     out.size[t] = 1;
   }
-  out.length.assign(slots, 0.0);
-  if (!tree.length.empty())
-    for (int r = 0; r < m; ++r) out.length[tree.child[r]] = tree.length[r];
-  for (int i = m - 1; i >= 0; --i) {
-    const int r = out.rowOrder[i];
-    out.key[tree.parent[r]] += out.key[tree.child[r]];
-    out.size[tree.parent[r]] += out.size[tree.child[r]];
+  int const* parent = tree.parent.data();
+  int const* child = tree.child.data();
+  ClusterKey* key = out.key.data();
+  int* size = out.size.data();
+  if (tree.preorder) {
+    for (int r = m - 1; r >= 0; --r) {
+      key[parent[r]] += key[child[r]];
+      size[parent[r]] += size[child[r]];
+    }
+  } else {
+    for (int i = m - 1; i >= 0; --i) {
+      const int r = out.rowOrder[i];
+      key[parent[r]] += key[child[r]];
+      size[parent[r]] += size[child[r]];
+    }
   }
   if (!rooted) {
     // The nodes whose clusters hold tip 1 are its ancestors: they name the
     // other side of their edges.
-    out.depth.assign(slots, 0);  // parent of each node, for the climb
-    for (int r = 0; r < m; ++r) out.depth[tree.child[r]] = tree.parent[r];
+    std::vector<int>& up = out.first;  // parent of each node, for the climb
+    up.assign(slots, 0);
+    for (int r = 0; r < m; ++r) up[child[r]] = parent[r];
     const ClusterKey total = out.key[tree.root];
-    for (int v = 1; v != tree.root; v = out.depth[v]) {
+    for (int v = 1; v != tree.root; v = up[v]) {
       out.key[v] = complementKey(total, out.key[v]);
       out.size[v] = nTip - out.size[v];
     }
   }
+}
+
+void readTreeClusters(rooted::EdgeList const& tree, std::vector<ClusterKey> const& tipKey,
+                      bool rooted, bool heights, TreeClusters& out) {
+  const int m = tree.rows();
+  const int nTip = tree.nTip;
+  const std::size_t slots = static_cast<std::size_t>(tree.nNode) + 1;
+  readClusterKeys(tree, tipKey, rooted, out);
+  out.length.assign(slots, 0.0);
+  if (!tree.length.empty())
+    for (int r = 0; r < m; ++r) out.length[tree.child[r]] = tree.length[r];
   if (!heights) return;
   // Depth from the root along the lengths, then heights below the deepest
   // tip (tips at 0 in an ultrametric tree).
@@ -187,7 +209,10 @@ void addTree(CladeTable& table, rooted::EdgeList const& tree, int run, int treeN
   const bool heights = table.rooted && table.lengths;
   TreeClusters& tc = scratch.tc;
   std::vector<int>& ids = scratch.ids;
-  readTreeClusters(tree, table.tipKey, table.rooted, heights, tc);
+  if (table.lengths)
+    readTreeClusters(tree, table.tipKey, table.rooted, heights, tc);
+  else
+    readClusterKeys(tree, table.tipKey, table.rooted, tc);
   clusterIds(table, tc, tree, grow, treeNumber, ids);
   ++table.treesInRun[run];
   forEachClade(tree, table.rooted, [&](int v, bool edge) {

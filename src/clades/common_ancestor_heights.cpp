@@ -62,9 +62,52 @@ CommonAncestorHeights commonAncestorsOf(rooted::EdgeList const& target) {
   return ca;
 }
 
+namespace {
+
+// The common ancestors by climbing: a target node's is the last common
+// ancestor, in the tree, of its children's, met children before parents;
+// two nodes meet by climbing from the deeper. In trees like the target the
+// climbs are short; once they pass `budget` steps the tree is left to the
+// sparse table (false). The ancestor is the same either way.
+bool climbedHeights(CommonAncestorHeights& ca, rooted::EdgeList const& tree,
+                    TreeClusters const& clusters, double* height, long budget) {
+  const int nTip = ca.nTip;
+  const int m = tree.rows();
+  std::vector<int>& up = ca.first;
+  up.resize(static_cast<std::size_t>(tree.nNode) + 1);
+  for (int r = 0; r < m; ++r) up[tree.child[r]] = tree.parent[r];
+  up[tree.root] = tree.root;
+  std::vector<int> const& depth = clusters.depth;
+  std::vector<int>& at = ca.low;  // target node -> its common ancestor, or -1
+  std::fill(at.begin(), at.end(), -1);
+  for (int t = 1; t <= nTip; ++t) at[t] = t;
+  long steps = 0;
+  for (std::size_t i = ca.targetChild.size(); i-- > 0;) {
+    const int p = ca.targetParent[i];
+    int b = at[ca.targetChild[i]];
+    int a = at[p];
+    if (a < 0) {
+      at[p] = b;
+      continue;
+    }
+    while (depth[a] > depth[b]) a = up[a], ++steps;
+    while (depth[b] > depth[a]) b = up[b], ++steps;
+    while (a != b) a = up[a], b = up[b], steps += 2;
+    if (steps > budget) return false;
+    at[p] = a;
+  }
+  height[0] = std::numeric_limits<double>::quiet_NaN();
+  for (int v = 1; v < ca.slots; ++v)
+    height[v] = at[v] < 0 ? std::numeric_limits<double>::quiet_NaN() : clusters.height[at[v]];
+  return true;
+}
+
+}  // namespace
+
 void commonAncestorHeights(CommonAncestorHeights& ca, rooted::EdgeList const& tree,
                            TreeClusters const& clusters, double* height) {
   const int nTip = ca.nTip;
+  if (climbedHeights(ca, tree, clusters, height, 8L * tree.rows() + 64)) return;
   std::vector<int> const* order = &clusters.rowOrder;
   if (!isDepthFirst(tree, clusters.rowOrder, ca.stack)) {
     depthFirstRows(tree, ca.first, ca.byParent, ca.stack, ca.rows);

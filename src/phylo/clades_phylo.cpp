@@ -4,6 +4,7 @@
 #include "clades/clade_credibility.h"
 #include "clades/clade_table.h"
 #include "clades/majority_tree.h"
+#include "clades/tree_rounds.h"
 #include "entry/caller_errors.h"
 #include "phylo/phylo_reader.h"
 #include "phylo/phylo_writer.h"
@@ -86,6 +87,40 @@ Rcpp::List annotationList(clades::CladeAnnotation const& a, std::vector<int> con
     out["height_ca"] = ca;
   }
   return out;
+}
+
+// buildCladeTable's table (without sums) on `threads` threads: each round's
+// trees split into consecutive stretches, each counted into a table of its
+// own and merged in tree order, which gives the same table.
+clades::CladeTable sampleTable(std::vector<EdgeList> const& trees, std::vector<int> const& runs,
+                               int nRun, bool rooted, int threads) {
+  const int nThreads = clades::threadCount(threads);
+  const int nTrees = static_cast<int>(trees.size());
+  if (nThreads <= 1 || nTrees < 2 * nThreads)
+    return clades::buildCladeTable(trees, runs, nRun, rooted, false);
+  const int nTip = trees.front().nTip;
+  clades::CladeTable table = clades::emptyCladeTable(nTip, nRun, rooted, false);
+  std::vector<clades::CladeTable> part(nThreads);
+  std::vector<int> start(nThreads, -1);  // first tree of each stretch, -1 for none
+  auto round = [&](int from, int to) {
+    std::fill(start.begin(), start.end(), -1);
+    clades::splitRound(from, to, nThreads, [&](int t, int first, int last) {
+      start[t] = first;
+      part[t] = clades::emptyCladeTable(nTip, nRun, rooted, false);
+      clades::CladeScratch scratch;
+      for (int k = first; k < last; ++k)
+        clades::addTree(part[t], trees[k], runs[k], k - first, true, scratch);
+    });
+  };
+  auto merge = [&](int, int) {
+    for (int t = 0; t < nThreads; ++t) {
+      if (start[t] < 0) continue;
+      clades::mergeCladeTables(table, part[t], start[t]);
+      part[t] = clades::CladeTable{};
+    }
+  };
+  clades::inRounds(nTrees, 4096 * nThreads, trees.front().rows(), round, merge);
+  return table;
 }
 
 // Nodes 1..nNode of a tree.
@@ -326,7 +361,7 @@ Rcpp::List phylo::mccOf(TreeSet const& set, std::vector<int> const& runs, int nR
     Rcpp::stop("%s: heights = \"%s\" needs edge lengths on every tree", who, heights);
   clades::CladeCredibility best;
   clades::CladeAnnotation a = entry::asCaller(who, [&] {
-    clades::CladeTable table = clades::buildCladeTable(set.trees, runs, nRun, true, false);
+    clades::CladeTable table = sampleTable(set.trees, runs, nRun, true, threads);
     best = clades::maxCladeCredibility(table, set.trees, threads);
     // The chosen tree's counts size its values; the whole table goes
     // before the annotation pass fills its own.

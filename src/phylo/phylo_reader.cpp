@@ -2,6 +2,7 @@
 
 #include "entry/caller_errors.h"
 #include "entry/interrupt_poll.h"
+#include "platform/platform.h"
 #include "tree/edge_order.h"
 
 #include <algorithm>
@@ -175,10 +176,78 @@ int rootDegree(rooted::EdgeList const& tree) {
   return degree;
 }
 
+// Reading a sample is a walk over objects scattered in R's heap, each read
+// waiting for the one before it: the list of a tree, its attributes and
+// elements, then theirs. The objects of the trees a few steps ahead are
+// asked for in stages, each stage's addresses read from what the stage
+// before brought in, so that the waits overlap. Only addresses are formed:
+// a prefetch of one that holds nothing readable is ignored by the
+// processor, and nothing is read that R has not laid out as given.
+struct Lookahead {
+  SEXP trees;
+  R_xlen_t count;
+  std::ptrdiff_t header;  // bytes from a plain vector to its cells
+
+  Lookahead(SEXP list, R_xlen_t n) : trees(list), count(n) {
+    // Every plain vector has the same header; a new one shows its size.
+    SEXP probe = Rf_allocVector(INTSXP, 1);
+    header = reinterpret_cast<char const*>(INTEGER(probe)) - reinterpret_cast<char const*>(probe);
+  }
+
+  static void ask(void const* p) { platform::prefetch(p); }
+
+  // A plain list of a few elements (a phylo), else nothing to look into.
+  bool smallList(SEXP x) const {
+    return TYPEOF(x) == VECSXP && !ALTREP(x) && XLENGTH(x) <= 16;
+  }
+
+  // Before reading tree i.
+  void before(R_xlen_t i) const {
+    constexpr R_xlen_t kList = 12, kElements = 6, kAttributes = 3;
+    if (i + kList < count) {
+      char const* x = reinterpret_cast<char const*>(VECTOR_ELT(trees, i + kList));
+      ask(x);
+      ask(x + header);
+      ask(x + header + 64);
+    }
+    if (i + kElements < count) {
+      SEXP x = VECTOR_ELT(trees, i + kElements);
+      if (smallList(x)) {
+        ask(ATTRIB(x));
+        for (R_xlen_t k = 0; k < XLENGTH(x); ++k) {
+          char const* e = reinterpret_cast<char const*>(VECTOR_ELT(x, k));
+          ask(e);
+          ask(e + header);
+        }
+      }
+    }
+    if (i + kAttributes < count) {
+      SEXP x = VECTOR_ELT(trees, i + kAttributes);
+      if (smallList(x)) {
+        SEXP a = ATTRIB(x);
+        if (TYPEOF(a) == LISTSXP) {
+          ask(CAR(a));
+          ask(CDR(a));
+        }
+        for (R_xlen_t k = 0; k < XLENGTH(x); ++k) {
+          SEXP e = VECTOR_ELT(x, k);
+          ask(ATTRIB(e));
+          if (TYPEOF(e) == INTSXP || TYPEOF(e) == REALSXP || TYPEOF(e) == STRSXP) {
+            char const* data = reinterpret_cast<char const*>(e) + header;
+            for (int line = 1; line < 8; ++line) ask(data + 64 * line);
+          }
+        }
+      }
+    }
+  }
+};
+
 // Whether every element that is a list carries an edge.length element.
 bool everyTreeHasLengths(SEXP trees) {
   const R_xlen_t count = Rf_xlength(trees);
+  const Lookahead ahead(trees, count);
   for (R_xlen_t i = 0; i < count; ++i) {
+    ahead.before(i);
     SEXP tree = VECTOR_ELT(trees, i);
     if (TYPEOF(tree) == VECSXP && element(tree, "edge.length") == R_NilValue) return false;
   }
@@ -223,7 +292,9 @@ TreeSet readPhyloTrees(SEXP trees, char const* caller, ReadOptions const& option
   std::vector<double> lengths;
   rooted::EdgeCheckScratch scratch;
   entry::InterruptPoll poll;
+  const Lookahead ahead(trees, count);
   for (R_xlen_t i = 0; i < count; ++i) {
+    ahead.before(i);
     at.tree = static_cast<int>(i + 1);
     SEXP tree = phyloAt(i);
     SEXP labels = labelsOf(tree);
@@ -240,13 +311,24 @@ TreeSet readPhyloTrees(SEXP trees, char const* caller, ReadOptions const& option
     how.keepSingles = options.keepSingles;
     SEXP edge = element(tree, "edge");
     if (edge == R_NilValue) rejectTree(at, "has no edge matrix");
-    rooted::readEdgeCells(edge, how, cells);
-    const int m = static_cast<int>(cells.size() / 2);
+    // An integer matrix of two columns is read in place; other matrices
+    // are converted (or refused) by readEdgeCells.
+    int const* cell;
+    int m;
+    if (TYPEOF(edge) == INTSXP && Rf_isMatrix(edge) && Rf_ncols(edge) == 2 &&
+        Rf_nrows(edge) > 0) {
+      cell = INTEGER(edge);
+      m = Rf_nrows(edge);
+    } else {
+      rooted::readEdgeCells(edge, how, cells);
+      cell = cells.data();
+      m = static_cast<int>(cells.size() / 2);
+    }
     if (set.lengths) readLengths(tree, m, at, lengths);
     // The tree is checked on its own labels before they are matched.
     const int ownTips = identity ? nTip : static_cast<int>(XLENGTH(labels));
     rooted::EdgeList edges = rooted::checkEdgeRows(
-        cells.data(), m, ownTips, how, set.lengths ? lengths.data() : nullptr, scratch);
+        cell, m, ownTips, how, set.lengths ? lengths.data() : nullptr, scratch);
     if (!identity) {
       if (!known) number = matchLabels(labels, reference, index, at);
       for (int& c : edges.child)

@@ -156,8 +156,67 @@ void rowsByParent(int const* parent, int m, int nNode, RowsByParent& out) {
   for (int r = 0; r < m; ++r) out.row[out.cursor[parent[r]]++] = r;
 }
 
+namespace {
+
+// The common case in few passes: rows in preorder, every inner node with
+// two or more children, nothing to report. Fills `tree` and returns true
+// only for such a tree; anything else (a fault, rows out of preorder,
+// single-child nodes) is left to the full check, which names the fault.
+bool readPlainTree(int const* cell, int m, int nTip, EdgeCheck const& how,
+                   double const* length, EdgeCheckScratch& scratch, EdgeList& tree) {
+  if (m == 0) return false;
+  // NA_INTEGER is below 1, so one minimum finds missing and non-positive
+  // numbers alike.
+  int lo = cell[0], hi = cell[0];
+  for (std::size_t i = 1; i < 2 * static_cast<std::size_t>(m); ++i) {
+    lo = std::min(lo, cell[i]);
+    hi = std::max(hi, cell[i]);
+  }
+  if (lo < 1 || (nTip > hi && !how.labelled) ||
+      static_cast<std::int64_t>(hi) > 2 * (static_cast<std::int64_t>(m) + 1))
+    return false;
+  const std::size_t slots = static_cast<std::size_t>(std::max(hi, nTip)) + 1;
+  std::vector<int>& childRow = scratch.childRow;
+  std::vector<int>& degree = scratch.degree;
+  childRow.assign(slots, -1);
+  degree.assign(slots, 0);
+  int const* parent = cell;
+  int const* child = cell + m;
+  int tips = 0;
+  for (int r = 0; r < m; ++r) {
+    const int p = parent[r], c = child[r];
+    if (p <= nTip || childRow[c] >= 0) return false;
+    childRow[c] = r;
+    ++degree[p];
+    tips += c <= nTip;
+  }
+  // Children are distinct, so nTip of them at or below nTip are the tips.
+  if (tips != nTip) return false;
+  const int root = parent[0];
+  if (childRow[root] >= 0 || degree[root] < 2) return false;
+  for (int r = 0; r < m; ++r) {
+    const int p = parent[r], c = child[r];
+    if (p != root && static_cast<unsigned>(childRow[p]) >= static_cast<unsigned>(r)) return false;
+    if (c > nTip && degree[c] < 2) return false;
+  }
+  tree.nTip = nTip;
+  tree.nNode = hi;
+  tree.preorder = true;
+  tree.root = root;
+  tree.parent.assign(parent, parent + m);
+  tree.child.assign(child, child + m);
+  if (length) tree.length.assign(length, length + m);
+  return true;
+}
+
+}  // namespace
+
 EdgeList checkEdgeRows(int const* cell, int m, int nTip, EdgeCheck const& how,
                        double const* length, EdgeCheckScratch& scratch) {
+  {
+    EdgeList plain;
+    if (readPlainTree(cell, m, nTip, how, length, scratch, plain)) return plain;
+  }
   if (m == 0) {
     if (nTip > 5 || how.labelled)
       reject(how, "the edge matrix has no rows but nTip is " + std::to_string(nTip));
