@@ -2,8 +2,9 @@
 # Writes the posterior-summary fixtures in tests/testthat/fixtures/ with the
 # programs users compare against (Debian's mrbayes, beast2-mcmc and
 # r-cran-phangorn):
-#  - mrbayes-posterior.run{1,2}.t: a two-run MrBayes analysis of a small
-#    alignment simulated here (14 taxa, 120 sites, JC on a coalescent tree),
+#  - a two-run MrBayes analysis of a small alignment simulated here (14
+#    taxa, 120 sites, JC on a coalescent tree), whose runs are the
+#    package's example posterior (inst/extdata/mrbayes-posterior.run{1,2}.t),
 #    and sumt's summaries of it with a burn-in of 25 %: .tstat, .parts,
 #    .vstat (every split: minpartfreq = 0), .con.tre, and the average
 #    standard deviation of split frequencies it prints (minpartfreq = 0.10)
@@ -13,11 +14,8 @@
 #    trees of it with a burn-in of 10 % and -heights ca, mean, median and
 #    keep (treeannotator-{ca,mean,median,keep}.tree), and the tree that
 #    phangorn's maxCladeCred picks (treeannotator-sample.phangorn).
-# With --extdata it also copies the two MrBayes runs and the coalescent
-# sample (as beast-like-sample.trees) into inst/extdata/ as
-# the package's example samples.
 # Run by hand from the checkout (make bench-deps installs the programs):
-#   sh data-raw/make-posterior-fixtures.sh [--extdata]
+#   sh data-raw/make-posterior-fixtures.sh
 # The tests only read the files it leaves; they never run the programs.
 set -eu
 top=$(pwd)
@@ -73,8 +71,8 @@ begin mrbayes;
 end;
 MB
 mb run.nex > mb.log 2>&1
-cp mb.run1.t "$out/mrbayes-posterior.run1.t"
-cp mb.run2.t "$out/mrbayes-posterior.run2.t"
+cp mb.run1.t "$top/inst/extdata/mrbayes-posterior.run1.t"
+cp mb.run2.t "$top/inst/extdata/mrbayes-posterior.run2.t"
 for ext in tstat parts vstat; do cp "all.$ext" "$out/mrbayes-posterior.$ext"; done
 cp mb.con.tre "$out/mrbayes-posterior.con.tre"
 grep -m1 "Average standard deviation of split frequencies = " mb.log |
@@ -92,10 +90,4 @@ Rscript -e 'trees <- ape::read.nexus("coalescent.trees")[-(1:20)]
   writeLines(as.character(which.max(phangorn::maxCladeCred(trees, tree = FALSE))),
              "phangorn-mcc.txt")'
 cp phangorn-mcc.txt "$out/treeannotator-sample.phangorn"
-
-if [ "${1:-}" = "--extdata" ]; then
-  cp mb.run1.t "$top/inst/extdata/mrbayes-posterior.run1.t"
-  cp mb.run2.t "$top/inst/extdata/mrbayes-posterior.run2.t"
-  cp coalescent.trees "$top/inst/extdata/beast-like-sample.trees"
-fi
 ls -l "$out"

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Writes the support fixtures in tests/testthat/fixtures/support-*: an ML
-# tree with its bootstrap trees from Debian's raxml (and RAxML's own
-# bipartition labels), the same from Debian's iqtree with its transfer
+# tree with its bootstrap trees from Debian's raxml, which are also the
+# package's example (inst/extdata/raxml-ml.tre, raxml-bootstrap.tre), and
+# RAxML's own bipartition labels, the same from Debian's iqtree with its transfer
 # bootstrap expectation, small random tree sets, and what
 # phangorn::transferBootstrap and ape::prop.clades give on all of them.
 # The alignment (40 taxa, 300 sites) is simulated along a random tree by
@@ -30,9 +31,6 @@ R
 raxmlHPC-PTHREADS-SSE3 -T 2 -m GTRCAT -V -p 7 -s aln.phy -n ml > raxml.log 2>&1
 raxmlHPC-PTHREADS-SSE3 -T 2 -m GTRCAT -V -p 7 -b 7 -N 100 -s aln.phy -n boot >> raxml.log 2>&1
 raxmlHPC-PTHREADS-SSE3 -T 2 -m GTRCAT -V -f b -t RAxML_bestTree.ml -z RAxML_bootstrap.boot -n sup >> raxml.log 2>&1
-cp RAxML_bestTree.ml "$out/support-raxml-ml.tre"
-cp RAxML_bootstrap.boot "$out/support-raxml-bootstrap.tre"
-# the same pair is the package's example of an ML tree with its bootstraps
 cp RAxML_bestTree.ml "$top/inst/extdata/raxml-ml.tre"
 cp RAxML_bootstrap.boot "$top/inst/extdata/raxml-bootstrap.tre"
 cp RAxML_bipartitions.sup "$out/support-raxml-bipartitions.tre"
@@ -43,9 +41,10 @@ iqtree2 -s aln.phy -m JC -b 30 --tbe -seed 7 -nt 2 --prefix iq > iq.log 2>&1
 cp iq.boottrees "$out/support-iqtree-bootstrap.tre"
 cp iq.tbe.tree "$out/support-iqtree-tbe.tre"
 
-OUT="$out" Rscript - <<'R'
+OUT="$out" EXTDATA="$top/inst/extdata" Rscript - <<'R'
 suppressMessages(library(phangorn))
 out <- Sys.getenv("OUT")
+extdata <- Sys.getenv("EXTDATA")
 set.seed(29)
 # Random sets: a reference and bootstrap trees on the same tips, some of
 # them with multifurcations; the last two sets are a few NNIs from their
@@ -87,11 +86,11 @@ rows <- lapply(seq_along(sets), function(k) {
   class(boot) <- "multiPhylo"
   values(paste0("set", k), sets[[k]][[1]], boot)
 })
-rows[[length(rows) + 1]] <- values("raxml", read.tree(file.path(out, "support-raxml-ml.tre")),
-                                   read.tree(file.path(out, "support-raxml-bootstrap.tre")))
+rows[[length(rows) + 1]] <- values("raxml", read.tree(file.path(extdata, "raxml-ml.tre")),
+                                   read.tree(file.path(extdata, "raxml-bootstrap.tre")))
 rows[[length(rows) + 1]] <- values("raxml-bipartitions",
                                    read.tree(file.path(out, "support-raxml-bipartitions.tre")),
-                                   read.tree(file.path(out, "support-raxml-bootstrap.tre")))
+                                   read.tree(file.path(extdata, "raxml-bootstrap.tre")))
 rows[[length(rows) + 1]] <- values("iqtree", read.tree(file.path(out, "support-iqtree-tbe.tre")),
                                    read.tree(file.path(out, "support-iqtree-bootstrap.tre")))
 write.csv(do.call(rbind, rows), file.path(out, "support-peer-values.csv"), row.names = FALSE)

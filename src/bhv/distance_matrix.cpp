@@ -7,10 +7,8 @@
 #include "bhv/geodesic.h"
 #include "bhv/split_layout.h"
 #include "bhv/tree_space.h"
+#include "platform/threads.h"
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 #include <algorithm>
 #include <atomic>
@@ -23,32 +21,11 @@
 namespace {
 
 char const* const kRoutine = "cpp_bhv_distances";
-constexpr int kMaxThreads = 1024;
 
 // R's thread polls for Ctrl-C about this often (between two of its pairs).
 constexpr double kPollSeconds = 0.05;
 // Progress is reported at most this often.
 constexpr double kProgressSeconds = 0.25;
-
-int regionThreads(int nThreads) {
-#ifdef _OPENMP
-  return nThreads > 0 ? nThreads : omp_get_max_threads();
-#else
-  (void)nThreads;
-  return 1;
-#endif
-}
-
-void checkThreadCount(int nThreads) {
-  if (nThreads == NA_INTEGER || nThreads < 0)
-    Rcpp::stop("%s: nThreads must be 0 (the OpenMP default) or positive, not %s",
-               kRoutine, nThreads == NA_INTEGER ? "NA" : std::to_string(nThreads).c_str());
-  // The OpenMP runtime aborts the process when it cannot start the threads
-  // asked for; far more threads than any machine has cores is a mistake.
-  if (nThreads > kMaxThreads)
-    Rcpp::stop("%s: nThreads must be at most %d, not %d", kRoutine, kMaxThreads,
-               nThreads);
-}
 
 // Pair k of the result as (tree 1, tree 2) of cpp_bhv_distance. All pairs
 // (nFirst = 0) run in the order of an R dist object: (0, 1), (0, 2), ...,
@@ -94,8 +71,8 @@ double seconds(std::chrono::steady_clock::duration d) {
 Rcpp::NumericVector cpp_bhv_distances(Rcpp::List memberships, Rcpp::List lengths,
                                       Rcpp::List leaves, int nFirst, int nThreads,
                                       Rcpp::RObject progress) {
-  checkThreadCount(nThreads);
-  const int threads = regionThreads(nThreads);
+  platform::checkThreadCount(nThreads, kRoutine);
+  const int threads = platform::threadCount(nThreads);
   const std::vector<bhv::Tree> trees =
       bhv::readTreeList(memberships, lengths, leaves, kRoutine, -1, false, threads);
   const std::int64_t m = static_cast<std::int64_t>(trees.size());
@@ -142,11 +119,7 @@ Rcpp::NumericVector cpp_bhv_distances(Rcpp::List memberships, Rcpp::List lengths
   bool interrupted = false;
 #pragma omp parallel num_threads(threads)
   {
-#ifdef _OPENMP
-    const bool rThread = omp_get_thread_num() == 0;
-#else
-    const bool rThread = true;
-#endif
+    const bool rThread = platform::threadNumber() == 0;
     Clock::time_point polled = Clock::now(), reported = polled;
     bhv::GeodesicWorkspace workspace;  // this thread's, for all its pairs
     for (;;) {

@@ -197,7 +197,7 @@ CladeAnnotation annotateClades(rooted::EdgeList const& target,
   const int nTrees = static_cast<int>(trees.size());
   for (int k = 0; k < nTrees; ++k) ++table.treesInRun[run[k]];
 
-  const int nThreads = threadCount(threads);
+  const int nThreads = platform::threadCount(threads);
   std::vector<AnnotationPart> parts(nThreads);
   for (AnnotationPart& part : parts) {
     part.lastTree.assign(nIds, -1);

@@ -17,7 +17,7 @@ CladeCredibility maxCladeCredibility(CladeTable const& table,
     logOf[c] = std::log(static_cast<double>(table.total(c)) / nTrees);
   const int n = static_cast<int>(trees.size());
   std::vector<double> score(n, 0.0);
-  const int nThreads = threadCount(threads);
+  const int nThreads = platform::threadCount(threads);
   struct Scratch {
     TreeClusters tc;
     std::vector<int> ids;

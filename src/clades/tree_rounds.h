@@ -7,25 +7,13 @@
 #define PALVETRA_CLADES_TREE_ROUNDS_H
 
 #include "entry/interrupt_poll.h"
+#include "platform/threads.h"
 
 #include <algorithm>
 #include <cstdint>
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 namespace clades {
-
-// The threads to use: `requested`, or OpenMP's choice for 0.
-inline int threadCount(int requested) {
-#ifdef _OPENMP
-  return requested > 0 ? requested : omp_get_max_threads();
-#else
-  (void)requested;
-  return 1;
-#endif
-}
 
 // Runs work(thread, first, last) on `threads` threads for consecutive
 // ranges [first, last) of the trees from..to, thread 0 taking the first.

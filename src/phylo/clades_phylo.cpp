@@ -9,6 +9,7 @@
 #include "phylo/phylo_reader.h"
 #include "phylo/phylo_writer.h"
 #include "platform/platform.h"
+#include "platform/threads.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -94,7 +95,7 @@ Rcpp::List annotationList(clades::CladeAnnotation const& a, std::vector<int> con
 // own and merged in tree order, which gives the same table.
 clades::CladeTable sampleTable(std::vector<EdgeList> const& trees, std::vector<int> const& runs,
                                int nRun, bool rooted, int threads) {
-  const int nThreads = clades::threadCount(threads);
+  const int nThreads = platform::threadCount(threads);
   const int nTrees = static_cast<int>(trees.size());
   if (nThreads <= 1 || nTrees < 2 * nThreads)
     return clades::buildCladeTable(trees, runs, nRun, rooted, false);
@@ -252,6 +253,37 @@ Rcpp::List phylo::cladeCountsOf(clades::CladeTable const& table,
   }
 }
 
+namespace {
+
+// The majority tree of a table counted as one run, the tips of its
+// clusters read from the trees its witnesses number, with the support of
+// each inner node.
+EdgeList majorityEdges(clades::CladeTable const& table, std::vector<EdgeList> const& witnesses,
+                       double p, std::vector<double>& support) {
+  clades::MajorityTree major = clades::majorityTree(table, witnesses, p);
+  EdgeList result;
+  result.nTip = table.nTip;
+  result.root = table.nTip + 1;
+  result.nNode = table.nTip + static_cast<int>(major.count.size());
+  result.parent = std::move(major.parent);
+  result.child = std::move(major.child);
+  support.clear();
+  for (int c : major.count) support.push_back(static_cast<double>(c) / table.trees());
+  return result;
+}
+
+}  // namespace
+
+Rcpp::List phylo::majorityOfTable(clades::CladeTable const& table,
+                                  std::vector<EdgeList> const& witnesses,
+                                  Rcpp::CharacterVector const& labels, double p,
+                                  char const* who) {
+  std::vector<double> support;
+  const EdgeList result =
+      entry::asCaller(who, [&] { return majorityEdges(table, witnesses, p, support); });
+  return phylo::phyloObject(result, labels, support, phylo::ElementOrder::labelsFirst, nullptr);
+}
+
 Rcpp::List majorityPhyloCpp(SEXP trees, double p, SEXP rooted, std::string lengths,
                             std::string caller) {
   char const* who = caller.c_str();
@@ -275,13 +307,7 @@ Rcpp::List phylo::majorityOf(TreeSet const& set, double p, SEXP rooted,
   std::vector<double> support, rowLength;
   entry::asCaller(who, [&] {
     clades::CladeTable table = clades::buildCladeTable(set.trees, runs, 1, asRooted, false);
-    clades::MajorityTree major = clades::majorityTree(table, set.trees, p);
-    result.nTip = nTip;
-    result.root = nTip + 1;
-    result.nNode = nTip + static_cast<int>(major.count.size());
-    result.parent = std::move(major.parent);
-    result.child = std::move(major.child);
-    for (int c : major.count) support.push_back(static_cast<double>(c) / nTrees);
+    result = majorityEdges(table, set.trees, p, support);
     if (wantLengths && set.lengths) {
       table = clades::CladeTable{};
       clades::CladeAnnotation a = clades::annotateClades(result, set.trees, runs, 1, asRooted);

@@ -66,6 +66,12 @@ Rcpp::List annotateOf(SEXP tree, TreeSet const& set, std::vector<int> const& run
 Rcpp::List mccOf(TreeSet const& set, std::vector<int> const& runs, int nRun,
                  std::string const& heights, char const* caller, int threads);
 
+// The majority tree (no lengths) of a table counted as one run, the tips of
+// its clusters read from `witnesses`, the trees its witnesses number.
+Rcpp::List majorityOfTable(clades::CladeTable const& table,
+                           std::vector<rooted::EdgeList> const& witnesses,
+                           Rcpp::CharacterVector const& labels, double p, char const* caller);
+
 // cladeCountsPhyloCpp's list from a table already counted, the tips of its
 // clusters read again from `trees`, the trees its witnesses number.
 Rcpp::List cladeCountsOf(clades::CladeTable const& table,

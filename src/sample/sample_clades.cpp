@@ -137,28 +137,6 @@ KeptSample keepTreeSet(std::vector<SampleRun> const& runs, SampleSummary const& 
   return out;
 }
 
-// The majority tree of a table counted as one run, as majorityPhyloCpp
-// builds it.
-Rcpp::List majorityOfTable(clades::CladeTable const& table,
-                           std::vector<EdgeList> const& witnesses,
-                           Rcpp::CharacterVector const& labels, double p, char const* who) {
-  const int nTip = table.nTip;
-  const int nTrees = table.trees();
-  EdgeList result;
-  std::vector<double> support;
-  entry::asCaller(who, [&] {
-    clades::MajorityTree major = clades::majorityTree(table, witnesses, p);
-    result.nTip = nTip;
-    result.root = nTip + 1;
-    result.nNode = nTip + static_cast<int>(major.count.size());
-    result.parent = std::move(major.parent);
-    result.child = std::move(major.child);
-    for (int c : major.count) support.push_back(static_cast<double>(c) / nTrees);
-    return 0;
-  });
-  return phylo::phyloObject(result, labels, support, phylo::ElementOrder::labelsFirst, nullptr);
-}
-
 }  // namespace
 
 Rcpp::List sampleCladeCountsCpp(Rcpp::CharacterVector files, Rcpp::NumericVector burnin,
@@ -186,8 +164,8 @@ Rcpp::List sampleMajorityCpp(Rcpp::CharacterVector files, Rcpp::NumericVector bu
     return phylo::majorityOf(kept.set, p, rooted, lengths, who);
   }
   CountedTable counted = countRooted(runs, probe, Rf_asLogical(rooted), 1, caller, threads);
-  return majorityOfTable(counted.table, counted.witnesses, sample::labelVector(probe.labels), p,
-                         who);
+  return phylo::majorityOfTable(counted.table, counted.witnesses,
+                                sample::labelVector(probe.labels), p, who);
 }
 
 Rcpp::List sampleAnnotateCpp(SEXP tree, Rcpp::CharacterVector files,
@@ -268,6 +246,6 @@ SEXP partsCladeTableCpp(Rcpp::List parts, Rcpp::CharacterVector labels, int nRun
   // Counted as rooted after the first tree, but some tree is not.
   if (flag == NA_LOGICAL && asRooted && !roots.allRooted) return R_NilValue;
   sample::warnUnrooted(flag, roots.allRooted, roots.unrootedFile, roots.unrootedTree, caller);
-  if (summary == "majority") return majorityOfTable(table, witnesses, labels, p, who);
+  if (summary == "majority") return phylo::majorityOfTable(table, witnesses, labels, p, who);
   return entry::asCaller(who, [&] { return phylo::cladeCountsOf(table, witnesses); });
 }

@@ -5,14 +5,12 @@
 #include "support/transfer_support.h"
 
 #include "entry/interrupt_poll.h"
+#include "platform/threads.h"
 #include "support/bootstrap_paths.h"
 #include "support/reference_paths.h"
 #include "support/shared_splits.h"
 #include "support/transfer_index.h"
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 #include <algorithm>
 #include <atomic>
@@ -24,29 +22,8 @@ namespace support {
 
 namespace {
 
-constexpr int kMaxThreads = 1024;
 // Progress is reported at most this often.
 constexpr double kProgressSeconds = 0.25;
-
-int regionThreads(int nThreads) {
-#ifdef _OPENMP
-  return nThreads > 0 ? nThreads : omp_get_max_threads();
-#else
-  (void)nThreads;
-  return 1;
-#endif
-}
-
-void checkThreadCount(int nThreads, char const* routine) {
-  if (nThreads == NA_INTEGER || nThreads < 0)
-    Rcpp::stop("%s: nThreads must be 0 (the OpenMP default) or positive, not %s",
-               routine, nThreads == NA_INTEGER ? "NA" : std::to_string(nThreads).c_str());
-  // The OpenMP runtime aborts the process when it cannot start the threads
-  // asked for; far more threads than any machine has cores is a mistake.
-  if (nThreads > kMaxThreads)
-    Rcpp::stop("%s: nThreads must be at most %d, not %d", routine, kMaxThreads,
-               nThreads);
-}
 
 double seconds(std::chrono::steady_clock::duration d) {
   return std::chrono::duration<double>(d).count();
@@ -58,7 +35,7 @@ TransferTotals transferIndexTotals(rooted::EdgeList const& reference,
                                    std::vector<rooted::EdgeList> const& trees,
                                    int nThreads, ProgressReport const& report,
                                    char const* routine) {
-  checkThreadCount(nThreads, routine);
+  platform::checkThreadCount(nThreads, routine);
   if (reference.nTip < 4)
     Rcpp::stop("%s: the trees need at least 4 tips, not %d", routine, reference.nTip);
   for (std::size_t k = 0; k < trees.size(); ++k)
@@ -68,7 +45,7 @@ TransferTotals transferIndexTotals(rooted::EdgeList const& reference,
   const ReferencePaths ref = referencePaths(reference);
   const int m = static_cast<int>(trees.size());
   const std::size_t slots = ref.size.size();
-  const int threads = std::max(1, std::min(regionThreads(nThreads), m));
+  const int threads = std::max(1, std::min(platform::threadCount(nThreads), m));
 
   std::vector<std::vector<std::int64_t>> partial(threads);
   using Clock = std::chrono::steady_clock;
@@ -79,11 +56,7 @@ TransferTotals transferIndexTotals(rooted::EdgeList const& reference,
   bool interrupted = false;
 #pragma omp parallel num_threads(threads)
   {
-#ifdef _OPENMP
-    const int self = omp_get_thread_num();
-#else
-    const int self = 0;
-#endif
+    const int self = platform::threadNumber();
     const bool rThread = self == 0;
     entry::InterruptPoll poll;
     Clock::time_point reported = start;

@@ -1,5 +1,6 @@
 #include "transfer/greedy_transfer.h"
 
+#include "platform/threads.h"
 #include "transfer/parallel_blocks.h"
 
 #include <algorithm>
@@ -350,7 +351,7 @@ std::vector<std::uint8_t> greedy(TransferTables const& tables, bool normalize,
       init_majority ? start_state(tables, majority_start(tables.pool), normalize)
                     : empty_state(tables, normalize);
   const int threads =
-      scan_threads(region_threads(n_threads), tables.pool.n_splits);
+      scan_threads(platform::threadCount(n_threads), tables.pool.n_splits);
   if (best_improvement)
     best_improvement_search(state, tables, order, threads);
   else

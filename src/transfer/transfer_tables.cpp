@@ -1,8 +1,9 @@
 #include "transfer/transfer_tables.h"
 
 #include "platform/bit_count.h"
-#include "transfer/parallel_blocks.h"
 #include "platform/platform.h"
+#include "platform/threads.h"
+#include "transfer/parallel_blocks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -11,9 +12,6 @@
 #include <limits>
 #include <string>
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 namespace transfer {
 
@@ -27,7 +25,6 @@ constexpr int distance_rows_per_chunk =
     static_cast<int>(kCacheLineBytes / sizeof(std::int32_t));
 constexpr int compat_rows_per_chunk =
     static_cast<int>(kCacheLineBytes / sizeof(std::uint8_t));
-constexpr int kMaxThreads = 1024;
 
 // Bytes of the two tables per cell: an int32 distance and a compatibility
 // byte.
@@ -252,7 +249,7 @@ SquareTable<Cell> symmetric_table(std::int32_t n, std::int32_t chunk,
   Cell* cells = table.data();
   // the threads filling it then fault once per huge page
   platform::adviseHugePages(cells, table.size() * sizeof(Cell));
-  [[maybe_unused]] const int threads = region_threads(n_threads);
+  [[maybe_unused]] const int threads = platform::threadCount(n_threads);
   in_row_blocks(
       n, chunk,
       [n](std::int32_t i) { return static_cast<std::uint64_t>(n - i); },
@@ -266,15 +263,6 @@ SquareTable<Cell> symmetric_table(std::int32_t n, std::int32_t chunk,
 
 }  // namespace
 
-int region_threads(int n_threads) {
-#ifdef _OPENMP
-  return n_threads > 0 ? n_threads : omp_get_max_threads();
-#else
-  (void)n_threads;
-  return 1;
-#endif
-}
-
 void check_thread_count(int n_threads, char const* routine) {
   if (n_threads == NA_INTEGER)
     Rcpp::stop("%s: n_threads must be 0 (the OpenMP default) or positive, "
@@ -286,9 +274,9 @@ void check_thread_count(int n_threads, char const* routine) {
                routine, n_threads);
   // The OpenMP runtime aborts the process when it cannot start the threads
   // asked for; far more threads than any machine has cores is a mistake.
-  if (n_threads > kMaxThreads)
+  if (n_threads > platform::kMaxThreads)
     Rcpp::stop("%s: n_threads must be at most %d, not %d", routine,
-               kMaxThreads, n_threads);
+               platform::kMaxThreads, n_threads);
 }
 
 bool tables_fit(std::int32_t n_splits) {
@@ -333,7 +321,7 @@ std::vector<double> compute_td(TransferTables const& tables, bool normalize,
   // first: every split is a member of some tree, so the trees' members
   // outnumber the row's cells, and each of them is then one look-up.
   const std::uint64_t row_cells = members + (cells ? 0 : n) + 1;
-  [[maybe_unused]] const int threads = region_threads(n_threads);
+  [[maybe_unused]] const int threads = platform::threadCount(n_threads);
   in_row_blocks(
       n, 1, [row_cells](std::int32_t) { return row_cells; },
       [&](std::int32_t begin, std::int32_t end) {

@@ -33,10 +33,6 @@ struct TransferTables {
 // OpenMP runtime, a negative count stops with "<routine>: ...".
 void check_thread_count(int n_threads, char const* routine);
 
-// The threads a parallel loop asks for: n_threads, or the OpenMP runtime's
-// default for 0 (1 without OpenMP).
-int region_threads(int n_threads);
-
 // Whether the two N x N tables (5 bytes a cell) fit the table budget: a
 // quarter of the memory available at the call (see transfer_tables.cpp),
 // unless a test has set the budget with set_table_budget.

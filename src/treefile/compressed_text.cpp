@@ -5,9 +5,7 @@
 // short and a stream whose data or check is wrong are told apart.
 #include "treefile/tree_text.h"
 
-#include <bzlib.h>
-#include <lzma.h>
-#include <zlib.h>
+#include "treefile/compression_streams.h"
 
 #include <algorithm>
 #include <new>
@@ -16,10 +14,6 @@
 namespace treefile {
 
 namespace {
-
-// The libraries count in unsigned int: input and output are handed over in
-// windows of at most 1 GiB.
-constexpr std::size_t kWindow = std::size_t{1} << 30;
 
 // The decompressed bytes, grown by doubling.
 struct Inflated {
@@ -56,31 +50,6 @@ bool startsWith(char const* data, std::size_t size, char const* magic, std::size
   return size >= n && std::equal(magic, magic + n, data);
 }
 
-char const kGzipMagic[] = "\x1f\x8b";
-char const kBzip2Magic[] = "BZh";
-char const kXzMagic[] = "\xfd" "7zXZ\0";
-
-[[noreturn]] void failTruncated(char const* format) {
-  Rcpp::stop("readTreeTextCpp: the %s data ends early: the file is truncated", format);
-}
-
-[[noreturn]] void failCorrupt(char const* format, char const* detail) {
-  if (detail && *detail) {
-    Rcpp::stop("readTreeTextCpp: the %s data is corrupt (%s)", format, detail);
-  }
-  Rcpp::stop("readTreeTextCpp: the %s data is corrupt", format);
-}
-
-struct ZlibStream {
-  z_stream s{};
-  ZlibStream() {
-    if (inflateInit2(&s, 16 + MAX_WBITS) != Z_OK) throw std::bad_alloc();
-  }
-  ZlibStream(ZlibStream const&) = delete;
-  ZlibStream& operator=(ZlibStream const&) = delete;
-  ~ZlibStream() { inflateEnd(&s); }
-};
-
 std::vector<char> inflateGzip(char const* data, std::size_t size, entry::InterruptPoll& poll) {
   Inflated out;
   Pending in{data, size};
@@ -115,16 +84,6 @@ std::vector<char> inflateGzip(char const* data, std::size_t size, entry::Interru
   out.bytes.resize(out.used);
   return std::move(out.bytes);
 }
-
-struct Bzip2Stream {
-  bz_stream s{};
-  Bzip2Stream() {
-    if (BZ2_bzDecompressInit(&s, 0, 0) != BZ_OK) throw std::bad_alloc();
-  }
-  Bzip2Stream(Bzip2Stream const&) = delete;
-  Bzip2Stream& operator=(Bzip2Stream const&) = delete;
-  ~Bzip2Stream() { BZ2_bzDecompressEnd(&s); }
-};
 
 std::vector<char> inflateBzip2(char const* data, std::size_t size, entry::InterruptPoll& poll) {
   Inflated out;
@@ -163,25 +122,6 @@ std::vector<char> inflateBzip2(char const* data, std::size_t size, entry::Interr
   }
   out.bytes.resize(out.used);
   return std::move(out.bytes);
-}
-
-struct XzStream {
-  lzma_stream s = LZMA_STREAM_INIT;
-  XzStream() {
-    if (lzma_stream_decoder(&s, UINT64_MAX, 0) != LZMA_OK) throw std::bad_alloc();
-  }
-  XzStream(XzStream const&) = delete;
-  XzStream& operator=(XzStream const&) = delete;
-  ~XzStream() { lzma_end(&s); }
-};
-
-char const* xzProblem(lzma_ret rc) {
-  switch (rc) {
-    case LZMA_FORMAT_ERROR: return "not an xz stream";
-    case LZMA_OPTIONS_ERROR: return "options this reader does not support";
-    case LZMA_DATA_ERROR: return "the compressed data or its check is wrong";
-    default: return nullptr;
-  }
 }
 
 std::vector<char> inflateXz(char const* data, std::size_t size, entry::InterruptPoll& poll) {

@@ -84,36 +84,44 @@ std::string_view readLabel(TextCursor& cursor, std::string& scratch,
 
 // Plain decimals ([-]digits[.digits], at most 15 significant digits, at
 // most 22 after the point) are exact integers scaled by an exact power of
-// ten, so one division rounds them correctly; anything else goes to
-// std::from_chars.
-bool readPlainDecimal(char const* first, char const* last, double& value) {
+// ten, so one division rounds them correctly. Reads one from p into value
+// and returns where it ends, or nullptr when p holds no digit or too many;
+// anything else goes to std::from_chars.
+char const* scanPlainDecimal(char const* p, char const* last, double& value) {
   static double const kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  char const* p = first;
-  bool negative = p < last && *p == '-';
+  const bool negative = p < last && *p == '-';
   if (negative) ++p;
   std::uint64_t mantissa = 0;
   int significant = 0, fraction = 0;
   bool digit = false, point = false;
   for (; p < last; ++p) {
-    char c = *p;
+    const char c = *p;
     if (c >= '0' && c <= '9') {
       digit = true;
       if (mantissa != 0 || c != '0') {
-        if (++significant > 15) return false;
+        if (++significant > 15) return nullptr;
       }
       mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-      if (point && ++fraction > 22) return false;
+      if (point && ++fraction > 22) return nullptr;
     } else if (c == '.' && !point) {
       point = true;
     } else {
-      return false;
+      break;
     }
   }
-  if (!digit) return false;
-  double v = static_cast<double>(mantissa) / kPowers[fraction];
+  if (!digit) return nullptr;
+  const double v = static_cast<double>(mantissa) / kPowers[fraction];
   value = negative ? -v : v;
+  return p;
+}
+
+// Whether [first, last) is one plain decimal, read into value.
+bool readPlainDecimal(char const* first, char const* last, double& value) {
+  double v;
+  if (scanPlainDecimal(first, last, v) != last) return false;
+  value = v;
   return true;
 }
 
@@ -184,48 +192,26 @@ bool readAsR(char const* first, char const* last, double& value) {
   return end == token.c_str() + token.size();
 }
 
-// Reads ":number" if present; returns whether a length was read.
 // The common length, a plain decimal ending at a delimiter, read in the one
 // pass that finds its end; false (nothing read) for anything else.
 bool readPlainLength(TextCursor& cursor, double& length) {
-  static double const kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   char const* const text = cursor.begin;
-  std::size_t p = cursor.pos;
-  const std::size_t size = cursor.size;
-  if (p < size && text[p] == '+') ++p;
-  bool negative = false;
-  if (p < size && text[p] == '-' && p == cursor.pos) {
-    negative = true;
+  char const* const last = text + cursor.size;
+  char const* p = text + cursor.pos;
+  if (p < last && *p == '+') {
     ++p;
+    if (p < last && *p == '-') return false;
   }
-  std::uint64_t mantissa = 0;
-  int significant = 0, fraction = 0;
-  bool digit = false, point = false;
-  for (; p < size; ++p) {
-    const char c = text[p];
-    if (c >= '0' && c <= '9') {
-      digit = true;
-      if (mantissa != 0 || c != '0') {
-        if (++significant > 15) return false;
-      }
-      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-      if (point && ++fraction > 22) return false;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-  }
-  if (!digit || (p < size && isLabelByte(text[p]))) return false;
-  const double v = static_cast<double>(mantissa) / kPowers[fraction];
-  length = negative ? -v : v;
-  cursor.pos = p;
+  double v;
+  char const* end = scanPlainDecimal(p, last, v);
+  if (end == nullptr || (end < last && isLabelByte(*end))) return false;
+  length = v;
+  cursor.pos = static_cast<std::size_t>(end - text);
   skipBlanks(cursor);
   return true;
 }
 
+// Reads ":number" if present; returns whether a length was read.
 bool readLength(TextCursor& cursor, double& length) {
   if (cursor.peek() != ':') return false;
   ++cursor.pos;

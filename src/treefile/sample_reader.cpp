@@ -7,6 +7,7 @@
 #include "treefile/text_blocks.h"
 #include "treefile/tree_ends.h"
 #include "treefile/tree_text.h"
+#include "platform/threads.h"
 #include "tree/edge_order.h"
 
 #include <algorithm>
@@ -18,9 +19,6 @@
 #include <new>
 #include <stdexcept>
 
-#ifdef _OPENMP
-#include <omp.h>
-#endif
 
 namespace treefile {
 
@@ -240,15 +238,6 @@ rooted::EdgeList shapeTree(ParsedTree const& tree, LabelPool const& pool,
   return edges;
 }
 
-int threadCount(int threads) {
-#ifdef _OPENMP
-  return threads > 0 ? threads : omp_get_max_threads();
-#else
-  (void)threads;
-  return 1;
-#endif
-}
-
 enum class Block { outside, trees, other };
 
 struct RunReader {
@@ -448,11 +437,7 @@ struct RunReader {
     ChunkPlan const& chunk = chunks[k];
     ChunkResult& result = results[k];
     result = ChunkResult();
-#ifdef _OPENMP
-    TreeShaper& shaper = shapers[static_cast<std::size_t>(omp_get_thread_num())];
-#else
-    TreeShaper& shaper = shapers[0];
-#endif
+    TreeShaper& shaper = shapers[static_cast<std::size_t>(platform::threadNumber())];
     std::int64_t number = chunk.firstTree;
     try {
       TextCursor cursor;
@@ -491,7 +476,7 @@ struct RunReader {
   void flush() {
     closeChunk();
     if (chunks.empty()) return;
-    const int threads = std::min<int>(threadCount(options.threads),
+    const int threads = std::min<int>(platform::threadCount(options.threads),
                                       static_cast<int>(chunks.size()));
     results.resize(chunks.size());
     if (shapers.size() < static_cast<std::size_t>(threads)) shapers.resize(threads);

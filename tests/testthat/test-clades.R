@@ -2,7 +2,8 @@
 # fixtures of data-raw/make-posterior-fixtures.sh, and against references
 # from the definitions (helper-clades.R) on small random samples.
 
-mb_runs <- test_path("fixtures", c("mrbayes-posterior.run1.t", "mrbayes-posterior.run2.t"))
+mb_runs <- system.file("extdata", c("mrbayes-posterior.run1.t", "mrbayes-posterior.run2.t"),
+                       package = "Palvetra")
 mb_file <- function(ext) test_path("fixtures", paste0("mrbayes-posterior.", ext))
 ta_file <- function(name) test_path("fixtures", paste0("treeannotator-", name))
 

@@ -4,6 +4,8 @@
 # errors.
 
 fixture <- function(name) test_path("fixtures", name)
+# The RAxML tree and its bootstraps are the package's own example files.
+shipped <- function(name) system.file("extdata", name, package = "Palvetra")
 
 test_that("both supports follow their definitions on random trees", {
   set.seed(41)
@@ -162,14 +164,14 @@ peer_values <- function(set) {
 }
 
 test_that("on RAxML's trees the supports are phangorn's, RAxML's and ape's", {
-  ml <- ape::read.tree(fixture("support-raxml-ml.tre"))
-  boot <- ape::read.tree(fixture("support-raxml-bootstrap.tre"))
+  ml <- ape::read.tree(shipped("raxml-ml.tre"))
+  boot <- ape::read.tree(shipped("raxml-bootstrap.tre"))
   peer <- peer_values("raxml")
   tbe <- transfer_support(ml, boot, threads = 2L)$node.label
   expect_equal(tbe, peer$phangorn_tbe / 100, tolerance = 1e-12)
   expect_true(any(tbe < 0.9, na.rm = TRUE))  # not a set of unanimous splits
   # the file itself, read natively
-  expect_identical(transfer_support(ml, fixture("support-raxml-bootstrap.tre"))$node.label, tbe)
+  expect_identical(transfer_support(ml, shipped("raxml-bootstrap.tre"))$node.label, tbe)
   # RAxML's labelled best tree: its own bootstrap percents, and ape's counts.
   labelled <- ape::read.tree(fixture("support-raxml-bipartitions.tre"))
   fbp <- split_support(labelled, boot)$node.label
