@@ -37,3 +37,10 @@ check_parallel <- function(parallel, caller) {
     stop(caller, ": parallel must be \"threads\" or \"future\"", call. = FALSE)
   parallel
 }
+
+# A number in [0, 1].
+check_fraction <- function(value, name, caller) {
+  if (!is.numeric(value) || length(value) != 1L || is.na(value) || value < 0 || value > 1)
+    stop(caller, ": ", name, " must be a number between 0 and 1", call. = FALSE)
+  value
+}

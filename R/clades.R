@@ -16,9 +16,7 @@ sample_runs <- function(trees, burnin, caller) {
          "in [0, 1)", call. = FALSE)
   if (is.character(trees) && length(trees) >= 1L && !anyNA(trees)) {
     names <- basename(trees)
-    runs <- lapply(trees, function(file) tryCatch(read_trees(file, burnin = burnin),
-      error = function(e) stop(caller, ": ", sub("^read_trees: ", "", conditionMessage(e)),
-                               call. = FALSE)))
+    runs <- lapply(trees, function(file) as_caller(read_trees(file, burnin = burnin), caller))
     burnin <- 0
   } else if (is.list(trees) && !inherits(trees, "multiPhylo") && length(trees) &&
              all(vapply(trees, inherits, NA, "multiPhylo"))) {
@@ -114,9 +112,7 @@ split_table <- function(counts) {
 asdsf <- function(trees, burnin = 0, min_frequency = 0.1, threads = 1L,
                   parallel = c("threads", "future")) {
   caller <- "asdsf"
-  if (!is.numeric(min_frequency) || length(min_frequency) != 1L ||
-      is.na(min_frequency) || min_frequency < 0 || min_frequency > 1)
-    stop(caller, ": min_frequency must be a number between 0 and 1", call. = FALSE)
+  check_fraction(min_frequency, "min_frequency", caller)
   threads <- check_count(threads, "threads", caller, 0L, 1024L)
   parallel <- check_parallel(parallel, caller)
   if (streamed_files(trees) && length(trees) < 2L)
@@ -126,8 +122,13 @@ asdsf <- function(trees, burnin = 0, min_frequency = 0.1, threads = 1L,
   if (length(counts$names) < 2L)
     stop(caller, ": the standard deviation of split frequencies needs at least ",
          "two runs", call. = FALSE)
-  table <- split_table(counts)
-  if (!nrow(table)) return(NA_real_)
+  table_asdsf(split_table(counts), min_frequency)
+}
+
+# The mean standard deviation across runs of the splits of a
+# split_frequencies table that reach min_frequency in some run (MrBayes'
+# rule), NA when none does.
+table_asdsf <- function(table, min_frequency) {
   keep <- table$max >= min_frequency
   if (!any(keep)) return(NA_real_)
   mean(table$sd[keep])

@@ -6,10 +6,10 @@
 plot_split_frequencies <- function(trees, burnin = 0, min_frequency = 0.05) {
   caller <- "plot_split_frequencies"
   check_fraction(min_frequency, "min_frequency", caller)
-  table <- caught(split_frequencies(trees, burnin = burnin), caller)
+  table <- as_caller(split_frequencies(trees, burnin = burnin), caller)
   runs <- run_columns(table, caller)
   shown <- table[table$max >= min_frequency, , drop = FALSE]
-  value <- if (nrow(shown)) mean(shown$sd) else NA_real_
+  value <- table_asdsf(table, min_frequency)
   title <- sprintf("Split frequencies of %d runs (ASDSF %s over splits >= %g)",
                    length(runs), format(signif(value, 3)), min_frequency)
   if (length(runs) == 2L) {
@@ -34,7 +34,7 @@ plot_asdsf_trace <- function(trees, burnin = 0, windows = 20, min_frequency = 0.
   caller <- "plot_asdsf_trace"
   windows <- check_count(windows, "windows", caller, 1L)
   check_fraction(min_frequency, "min_frequency", caller)
-  sample <- caught(sample_runs(trees, burnin, caller), caller)
+  sample <- sample_runs(trees, burnin, caller)
   if (length(sample$names) < 2L)
     stop(caller, ": the standard deviation of split frequencies needs at least ",
          "two runs", call. = FALSE)
@@ -64,7 +64,7 @@ plot_tree_space <- function(trees, groups = NULL, method = c("bhv", "rf"),
                             burnin = 0, threads = 1L) {
   caller <- "plot_tree_space"
   method <- match.arg(method)
-  sample <- caught(sample_runs(trees, burnin, caller), caller)
+  sample <- sample_runs(trees, burnin, caller)
   all <- sample$trees
   if (length(all) < 3L)
     stop(caller, ": placing trees needs at least three of them", call. = FALSE)
@@ -76,7 +76,7 @@ plot_tree_space <- function(trees, groups = NULL, method = c("bhv", "rf"),
   }
   groups <- as.factor(groups)
   distances <- if (method == "bhv") {
-    caught(bhv_distance(all, threads = threads), caller)
+    as_caller(bhv_distance(all, threads = threads), caller)
   } else {
     rf_distances(all, caller)
   }
@@ -156,23 +156,10 @@ rf_distances <- function(trees, caller, rooted = FALSE) {
             method = "Robinson-Foulds", class = "dist")
 }
 
-# A number in [0, 1].
-check_fraction <- function(value, name, caller) {
-  if (!is.numeric(value) || length(value) != 1L || is.na(value) || value < 0 || value > 1)
-    stop(caller, ": ", name, " must be a number between 0 and 1", call. = FALSE)
-  value
-}
-
 # The names of the per-run columns of a split_frequencies table, at least two.
 run_columns <- function(table, caller) {
   runs <- setdiff(names(table), c("pattern", "count", "frequency", "sd", "min", "max"))
   if (length(runs) < 2L)
     stop(caller, ": comparing runs needs at least two of them", call. = FALSE)
   runs
-}
-
-# `expr`, with an error of the function it calls renamed to `caller`'s.
-caught <- function(expr, caller) {
-  tryCatch(expr, error = function(e)
-    stop(caller, ": ", sub("^[a-z_]+: ", "", conditionMessage(e)), call. = FALSE))
 }

@@ -14,8 +14,7 @@ reads_once <- function(files) any(.Call(`_Palvetra_sampleReadsOnceCpp`, files))
 # The trees of such files, read into R with their burn-ins.
 runs_in_memory <- function(files, burnin, caller) {
   burnin <- check_burnin(burnin, length(files), caller)
-  tryCatch(read_trees(files, burnin = burnin), error = function(e)
-    stop(caller, ": ", sub("^read_trees: ", "", conditionMessage(e)), call. = FALSE))
+  as_caller(read_trees(files, burnin = burnin), caller)
 }
 
 # The burn-in of each of `runs` runs: one value for all or one per run, each
