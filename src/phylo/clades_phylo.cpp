@@ -143,22 +143,6 @@ std::vector<double> supportOf(clades::CladeAnnotation const& a, EdgeList const& 
   return out;
 }
 
-// The annotated tree, read through the gate on its own: its messages say
-// "tree", not "tree 1".
-phylo::TreeSet readTarget(SEXP tree, char const* caller) {
-  Rcpp::List one = Rcpp::List::create(tree);
-  std::string message;
-  try {
-    return phylo::readPhyloTrees(one, caller, phylo::ReadOptions{});
-  } catch (Rcpp::exception const& e) {
-    message = e.what();
-  }
-  const std::string own = std::string(caller) + ": tree 1";
-  if (message.compare(0, own.size(), own) == 0)
-    message = std::string(caller) + ": tree" + message.substr(own.size());
-  Rcpp::stop(message);
-}
-
 // The target's tips numbered as the sample's labels: number[t] for its tip t.
 std::vector<int> sampleNumbers(Rcpp::CharacterVector const& own,
                                Rcpp::CharacterVector const& sample, char const* caller) {
@@ -337,7 +321,7 @@ Rcpp::List phylo::annotateOf(SEXP tree, TreeSet const& set, std::vector<int> con
   const int nTip = set.nTip();
   const bool asRooted = phylo::useRoots(rooted, set, who);
   checkTips(nTip, asRooted, who);
-  phylo::TreeSet own = readTarget(tree, who);
+  phylo::TreeSet own = phylo::readOwnTree(tree, who, "tree", phylo::ReadOptions{});
   EdgeList target = own.trees.front();
   const std::vector<int> number = sampleNumbers(own.labels, set.labels, who);
   for (int& c : target.child)

@@ -352,6 +352,51 @@ TreeSet readPhyloTrees(SEXP trees, char const* caller, ReadOptions const& option
   return set;
 }
 
+namespace {
+
+// Stops unless the inner nodes of the (checked) edge matrix are
+// nTip + 1 .. nTip + Nnode, each used.
+void checkApeNumbering(SEXP tree, int nTip, char const* caller, char const* name) {
+  SEXP edge = element(tree, "edge");
+  const R_xlen_t cells = Rf_xlength(edge);
+  std::vector<char> used(static_cast<std::size_t>(cells) + 2, 0);
+  int inner = 0, largest = nTip;
+  for (R_xlen_t i = 0; i < cells; ++i) {
+    const int v = TYPEOF(edge) == INTSXP ? INTEGER(edge)[i] : static_cast<int>(REAL(edge)[i]);
+    if (v <= nTip || static_cast<std::size_t>(v - nTip) >= used.size() ||
+        used[static_cast<std::size_t>(v - nTip)])
+      continue;
+    used[static_cast<std::size_t>(v - nTip)] = 1;
+    ++inner;
+    largest = std::max(largest, v);
+  }
+  SEXP nNode = element(tree, "Nnode");
+  const bool stated = Rf_xlength(nNode) == 1 &&
+                      ((TYPEOF(nNode) == INTSXP && INTEGER(nNode)[0] == inner) ||
+                       (TYPEOF(nNode) == REALSXP && REAL(nNode)[0] == inner));
+  if (!stated || largest != nTip + inner)
+    Rcpp::stop("%s: %s must number its %d inner nodes %d to %d and give Nnode %d, as ape "
+               "numbers them", caller, name, inner, nTip + 1, nTip + inner, inner);
+}
+
+}  // namespace
+
+TreeSet readOwnTree(SEXP tree, char const* caller, char const* name,
+                    ReadOptions const& options) {
+  std::string message;
+  try {
+    TreeSet set = readPhyloTrees(Rcpp::List::create(tree), caller, options);
+    checkApeNumbering(tree, set.nTip(), caller, name);
+    return set;
+  } catch (Rcpp::exception const& e) {
+    message = e.what();
+  }
+  const std::string own = std::string(caller) + ": tree 1";
+  if (message.compare(0, own.size(), own) == 0)
+    message = std::string(caller) + ": " + name + message.substr(own.size());
+  Rcpp::stop(message);
+}
+
 bool useRoots(SEXP rooted, TreeSet const& set, char const* caller) {
   const int flag = Rf_asLogical(rooted);
   std::size_t first = 0;

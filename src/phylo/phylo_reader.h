@@ -48,6 +48,13 @@ TreeSet readPhyloTrees(SEXP trees, char const* caller, ReadOptions const& option
 // Whether the methods take each root as stored: `rooted` TRUE or FALSE as
 // given, NA when ape calls every tree rooted. TRUE on trees ape calls
 // unrooted is kept, with a warning naming the first.
+// One tree that results go back onto by its node numbers (an annotated or
+// reference tree): read as readPhyloTrees reads it, its messages naming it
+// `name` ("tree", "the reference tree") rather than "tree 1", and its inner
+// nodes numbered as ape numbers them, nTip + 1 to nTip + Nnode.
+TreeSet readOwnTree(SEXP tree, char const* caller, char const* name,
+                    ReadOptions const& options);
+
 bool useRoots(SEXP rooted, TreeSet const& set, char const* caller);
 
 }  // namespace phylo

@@ -12,42 +12,14 @@
 
 namespace {
 
-// The labels go back on the reference as it came, one per inner node, so
-// its Nnode must count the inner nodes of its edge matrix.
-void checkNodeCount(SEXP tree, int inner, char const* caller) {
-  SEXP names = Rf_getAttrib(tree, R_NamesSymbol);
-  for (R_xlen_t i = 0; TYPEOF(names) == STRSXP && i < Rf_xlength(names); ++i) {
-    if (std::strcmp(CHAR(STRING_ELT(names, i)), "Nnode") != 0) continue;
-    SEXP value = VECTOR_ELT(tree, i);
-    const bool whole = Rf_xlength(value) == 1 &&
-                       ((TYPEOF(value) == INTSXP && INTEGER(value)[0] == inner) ||
-                        (TYPEOF(value) == REALSXP && REAL(value)[0] == inner));
-    if (whole) return;
-    break;
-  }
-  Rcpp::stop("%s: the reference tree's Nnode must be %d, the number of inner nodes of its "
-             "edge matrix", caller, inner);
-}
-
 // The reference read alone: its own tip order, its own node numbers and
-// its single-child nodes kept, so that the labels fit it as it came. The
-// reader's "tree 1" is called the reference tree.
+// its single-child nodes kept, so that the labels fit it as it came.
 rooted::EdgeList readReference(SEXP tree, char const* caller, Rcpp::CharacterVector& labels) {
   phylo::ReadOptions options;
   options.keepSingles = true;
-  try {
-    phylo::TreeSet set = phylo::readPhyloTrees(Rcpp::List::create(tree), caller, options);
-    labels = set.labels;
-    rooted::EdgeList kept = std::move(set.trees.front());
-    checkNodeCount(tree, kept.nNode - kept.nTip, caller);
-    return kept;
-  } catch (Rcpp::exception const& e) {
-    std::string message = e.what();
-    const std::string own = std::string(caller) + ": tree 1";
-    if (message.compare(0, own.size(), own) == 0)
-      message = std::string(caller) + ": the reference tree" + message.substr(own.size());
-    Rcpp::stop(message);
-  }
+  phylo::TreeSet set = phylo::readOwnTree(tree, caller, "the reference tree", options);
+  labels = set.labels;
+  return std::move(set.trees.front());
 }
 
 std::string labelText(SEXP label) { return Rf_translateCharUTF8(label); }

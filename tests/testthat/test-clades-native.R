@@ -82,6 +82,11 @@ test_that("bad input ends with the caller's error", {
                "^f: p must be a number between 0.5 and 1")
   expect_error(call_clades("annotatePhyloCpp", as_tree(e(5,6, 6,1)), list(t12), 1L, TRUE,
                            "f", 1L), "^f: tree: ")
+  # annotations are placed by node number: a gap in the numbers is refused
+  gapped <- t12
+  gapped$edge[gapped$edge == max(gapped$edge)] <- max(gapped$edge) + 1L
+  expect_error(call_clades("annotatePhyloCpp", gapped, list(t12), 1L, TRUE, "f", 1L),
+               "^f: tree must number its [0-9]+ inner nodes [0-9]+ to [0-9]+ and give Nnode")
   relabelled <- t12
   relabelled$tip.label[4] <- "z"
   expect_error(call_clades("annotatePhyloCpp", relabelled, list(t12), 1L, TRUE, "f", 1L),

@@ -243,8 +243,11 @@ test_that("bad input stops with the function's name", {
     list(reference, c(trees, list(small)), "tree 4 lacks the tip label"),
     list(reference, list(), "give at least one tree"),
     list(`[[<-`(reference, "Nnode", reference$Nnode - 1L), trees,
-         "the reference tree's Nnode must be [0-9]+, the number of inner nodes"),
-    list(`[[<-`(reference, "Nnode", NULL), trees, "the reference tree's Nnode must be"))
+         "the reference tree must number its [0-9]+ inner nodes 7 to [0-9]+ and give Nnode"),
+    list(`[[<-`(reference, "Nnode", NULL), trees, "the reference tree must number its"),
+    # a gap in the numbers: node.label could not say which node is which
+    list(`[[<-`(reference, "edge", `[<-`(reference$edge, reference$edge == 8L, 2L * 6L + 1L)),
+         trees, "the reference tree must number its [0-9]+ inner nodes 7 to"))
   for (f in c("transfer_support", "split_support")) {
     for (case in cases)
       expect_error(get(f)(case[[1]], case[[2]]), paste0("^", f, ": .*", case[[3]]))
