@@ -315,6 +315,7 @@ CladeAnnotation finishAnnotation(AnnotationTally& tally, int threads) {
   const std::size_t slots = nodeSlots(tally);
   CladeAnnotation out;
   out.nRun = nRun;
+  out.trees = nTrees;
   out.lengths = lengths;
   out.heights = heights;
   out.count.assign(slots * nRun, 0);

@@ -27,6 +27,7 @@ Spread spreadOf(std::vector<double>& values);
 // counts every tree and has no spread.
 struct CladeAnnotation {
   int nRun = 1;
+  int trees = 0;
   bool lengths = false, heights = false;
   std::vector<int> count;       // node v, run r: count[v * nRun + r]
   std::vector<Spread> length, height;

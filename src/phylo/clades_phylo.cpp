@@ -315,33 +315,47 @@ Rcpp::List annotatePhyloCpp(SEXP tree, SEXP trees, Rcpp::IntegerVector run, SEXP
   return phylo::annotateOf(tree, set, runs, nRun, rooted, who, threads);
 }
 
+phylo::AnnotationTarget phylo::annotationTarget(SEXP tree, Rcpp::CharacterVector const& labels,
+                                                char const* who) {
+  AnnotationTarget out;
+  out.own = phylo::readOwnTree(tree, who, "tree", phylo::ReadOptions{});
+  out.edges = out.own.trees.front();
+  out.number = sampleNumbers(out.own.labels, labels, who);
+  const int nTip = static_cast<int>(labels.size());
+  for (int& c : out.edges.child)
+    if (c <= nTip) c = out.number[c];
+  return out;
+}
+
+Rcpp::List phylo::annotationOfTarget(SEXP tree, AnnotationTarget const& target,
+                                     clades::CladeAnnotation const& a, bool asRooted) {
+  // Row v describes the target's own node v: its tip t is the sample's
+  // tip number[t].
+  const int nTip = target.edges.nTip;
+  std::vector<int> node = everyNode(target.edges);
+  for (int t = 1; t <= nTip; ++t) node[t - 1] = target.number[t];
+  Rcpp::List out = annotationList(a, node);
+  out["rooted"] = asRooted;
+  out["lengths"] = a.lengths;
+  SEXP edge = Rcpp::List(tree)["edge"];
+  EdgeList const& own = target.own.trees.front();
+  if (own.rows() != Rf_nrows(edge))
+    out["tree"] = phylo::phyloObject(own, target.own.labels, supportOf(a, target.edges, a.trees),
+                                     phylo::ElementOrder::countFirst);
+  return out;
+}
+
 Rcpp::List phylo::annotateOf(SEXP tree, TreeSet const& set, std::vector<int> const& runs,
                              int nRun, SEXP rooted, char const* who, int threads) {
   checkThreads(threads, who);
   const int nTip = set.nTip();
   const bool asRooted = phylo::useRoots(rooted, set, who);
   checkTips(nTip, asRooted, who);
-  phylo::TreeSet own = phylo::readOwnTree(tree, who, "tree", phylo::ReadOptions{});
-  EdgeList target = own.trees.front();
-  const std::vector<int> number = sampleNumbers(own.labels, set.labels, who);
-  for (int& c : target.child)
-    if (c <= nTip) c = number[c];
+  const AnnotationTarget target = annotationTarget(tree, set.labels, who);
   clades::CladeAnnotation a = entry::asCaller(who, [&] {
-    return clades::annotateClades(target, set.trees, runs, nRun, asRooted, threads);
+    return clades::annotateClades(target.edges, set.trees, runs, nRun, asRooted, threads);
   });
-  // Row v describes the target's own node v: its tip t is the sample's
-  // tip number[t].
-  std::vector<int> node = everyNode(target);
-  for (int t = 1; t <= nTip; ++t) node[t - 1] = number[t];
-  Rcpp::List out = annotationList(a, node);
-  out["rooted"] = asRooted;
-  out["lengths"] = set.lengths;
-  SEXP edge = Rcpp::List(tree)["edge"];
-  if (own.trees.front().rows() != Rf_nrows(edge))
-    out["tree"] = phylo::phyloObject(own.trees.front(), own.labels,
-                                     supportOf(a, target, static_cast<int>(set.trees.size())),
-                                     phylo::ElementOrder::countFirst);
-  return out;
+  return annotationOfTarget(tree, target, a, asRooted);
 }
 
 Rcpp::List mccPhyloCpp(SEXP trees, Rcpp::IntegerVector run, std::string heights,
@@ -376,21 +390,29 @@ Rcpp::List phylo::mccOf(TreeSet const& set, std::vector<int> const& runs, int nR
     // The chosen tree's counts size its values; the whole table goes
     // before the annotation pass fills its own.
     EdgeList const& chosen = set.trees[best.tree];
-    std::vector<int> expected(static_cast<std::size_t>(chosen.nNode) + 1, 0);
-    {
-      clades::TreeClusters tc;
-      std::vector<int> ids;
-      clades::readTreeClusters(chosen, table.tipKey, true, false, tc);
-      clades::findClusterIds(table, tc, chosen, ids);
-      for (std::size_t v = 1; v < expected.size(); ++v)
-        if (ids[v] >= 0) expected[v] = table.total(ids[v]);
-    }
+    const std::vector<int> expected = phylo::expectedCounts(table, chosen);
     table = clades::CladeTable{};
     return clades::annotateClades(chosen, set.trees, runs, nRun, true, threads, &expected);
   });
-  EdgeList const& chosen = set.trees[best.tree];
+  return mccOfChosen(set.trees[best.tree], set.labels, a, best, heights);
+}
+
+std::vector<int> phylo::expectedCounts(clades::CladeTable const& table, EdgeList const& chosen) {
+  std::vector<int> expected(static_cast<std::size_t>(chosen.nNode) + 1, 0);
+  clades::TreeClusters tc;
+  std::vector<int> ids;
+  clades::readTreeClusters(chosen, table.tipKey, true, false, tc);
+  clades::findClusterIds(table, tc, chosen, ids);
+  for (std::size_t v = 1; v < expected.size(); ++v)
+    if (ids[v] >= 0) expected[v] = table.total(ids[v]);
+  return expected;
+}
+
+Rcpp::List phylo::mccOfChosen(EdgeList const& chosen, Rcpp::CharacterVector const& labels,
+                              clades::CladeAnnotation const& a,
+                              clades::CladeCredibility const& best, std::string const& heights) {
   std::vector<double> length = chosen.length;
-  if (!keep) {
+  if (heights != "keep") {
     std::vector<double> const* height = &a.heightCa;
     std::vector<double> h;
     if (heights != "ca") {
@@ -400,9 +422,9 @@ Rcpp::List phylo::mccOf(TreeSet const& set, std::vector<int> const& runs, int nR
     for (int r = 0; r < chosen.rows(); ++r)
       length[r] = (*height)[chosen.parent[r]] - (*height)[chosen.child[r]];
   }
-  Rcpp::List phylo = phylo::phyloObject(
-      chosen, set.labels, supportOf(a, chosen, static_cast<int>(set.trees.size())),
-      phylo::ElementOrder::countFirst, length.empty() ? nullptr : &length);
+  Rcpp::List phylo = phylo::phyloObject(chosen, labels, supportOf(a, chosen, a.trees),
+                                        phylo::ElementOrder::countFirst,
+                                        length.empty() ? nullptr : &length);
   return Rcpp::List::create(Rcpp::Named("tree") = phylo,
                             Rcpp::Named("sample_tree") = best.tree + 1,
                             Rcpp::Named("log_credibility") = best.logCredibility,

@@ -1,11 +1,14 @@
 #include "sample/sample_clades.h"
 
+#include "clades/clade_annotation.h"
+#include "clades/clade_credibility.h"
 #include "clades/clade_table.h"
 #include "clades/majority_tree.h"
 #include "entry/caller_errors.h"
 #include "phylo/clades_phylo.h"
 #include "phylo/phylo_reader.h"
 #include "phylo/phylo_writer.h"
+#include "platform/threads.h"
 #include "sample/sample_parts.h"
 #include "sample/sample_runs.h"
 #include "treefile/sample_reader.h"
@@ -108,6 +111,88 @@ CountedTable countRooted(std::vector<SampleRun> const& runs, SampleSummary const
   return counted;
 }
 
+// What a later pass over the runs must find: the trees the first pass read.
+void checkSameTrees(std::int64_t first, std::int64_t now, char const* caller) {
+  if (first != now)
+    Rcpp::stop("%s: the files changed while they were read (%lld trees, then %lld)", caller,
+               static_cast<long long>(first), static_cast<long long>(now));
+}
+
+struct StreamedAnnotation {
+  clades::CladeAnnotation annotation;
+  SampleSummary summary;
+};
+
+// The target annotated from the runs read tree by tree: each chunk's trees
+// into a part of its own on the thread that read them, the parts merged in
+// chunk order, so that no tree is kept.
+StreamedAnnotation annotateStream(std::vector<SampleRun> const& runs, SampleOptions const& options,
+                                  EdgeList const& target, bool asRooted, bool lengths,
+                                  std::vector<int> const* expected, char const* caller) {
+  const int nRun = static_cast<int>(runs.size());
+  StreamedAnnotation out;
+  clades::AnnotationTally tally =
+      clades::startAnnotation(target, nRun, asRooted, lengths, expected);
+  std::vector<clades::AnnotationPart> parts(treefile::kSampleSlots, clades::annotationPart(tally));
+  int run = 0;
+  SampleSink sink;
+  sink.startRun = [&](int r) { run = r; };
+  sink.take = [&](std::size_t k, EdgeList&& tree) {
+    clades::annotateTree(parts[k], tally, tree, run);
+  };
+  sink.merge = [&](std::size_t k) { clades::mergeAnnotationPart(tally, parts[k]); };
+  out.summary = treefile::readSample(runs, options, sink);
+  parts.clear();
+  out.annotation =
+      entry::asCaller(caller, [&] { return clades::finishAnnotation(tally, options.threads); });
+  return out;
+}
+
+// The best-scoring tree of the runs read again tree by tree, each chunk's
+// scores kept until they are taken in tree order.
+clades::CladeCredibility bestOfStream(std::vector<SampleRun> const& runs,
+                                      SampleOptions const& options,
+                                      clades::CladeTable const& table, char const* caller) {
+  const std::vector<double> logOf = clades::logCredibilities(table);
+  struct Slot {
+    clades::CredibilityScratch scratch;
+    std::vector<double> scores;
+  };
+  std::vector<Slot> slots(treefile::kSampleSlots);
+  clades::CladeCredibility best;
+  int next = 0;
+  bool unknown = false;
+  SampleSink sink;
+  sink.take = [&](std::size_t k, EdgeList&& tree) {
+    Slot& s = slots[k];
+    s.scores.push_back(clades::logCredibility(table, logOf, tree, s.scratch));
+  };
+  sink.merge = [&](std::size_t k) {
+    for (double score : slots[k].scores) {
+      unknown = unknown || std::isnan(score);
+      clades::takeIfBetter(best, next++, score);
+    }
+    slots[k].scores.clear();
+  };
+  const SampleSummary summary = treefile::readSample(runs, options, sink);
+  checkSameTrees(table.trees(), summary.trees(), caller);
+  if (unknown) Rcpp::stop("%s: the files changed while they were read (a new clade)", caller);
+  return best;
+}
+
+// Tree `k` (from 0, through the runs in order) of a sample read before.
+EdgeList sampleTree(std::vector<SampleRun> const& runs, SampleSummary const& read, std::int64_t k,
+                    SampleOptions const& options, char const* caller) {
+  std::size_t r = 0;
+  while (r + 1 < runs.size() && k >= read.taken[r]) k -= read.taken[r++];
+  std::vector<SampleRun> one{runs[r]};
+  one[0].first = one[0].last = read.first[r] + k;
+  SampleSummary summary;
+  std::vector<EdgeList> tree = sample::keepSample(one, options, summary);
+  checkSameTrees(1, static_cast<std::int64_t>(tree.size()), caller);
+  return std::move(tree.front());
+}
+
 struct KeptSample {
   phylo::TreeSet set;
   std::vector<int> runs;
@@ -171,25 +256,71 @@ Rcpp::List sampleMajorityCpp(Rcpp::CharacterVector files, Rcpp::NumericVector bu
 Rcpp::List sampleAnnotateCpp(SEXP tree, Rcpp::CharacterVector files,
                              Rcpp::NumericVector burnin, SEXP rooted, std::string caller,
                              int threads) {
+  char const* who = caller.c_str();
+  platform::checkThreadCount(threads, who);
   std::vector<SampleRun> runs = sample::runsOf(files, burnin);
   const SampleSummary probe = sample::probeSample(runs, caller);
   runs[0].first = probe.first[0];
-  KeptSample kept = keepTreeSet(runs, probe, caller, threads);
-  Rcpp::List out = phylo::annotateOf(tree, kept.set, kept.runs, static_cast<int>(runs.size()),
-                                     rooted, caller.c_str(), threads);
-  out["sample_trees"] = static_cast<double>(kept.set.trees.size());
+  const int flag = Rf_asLogical(rooted);
+  bool asRooted = flag == NA_LOGICAL ? probe.firstRooted : flag != 0;
+  const int n = static_cast<int>(probe.labels.size());
+  checkTips(n, asRooted, who);
+  const phylo::AnnotationTarget target =
+      phylo::annotationTarget(tree, sample::labelVector(probe.labels), who);
+  // Lengths are read as long as every tree has them: one without drops them
+  // all.
+  const SampleOptions reading = sample::optionsAfter(probe, caller, threads, true);
+  StreamedAnnotation s =
+      annotateStream(runs, reading, target.edges, asRooted, true, nullptr, who);
+  if (flag == NA_LOGICAL && asRooted && !s.summary.allRooted) {
+    asRooted = false;
+    checkTips(n, false, who);
+    s = annotateStream(runs, reading, target.edges, false, true, nullptr, who);
+  }
+  sample::warnUnrooted(flag, s.summary.allRooted, sample::unrootedFileOf(runs, s.summary),
+                       s.summary.unrootedTree, caller);
+  Rcpp::List out = phylo::annotationOfTarget(tree, target, s.annotation, asRooted);
+  out["sample_trees"] = static_cast<double>(s.summary.trees());
   return out;
 }
 
+// Three passes over the runs, none keeping the trees: the clade table, the
+// score of each tree, and the chosen tree's annotation.
 Rcpp::List sampleMccCpp(Rcpp::CharacterVector files, Rcpp::NumericVector burnin,
                         std::string heights, std::string caller, int threads) {
+  char const* who = caller.c_str();
+  platform::checkThreadCount(threads, who);
+  const bool keep = heights == "keep";
+  if (!keep && heights != "ca" && heights != "mean" && heights != "median")
+    Rcpp::stop("Internal error: no node heights \"%s\"", heights);
   std::vector<SampleRun> runs = sample::runsOf(files, burnin);
   const SampleSummary probe = sample::probeSample(runs, caller);
   runs[0].first = probe.first[0];
-  KeptSample kept = keepTreeSet(runs, probe, caller, threads);
-  Rcpp::List out = phylo::mccOf(kept.set, kept.runs, static_cast<int>(runs.size()), heights,
-                                caller.c_str(), threads);
-  out["sample_trees"] = static_cast<double>(kept.set.trees.size());
+  const int n = static_cast<int>(probe.labels.size());
+  checkTips(n, true, who);
+  const int nRun = static_cast<int>(runs.size());
+  std::vector<int> runOf(runs.size());
+  for (std::size_t r = 0; r < runs.size(); ++r) runOf[r] = static_cast<int>(r);
+  const SampleOptions reading = sample::optionsAfter(probe, caller, threads, false);
+  CountedTable counted = countTable(runs, reading, nRun, true, runOf);
+  std::vector<EdgeList>().swap(counted.witnesses);
+  const bool lengths = counted.summary.allLengths;
+  if (!keep && !lengths)
+    Rcpp::stop("%s: heights = \"%s\" needs edge lengths on every tree", who, heights);
+  const clades::CladeCredibility best = bestOfStream(runs, reading, counted.table, who);
+  EdgeList chosen = sampleTree(runs, counted.summary, best.tree,
+                               sample::optionsAfter(probe, caller, 1, lengths), who);
+  // The chosen tree's counts size its values; the whole table goes before
+  // the annotation pass fills its own.
+  const std::vector<int> expected = phylo::expectedCounts(counted.table, chosen);
+  const std::int64_t nTrees = counted.table.trees();
+  counted.table = clades::CladeTable{};
+  const StreamedAnnotation s = annotateStream(runs, sample::optionsAfter(probe, caller, threads, lengths),
+                                              chosen, true, lengths, &expected, who);
+  checkSameTrees(nTrees, s.summary.trees(), who);
+  Rcpp::List out = phylo::mccOfChosen(chosen, sample::labelVector(probe.labels), s.annotation,
+                                      best, heights);
+  out["sample_trees"] = static_cast<double>(nTrees);
   return out;
 }
 

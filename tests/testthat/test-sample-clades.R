@@ -67,6 +67,41 @@ test_that("split frequencies of many chunks are the same for any thread count", 
   expect_identical(one$count, split_frequencies(list(read_trees(f), read_trees(f, 100)))$count)
 })
 
+test_that("annotations and MCC trees read pass by pass over many chunks equal them in R", {
+  # two runs of about a megabyte and a half each: several chunks a run
+  runs <- list(posterior_like(4000, 25, seed = 27), posterior_like(3000, 25, seed = 28))
+  files <- run_files(runs)
+  names(runs) <- basename(files)
+  target <- greedy_consensus(runs[[1]])
+  expected <- annotate_tree(target, runs)
+  for (threads in c(1L, 3L)) {
+    expect_identical(annotate_tree(target, files, threads = threads), expected)
+    expect_identical(mcc_tree(files, heights = "ca", threads = threads),
+                     mcc_tree(runs, heights = "ca"))
+  }
+  # a tree without lengths leaves the annotations without them
+  bare <- runs[[2]]
+  bare[[1000]]$edge.length <- NULL
+  files[2] <- sample_file(bare)
+  runs[[2]] <- read_trees(files[2])
+  without <- annotate_tree(target, files)
+  expect_null(without$edge.length)
+  expect_identical(without, annotate_tree(target, runs))
+  expect_identical(mcc_tree(files, heights = "keep"), mcc_tree(runs, heights = "keep"))
+  expect_error(mcc_tree(files), "mcc_tree: heights = \"ca\" needs edge lengths on every tree")
+})
+
+test_that("an annotation first read rooted is read again as splits when a later tree is unrooted", {
+  set.seed(29)
+  trees <- c(ape::rmtree(10, 8, rooted = TRUE), ape::rmtree(10, 8, rooted = FALSE))
+  trees <- lapply(trees, function(tr) { tr$tip.label <- paste0("t", 1:8); tr })
+  class(trees) <- "multiPhylo"
+  file <- sample_file(trees)
+  got <- annotate_tree(trees[[1]], file)
+  expect_null(got$annotations$height_mean)
+  expect_identical(got, annotate_tree(trees[[1]], read_trees(file)))
+})
+
 test_that("split frequencies and the majority tree on a future plan equal them in one process", {
   skip_if_not_installed("future.apply")
   files <- c(sample_file(posterior_like(3000, 20, seed = 27)),
