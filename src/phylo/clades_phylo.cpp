@@ -258,13 +258,18 @@ EdgeList majorityEdges(clades::CladeTable const& table, std::vector<EdgeList> co
 
 }  // namespace
 
+EdgeList phylo::majorityEdgesOf(clades::CladeTable const& table,
+                                std::vector<EdgeList> const& witnesses, double p,
+                                std::vector<double>& support, char const* who) {
+  return entry::asCaller(who, [&] { return majorityEdges(table, witnesses, p, support); });
+}
+
 Rcpp::List phylo::majorityOfTable(clades::CladeTable const& table,
                                   std::vector<EdgeList> const& witnesses,
                                   Rcpp::CharacterVector const& labels, double p,
                                   char const* who) {
   std::vector<double> support;
-  const EdgeList result =
-      entry::asCaller(who, [&] { return majorityEdges(table, witnesses, p, support); });
+  const EdgeList result = majorityEdgesOf(table, witnesses, p, support, who);
   return phylo::phyloObject(result, labels, support, phylo::ElementOrder::labelsFirst, nullptr);
 }
 

@@ -96,6 +96,11 @@ Rcpp::List majorityOfTable(clades::CladeTable const& table,
                            std::vector<rooted::EdgeList> const& witnesses,
                            Rcpp::CharacterVector const& labels, double p, char const* caller);
 
+// Its edges (the sample's tips), and the support of each inner node.
+rooted::EdgeList majorityEdgesOf(clades::CladeTable const& table,
+                                 std::vector<rooted::EdgeList> const& witnesses, double p,
+                                 std::vector<double>& support, char const* caller);
+
 // cladeCountsPhyloCpp's list from a table already counted, the tips of its
 // clusters read again from `trees`, the trees its witnesses number.
 Rcpp::List cladeCountsOf(clades::CladeTable const& table,

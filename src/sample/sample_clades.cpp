@@ -193,35 +193,6 @@ EdgeList sampleTree(std::vector<SampleRun> const& runs, SampleSummary const& rea
   return std::move(tree.front());
 }
 
-struct KeptSample {
-  phylo::TreeSet set;
-  std::vector<int> runs;
-};
-
-// Every tree, with its rows' lengths, as the phylo reader gives a list of
-// phylo read by read_trees: ape's roots of each tree (the first unrooted
-// one marked), lengths when every tree gives some.
-KeptSample keepTreeSet(std::vector<SampleRun> const& runs, SampleSummary const& probe,
-                       std::string const& caller, int threads) {
-  KeptSample out;
-  SampleSummary summary;
-  out.set.trees = sample::keepSample(runs, sample::optionsAfter(probe, caller, threads, true),
-                                     summary, &out.runs);
-  out.set.labels = sample::labelVector(probe.labels);
-  out.set.declaredRooted.assign(out.set.trees.size(), 1);
-  if (!summary.allRooted) {
-    std::int64_t at = 0;
-    for (int r = 0; r < summary.unrootedRun; ++r) at += summary.taken[static_cast<std::size_t>(r)];
-    at += summary.unrootedTree -
-          summary.first[static_cast<std::size_t>(summary.unrootedRun)];
-    out.set.declaredRooted[static_cast<std::size_t>(at)] = 0;
-  }
-  out.set.lengths = summary.allLengths;
-  if (!out.set.lengths)
-    for (EdgeList& tree : out.set.trees) std::vector<double>().swap(tree.length);
-  return out;
-}
-
 }  // namespace
 
 Rcpp::List sampleCladeCountsCpp(Rcpp::CharacterVector files, Rcpp::NumericVector burnin,
@@ -243,14 +214,25 @@ Rcpp::List sampleMajorityCpp(Rcpp::CharacterVector files, Rcpp::NumericVector bu
   std::vector<SampleRun> runs = sample::runsOf(files, burnin);
   const SampleSummary probe = sample::probeSample(runs, caller);
   runs[0].first = probe.first[0];
-  // Lengths come from every tree holding a cluster: those keep the trees.
-  if (lengths != "none") {
-    KeptSample kept = keepTreeSet(runs, probe, caller, threads);
-    return phylo::majorityOf(kept.set, p, rooted, lengths, who);
-  }
   CountedTable counted = countRooted(runs, probe, Rf_asLogical(rooted), 1, caller, threads);
-  return phylo::majorityOfTable(counted.table, counted.witnesses,
-                                sample::labelVector(probe.labels), p, who);
+  const Rcpp::CharacterVector labels = sample::labelVector(probe.labels);
+  if (lengths == "none") return phylo::majorityOfTable(counted.table, counted.witnesses, labels, p, who);
+  // Lengths come from every tree holding a kept cluster: a second pass
+  // gathers them for the majority tree's clusters only.
+  std::vector<double> support, rowLength;
+  const EdgeList result =
+      phylo::majorityEdgesOf(counted.table, counted.witnesses, p, support, who);
+  const bool asRooted = counted.table.rooted;
+  const std::int64_t nTrees = counted.table.trees();
+  if (counted.summary.allLengths) {
+    counted = CountedTable{};
+    const StreamedAnnotation s = annotateStream(
+        runs, sample::optionsAfter(probe, caller, threads, true), result, asRooted, true, nullptr, who);
+    checkSameTrees(nTrees, s.summary.trees(), who);
+    rowLength = clades::rowLengths(s.annotation, result, asRooted, lengths == "median");
+  }
+  return phylo::phyloObject(result, labels, support, phylo::ElementOrder::labelsFirst,
+                            rowLength.empty() ? nullptr : &rowLength);
 }
 
 Rcpp::List sampleAnnotateCpp(SEXP tree, Rcpp::CharacterVector files,

@@ -78,6 +78,8 @@ test_that("annotations and MCC trees read pass by pass over many chunks equal th
     expect_identical(annotate_tree(target, files, threads = threads), expected)
     expect_identical(mcc_tree(files, heights = "ca", threads = threads),
                      mcc_tree(runs, heights = "ca"))
+    expect_identical(majority_consensus(files, lengths = "median", threads = threads),
+                     majority_consensus(c(runs[[1]], runs[[2]]), lengths = "median"))
   }
   # a tree without lengths leaves the annotations without them
   bare <- runs[[2]]
