@@ -9,6 +9,7 @@
 #include "phylo/phylo_reader.h"
 #include "phylo/phylo_writer.h"
 #include "platform/threads.h"
+#include "sample/sample_annotation.h"
 #include "sample/sample_parts.h"
 #include "sample/sample_runs.h"
 #include "treefile/sample_reader.h"
@@ -111,43 +112,6 @@ CountedTable countRooted(std::vector<SampleRun> const& runs, SampleSummary const
   return counted;
 }
 
-// What a later pass over the runs must find: the trees the first pass read.
-void checkSameTrees(std::int64_t first, std::int64_t now, char const* caller) {
-  if (first != now)
-    Rcpp::stop("%s: the files changed while they were read (%lld trees, then %lld)", caller,
-               static_cast<long long>(first), static_cast<long long>(now));
-}
-
-struct StreamedAnnotation {
-  clades::CladeAnnotation annotation;
-  SampleSummary summary;
-};
-
-// The target annotated from the runs read tree by tree: each chunk's trees
-// into a part of its own on the thread that read them, the parts merged in
-// chunk order, so that no tree is kept.
-StreamedAnnotation annotateStream(std::vector<SampleRun> const& runs, SampleOptions const& options,
-                                  EdgeList const& target, bool asRooted, bool lengths,
-                                  std::vector<int> const* expected, char const* caller) {
-  const int nRun = static_cast<int>(runs.size());
-  StreamedAnnotation out;
-  clades::AnnotationTally tally =
-      clades::startAnnotation(target, nRun, asRooted, lengths, expected);
-  std::vector<clades::AnnotationPart> parts(treefile::kSampleSlots, clades::annotationPart(tally));
-  int run = 0;
-  SampleSink sink;
-  sink.startRun = [&](int r) { run = r; };
-  sink.take = [&](std::size_t k, EdgeList&& tree) {
-    clades::annotateTree(parts[k], tally, tree, run);
-  };
-  sink.merge = [&](std::size_t k) { clades::mergeAnnotationPart(tally, parts[k]); };
-  out.summary = treefile::readSample(runs, options, sink);
-  parts.clear();
-  out.annotation =
-      entry::asCaller(caller, [&] { return clades::finishAnnotation(tally, options.threads); });
-  return out;
-}
-
 // The best-scoring tree of the runs read again tree by tree, each chunk's
 // scores kept until they are taken in tree order.
 clades::CladeCredibility bestOfStream(std::vector<SampleRun> const& runs,
@@ -175,7 +139,7 @@ clades::CladeCredibility bestOfStream(std::vector<SampleRun> const& runs,
     slots[k].scores.clear();
   };
   const SampleSummary summary = treefile::readSample(runs, options, sink);
-  checkSameTrees(table.trees(), summary.trees(), caller);
+  sample::checkSameTrees(table.trees(), summary.trees(), caller);
   if (unknown) Rcpp::stop("%s: the files changed while they were read (a new clade)", caller);
   return best;
 }
@@ -189,7 +153,7 @@ EdgeList sampleTree(std::vector<SampleRun> const& runs, SampleSummary const& rea
   one[0].first = one[0].last = read.first[r] + k;
   SampleSummary summary;
   std::vector<EdgeList> tree = sample::keepSample(one, options, summary);
-  checkSameTrees(1, static_cast<std::int64_t>(tree.size()), caller);
+  sample::checkSameTrees(1, static_cast<std::int64_t>(tree.size()), caller);
   return std::move(tree.front());
 }
 
@@ -226,9 +190,9 @@ Rcpp::List sampleMajorityCpp(Rcpp::CharacterVector files, Rcpp::NumericVector bu
   const std::int64_t nTrees = counted.table.trees();
   if (counted.summary.allLengths) {
     counted = CountedTable{};
-    const StreamedAnnotation s = annotateStream(
+    const sample::StreamedAnnotation s = sample::annotateStream(
         runs, sample::optionsAfter(probe, caller, threads, true), result, asRooted, true, nullptr, who);
-    checkSameTrees(nTrees, s.summary.trees(), who);
+    sample::checkSameTrees(nTrees, s.summary.trees(), who);
     rowLength = clades::rowLengths(s.annotation, result, asRooted, lengths == "median");
   }
   return phylo::phyloObject(result, labels, support, phylo::ElementOrder::labelsFirst,
@@ -252,12 +216,12 @@ Rcpp::List sampleAnnotateCpp(SEXP tree, Rcpp::CharacterVector files,
   // Lengths are read as long as every tree has them: one without drops them
   // all.
   const SampleOptions reading = sample::optionsAfter(probe, caller, threads, true);
-  StreamedAnnotation s =
-      annotateStream(runs, reading, target.edges, asRooted, true, nullptr, who);
+  sample::StreamedAnnotation s =
+      sample::annotateStream(runs, reading, target.edges, asRooted, true, nullptr, who);
   if (flag == NA_LOGICAL && asRooted && !s.summary.allRooted) {
     asRooted = false;
     checkTips(n, false, who);
-    s = annotateStream(runs, reading, target.edges, false, true, nullptr, who);
+    s = sample::annotateStream(runs, reading, target.edges, false, true, nullptr, who);
   }
   sample::warnUnrooted(flag, s.summary.allRooted, sample::unrootedFileOf(runs, s.summary),
                        s.summary.unrootedTree, caller);
@@ -297,9 +261,9 @@ Rcpp::List sampleMccCpp(Rcpp::CharacterVector files, Rcpp::NumericVector burnin,
   const std::vector<int> expected = phylo::expectedCounts(counted.table, chosen);
   const std::int64_t nTrees = counted.table.trees();
   counted.table = clades::CladeTable{};
-  const StreamedAnnotation s = annotateStream(runs, sample::optionsAfter(probe, caller, threads, lengths),
+  const sample::StreamedAnnotation s = sample::annotateStream(runs, sample::optionsAfter(probe, caller, threads, lengths),
                                               chosen, true, lengths, &expected, who);
-  checkSameTrees(nTrees, s.summary.trees(), who);
+  sample::checkSameTrees(nTrees, s.summary.trees(), who);
   Rcpp::List out = phylo::mccOfChosen(chosen, sample::labelVector(probe.labels), s.annotation,
                                       best, heights);
   out["sample_trees"] = static_cast<double>(nTrees);

@@ -67,7 +67,7 @@ test_that("split frequencies of many chunks are the same for any thread count", 
   expect_identical(one$count, split_frequencies(list(read_trees(f), read_trees(f, 100)))$count)
 })
 
-test_that("annotations and MCC trees read pass by pass over many chunks equal them in R", {
+test_that("annotations, MCC trees and consensus lengths read pass by pass over many chunks equal them in R", {
   # two runs of about a megabyte and a half each: several chunks a run
   runs <- list(posterior_like(4000, 25, seed = 27), posterior_like(3000, 25, seed = 28))
   files <- run_files(runs)
@@ -81,6 +81,11 @@ test_that("annotations and MCC trees read pass by pass over many chunks equal th
     expect_identical(majority_consensus(files, lengths = "median", threads = threads),
                      majority_consensus(c(runs[[1]], runs[[2]]), lengths = "median"))
   }
+  for (rooted in c(TRUE, FALSE))
+    for (lengths in c("mean", "median"))
+      expect_identical(greedy_consensus(files, rooted = rooted, lengths = lengths, threads = 2L),
+                       greedy_consensus(c(runs[[1]], runs[[2]]), rooted = rooted, lengths = lengths),
+                       label = paste(rooted, lengths))
   # a tree without lengths leaves the annotations without them
   bare <- runs[[2]]
   bare[[1000]]$edge.length <- NULL
