@@ -157,6 +157,45 @@ EdgeList sampleTree(std::vector<SampleRun> const& runs, SampleSummary const& rea
   return std::move(tree.front());
 }
 
+// The trees of parts read on workers, one after another, with each tree's
+// run (from 0) and what their roots and lengths say.
+struct PartTrees {
+  phylo::TreeSet set;
+  std::vector<int> runs;
+  sample::PartRoots roots;
+};
+
+PartTrees unpackTrees(Rcpp::List const& parts, Rcpp::IntegerVector const& partRun, int nRun,
+                      Rcpp::CharacterVector const& labels, char const* who) {
+  if (partRun.size() != parts.size()) Rcpp::stop("Internal error: one run per part");
+  PartTrees out;
+  out.set.labels = labels;
+  for (R_xlen_t i = 0; i < parts.size(); ++i) {
+    if (TYPEOF(parts[i]) != RAWSXP) Rcpp::stop("%s: a worker returned no part", who);
+    if (partRun[i] < 1 || partRun[i] > nRun) Rcpp::stop("Internal error: a run out of range");
+    const sample::UnpackedPart part =
+        sample::unpackPart(Rcpp::RawVector(parts[i]), who, nullptr, &out.set.trees);
+    if (part.counts || part.table || part.nTip != labels.size())
+      Rcpp::stop("%s: a part returned by a worker is damaged", who);
+    out.runs.resize(out.set.trees.size(), partRun[i] - 1);
+    if (i == 0) out.roots.firstRooted = part.roots.firstRooted;
+    out.roots.allLengths = out.roots.allLengths && part.roots.allLengths;
+    if (!part.roots.allRooted && out.roots.allRooted) {
+      out.roots.allRooted = false;
+      out.roots.unrootedFile = part.roots.unrootedFile;
+      out.roots.unrootedTree = part.roots.unrootedTree;
+    }
+  }
+  std::vector<char> seen(nRun, 0);
+  for (int r : out.runs) seen[r] = 1;
+  for (int r = 0; r < nRun; ++r)
+    if (!seen[r]) Rcpp::stop("Internal error: run %d has no trees", r + 1);
+  out.set.lengths = out.roots.allLengths;
+  if (!out.set.lengths)
+    for (EdgeList& tree : out.set.trees) std::vector<double>().swap(tree.length);
+  return out;
+}
+
 }  // namespace
 
 Rcpp::List sampleCladeCountsCpp(Rcpp::CharacterVector files, Rcpp::NumericVector burnin,
@@ -325,4 +364,35 @@ SEXP partsCladeTableCpp(Rcpp::List parts, Rcpp::CharacterVector labels, int nRun
   sample::warnUnrooted(flag, roots.allRooted, roots.unrootedFile, roots.unrootedTree, caller);
   if (summary == "majority") return phylo::majorityOfTable(table, witnesses, labels, p, who);
   return entry::asCaller(who, [&] { return phylo::cladeCountsOf(table, witnesses); });
+}
+
+Rcpp::List partsAnnotateCpp(SEXP tree, Rcpp::List parts, Rcpp::IntegerVector partRun, int nRun,
+                            Rcpp::CharacterVector labels, SEXP rooted, std::string caller,
+                            int threads) {
+  char const* who = caller.c_str();
+  platform::checkThreadCount(threads, who);
+  const PartTrees read = unpackTrees(parts, partRun, nRun, labels, who);
+  const int flag = Rf_asLogical(rooted);
+  const bool asRooted = flag == NA_LOGICAL ? read.roots.allRooted : flag != 0;
+  checkTips(static_cast<int>(labels.size()), asRooted, who);
+  sample::warnUnrooted(flag, read.roots.allRooted, read.roots.unrootedFile,
+                       read.roots.unrootedTree, caller);
+  const phylo::AnnotationTarget target = phylo::annotationTarget(tree, labels, who);
+  const clades::CladeAnnotation a = entry::asCaller(who, [&] {
+    return clades::annotateClades(target.edges, read.set.trees, read.runs, nRun, asRooted,
+                                  threads);
+  });
+  Rcpp::List out = phylo::annotationOfTarget(tree, target, a, asRooted);
+  out["sample_trees"] = static_cast<double>(read.set.trees.size());
+  return out;
+}
+
+Rcpp::List partsMccCpp(Rcpp::List parts, Rcpp::IntegerVector partRun, int nRun,
+                       Rcpp::CharacterVector labels, std::string heights, std::string caller,
+                       int threads) {
+  char const* who = caller.c_str();
+  const PartTrees read = unpackTrees(parts, partRun, nRun, labels, who);
+  Rcpp::List out = phylo::mccOf(read.set, read.runs, nRun, heights, who, threads);
+  out["sample_trees"] = static_cast<double>(read.set.trees.size());
+  return out;
 }

@@ -109,7 +109,7 @@ test_that("an annotation first read rooted is read again as splits when a later 
   expect_identical(got, annotate_tree(trees[[1]], read_trees(file)))
 })
 
-test_that("split frequencies and the majority tree on a future plan equal them in one process", {
+test_that("split frequencies, majority, annotated and MCC trees on a future plan equal them in one process", {
   skip_if_not_installed("future.apply")
   files <- c(sample_file(posterior_like(3000, 20, seed = 27)),
              sample_file(posterior_like(2000, 20, seed = 28)))
@@ -126,6 +126,13 @@ test_that("split frequencies and the majority tree on a future plan equal them i
   expect_identical(majority_consensus(files[1], burnin = 0.3, parallel = "future"),
                    majority_consensus(files[1], burnin = 0.3))
   expect_identical(asdsf(files, parallel = "future"), asdsf(files))
+  target <- greedy_consensus(files)
+  for (rooted in list(NULL, FALSE))
+    expect_identical(annotate_tree(target, files, burnin = burnin, rooted = rooted,
+                                   parallel = "future"),
+                     annotate_tree(target, files, burnin = burnin, rooted = rooted))
+  expect_identical(mcc_tree(files, heights = "median", burnin = burnin, parallel = "future"),
+                   mcc_tree(files, heights = "median", burnin = burnin))
 })
 
 test_that("transfer and split support from files equal them on the trees read into R", {
@@ -163,4 +170,17 @@ test_that("faults of the files name the file and the tree", {
                fixed = TRUE)
   expect_error(asdsf(files[1]), "asdsf: the standard deviation of split frequencies needs",
                fixed = TRUE)
+})
+
+test_that("the routines that take the workers' trees refuse what is not a part of trees", {
+  labels <- paste0("t", 1:5)
+  tree <- ape::read.tree(text = "((t1,t2),(t3,(t4,t5)));")
+  counted <- .Call("_Palvetra_samplePartTableCpp", sample_file(ape::rmtree(3, 5)), 0, Inf, 0,
+                   1L, 1L, labels, "tree 1", TRUE, "f", 1L, PACKAGE = "Palvetra")
+  for (part in list(as.raw(1:40), 1:3, counted)) {
+    expect_error(.Call("_Palvetra_partsMccCpp", list(part), 1L, 1L, labels, "keep", "f", 1L,
+                       PACKAGE = "Palvetra"), "^f: ")
+    expect_error(.Call("_Palvetra_partsAnnotateCpp", tree, list(part), 1L, 1L, labels, NA,
+                       "f", 1L, PACKAGE = "Palvetra"), "^f: ")
+  }
 })
