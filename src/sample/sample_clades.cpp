@@ -3,6 +3,7 @@
 #include "clades/clade_annotation.h"
 #include "clades/clade_credibility.h"
 #include "clades/clade_table.h"
+#include "clades/witnessed_table.h"
 #include "clades/majority_tree.h"
 #include "entry/caller_errors.h"
 #include "phylo/clades_phylo.h"
@@ -33,9 +34,7 @@ void checkTips(int nTip, bool rooted, char const* caller) {
 
 // A table counted chunk by chunk, with the trees that first held each of
 // its clusters (its witnesses number them).
-struct CountedTable {
-  clades::CladeTable table;
-  std::vector<EdgeList> witnesses;
+struct CountedTable : clades::WitnessedTable {
   SampleSummary summary;
 };
 
@@ -57,7 +56,6 @@ CountedTable countTable(std::vector<SampleRun> const& runs, SampleOptions const&
   CountedTable out;
   out.table = fresh();
   int run = 0;
-  std::vector<int> kept;
   SampleSink sink;
   sink.startRun = [&](int r) { run = nRun == 1 ? 0 : runOf[static_cast<std::size_t>(r)]; };
   sink.take = [&](std::size_t k, EdgeList&& tree) {
@@ -67,24 +65,7 @@ CountedTable countTable(std::vector<SampleRun> const& runs, SampleOptions const&
   };
   sink.merge = [&](std::size_t k) {
     Slot& s = slots[k];
-    const int before = out.table.clusters();
-    const int offset = out.table.trees();
-    clades::mergeCladeTables(out.table, s.table, offset);
-    kept.assign(s.trees.size(), -1);
-    for (int c = before; c < out.table.clusters(); ++c) {
-      clades::Witness& w = out.table.witness[static_cast<std::size_t>(c)];
-      if (w.tree < 0) continue;
-      int& at = kept[static_cast<std::size_t>(w.tree - offset)];
-      if (at < 0) {
-        at = static_cast<int>(out.witnesses.size());
-        EdgeList& tree = s.trees[static_cast<std::size_t>(w.tree - offset)];
-        tree.parent.shrink_to_fit();
-        tree.child.shrink_to_fit();
-        out.witnesses.push_back(std::move(tree));
-      }
-      w.tree = at;
-    }
-    s.trees.clear();
+    clades::mergeStretch(out, s.table, s.trees);
     s.table = fresh();
   };
   out.summary = treefile::readSample(runs, options, sink);
