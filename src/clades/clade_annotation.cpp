@@ -338,15 +338,9 @@ CladeAnnotation finishAnnotation(AnnotationTally& tally, int threads) {
   return out;
 }
 
-CladeAnnotation annotateClades(rooted::EdgeList const& target,
-                               std::vector<rooted::EdgeList> const& trees,
-                               std::vector<int> const& run, int nRun, bool rooted,
-                               int threads, std::vector<int> const* expected) {
-  bool lengths = !trees.empty();
-  for (rooted::EdgeList const& tree : trees) lengths = lengths && !tree.length.empty();
-  AnnotationTally tally = startAnnotation(target, nRun, rooted, lengths, expected);
-  const int nThreads = platform::threadCount(threads);
-  std::vector<AnnotationPart> parts(nThreads, annotationPart(tally));
+void annotateStretch(AnnotationTally& tally, std::vector<AnnotationPart>& parts,
+                     std::vector<rooted::EdgeList> const& trees, int const* run) {
+  const int nThreads = static_cast<int>(parts.size());
   const std::size_t slots = nodeSlots(tally);
   const int perRound = tally.heights ? static_cast<int>(std::clamp<std::size_t>(
                                            kHeightsPerRound / slots, 16, kTreesPerRound))
@@ -364,6 +358,17 @@ CladeAnnotation annotateClades(rooted::EdgeList const& target,
   };
   const int nTrees = static_cast<int>(trees.size());
   inRounds(nTrees, perRound, trees.empty() ? 1 : trees.front().rows(), round, merge);
+}
+
+CladeAnnotation annotateClades(rooted::EdgeList const& target,
+                               std::vector<rooted::EdgeList> const& trees,
+                               std::vector<int> const& run, int nRun, bool rooted,
+                               int threads, std::vector<int> const* expected) {
+  bool lengths = !trees.empty();
+  for (rooted::EdgeList const& tree : trees) lengths = lengths && !tree.length.empty();
+  AnnotationTally tally = startAnnotation(target, nRun, rooted, lengths, expected);
+  std::vector<AnnotationPart> parts(platform::threadCount(threads), annotationPart(tally));
+  annotateStretch(tally, parts, trees, run.data());
   parts.clear();
   return finishAnnotation(tally, threads);
 }

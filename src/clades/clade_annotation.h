@@ -80,6 +80,11 @@ void annotateTree(AnnotationPart& part, AnnotationTally const& tally,
 // Adds the part's trees, which follow those merged before, and empties it
 // for the next stretch.
 void mergeAnnotationPart(AnnotationTally& tally, AnnotationPart& part);
+// Reads `trees` (the trees after those merged before, tree k in run
+// run[k]) in rounds on as many threads as there are parts, each thread
+// into its part, merging the parts in order after each round.
+void annotateStretch(AnnotationTally& tally, std::vector<AnnotationPart>& parts,
+                     std::vector<rooted::EdgeList> const& trees, int const* run);
 // The spreads, on `threads` threads (0: OpenMP's choice); empties the tally.
 CladeAnnotation finishAnnotation(AnnotationTally& tally, int threads);
 

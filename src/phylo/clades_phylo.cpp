@@ -5,6 +5,7 @@
 #include "clades/clade_table.h"
 #include "clades/majority_tree.h"
 #include "clades/tree_rounds.h"
+#include "clades/witnessed_table.h"
 #include "entry/caller_errors.h"
 #include "phylo/phylo_reader.h"
 #include "phylo/phylo_writer.h"
@@ -162,21 +163,88 @@ std::vector<int> sampleNumbers(Rcpp::CharacterVector const& own,
   return number;
 }
 
+// Rows of checked trees that a pass over a list of phylo holds at once:
+// 4 Mi (32 MB), or the option Palvetra.batch_rows when it is a whole
+// number of 1 or more (small batches test the passes' seams).
+std::size_t batchRows() {
+  SEXP option = Rf_GetOption1(Rf_install("Palvetra.batch_rows"));
+  const double rows = Rf_length(option) == 1 && (TYPEOF(option) == REALSXP || TYPEOF(option) == INTSXP)
+                          ? Rf_asReal(option)
+                          : NA_REAL;
+  if (rows >= 1 && rows <= 1e15) return static_cast<std::size_t>(rows);
+  return std::size_t{1} << 22;
+}
+
+// One pass over a list of phylo in batches, the roots taken as `flag` says
+// (TRUE, FALSE, or NA: as ape calls every tree rooted). With NA the pass
+// starts as the first tree is rooted, and is made again unrooted should a
+// later tree not be. begin(set, asRooted) runs on the first batch (it has
+// the sample's labels) before batch(set, first) runs on each. Returns the
+// roots as taken.
+template <class Begin, class Batch>
+bool passRooted(SEXP trees, int flag, char const* who, phylo::ReadOptions const& options,
+                Begin&& begin, Batch&& batch) {
+  for (int pass = 0;; ++pass) {
+    bool started = false, overturned = false, asRooted = false;
+    std::size_t firstUnrooted = 0;
+    phylo::readPhyloBatches(trees, who, options, batchRows(), [&](phylo::TreeSet& set,
+                                                                  std::size_t first) {
+      for (std::size_t k = 0; k < set.declaredRooted.size() && firstUnrooted == 0; ++k)
+        if (!set.declaredRooted[k]) firstUnrooted = first + k + 1;
+      if (!started) {
+        asRooted = pass > 0 ? false
+                   : flag == NA_LOGICAL ? set.declaredRooted.empty() || set.declaredRooted[0]
+                                        : flag != 0;
+        begin(static_cast<phylo::TreeSet const&>(set), asRooted);
+        started = true;
+      }
+      overturned = overturned || (flag == NA_LOGICAL && asRooted && firstUnrooted != 0);
+      if (!overturned) batch(set, first);
+    });
+    if (!overturned) {
+      phylo::useRoots(flag, firstUnrooted, who);  // its warning for TRUE
+      return asRooted;
+    }
+  }
+}
+
+// The clade table (no sums) of a list of phylo read batch by batch, tree k
+// counted in run runs[k], keeping only the trees that witness its clusters.
+clades::WitnessedTable streamTable(SEXP trees, std::vector<int> const& runs, int nRun, int flag,
+                                   char const* who, Rcpp::CharacterVector& labels) {
+  clades::WitnessedTable counted;
+  passRooted(
+      trees, flag, who, phylo::ReadOptions{},
+      [&](phylo::TreeSet const& set, bool asRooted) {
+        checkTips(set.nTip(), asRooted, who);
+        labels = set.labels;
+        counted = clades::WitnessedTable{};
+        counted.table = clades::emptyCladeTable(set.nTip(), nRun, asRooted, false);
+      },
+      [&](phylo::TreeSet& set, std::size_t first) {
+        entry::asCaller(who, [&] {
+          const std::vector<int> run(runs.begin() + static_cast<std::ptrdiff_t>(first),
+                                     runs.begin() + static_cast<std::ptrdiff_t>(first + set.trees.size()));
+          const clades::CladeTable stretch = clades::buildCladeTable(
+              set.trees, run, nRun, counted.table.rooted, false);
+          clades::mergeStretch(counted, stretch, set.trees);
+          return 0;
+        });
+      });
+  return counted;
+}
+
 }  // namespace
 
 Rcpp::List cladeCountsPhyloCpp(SEXP trees, Rcpp::IntegerVector run, SEXP rooted,
                                std::string caller) {
   char const* who = caller.c_str();
-  phylo::TreeSet set = phylo::readPhyloTrees(trees, who, phylo::ReadOptions{});
-  const int nTip = set.nTip();
-  const bool asRooted = phylo::useRoots(rooted, set, who);
-  checkTips(nTip, asRooted, who);
   std::vector<int> runs;
-  const int nRun = readRuns(run, set.trees.size(), who, runs);
-  return entry::asCaller(who, [&] {
-    clades::CladeTable table = clades::buildCladeTable(set.trees, runs, nRun, asRooted, false);
-    return phylo::cladeCountsOf(table, set.trees);
-  });
+  const int nRun = readRuns(run, static_cast<std::size_t>(Rf_xlength(trees)), who, runs);
+  Rcpp::CharacterVector labels;
+  const clades::WitnessedTable counted =
+      streamTable(trees, runs, nRun, Rf_asLogical(rooted), who, labels);
+  return entry::asCaller(who, [&] { return phylo::cladeCountsOf(counted.table, counted.witnesses); });
 }
 
 namespace {
@@ -277,8 +345,17 @@ Rcpp::List majorityPhyloCpp(SEXP trees, double p, SEXP rooted, std::string lengt
                             std::string caller) {
   char const* who = caller.c_str();
   if (!(p >= 0.5 && p <= 1)) Rcpp::stop("%s: p must be a number between 0.5 and 1", who);
+  if (lengths == "none") {
+    const std::vector<int> runs(static_cast<std::size_t>(Rf_xlength(trees)), 0);
+    Rcpp::CharacterVector labels;
+    const clades::WitnessedTable counted =
+        streamTable(trees, runs, 1, Rf_asLogical(rooted), who, labels);
+    return phylo::majorityOfTable(counted.table, counted.witnesses, labels, p, who);
+  }
+  // Lengths come from every tree holding a kept cluster: the trees are kept
+  // for the second pass.
   phylo::ReadOptions options;
-  options.lengthsIfAll = lengths != "none";
+  options.lengthsIfAll = true;
   phylo::TreeSet set = phylo::readPhyloTrees(trees, who, options);
   return phylo::majorityOf(set, p, rooted, lengths, who);
 }
@@ -314,10 +391,31 @@ Rcpp::List annotatePhyloCpp(SEXP tree, SEXP trees, Rcpp::IntegerVector run, SEXP
   checkThreads(threads, who);
   phylo::ReadOptions options;
   options.lengthsIfAll = true;
-  phylo::TreeSet set = phylo::readPhyloTrees(trees, who, options);
   std::vector<int> runs;
-  const int nRun = readRuns(run, set.trees.size(), who, runs);
-  return phylo::annotateOf(tree, set, runs, nRun, rooted, who, threads);
+  const int nRun = readRuns(run, static_cast<std::size_t>(Rf_xlength(trees)), who, runs);
+  // The trees are read and annotated batch by batch: only the values of the
+  // target's clusters are kept.
+  phylo::AnnotationTarget target;
+  clades::AnnotationTally tally;
+  std::vector<clades::AnnotationPart> parts;
+  const bool asRooted = passRooted(
+      trees, Rf_asLogical(rooted), who, options,
+      [&](phylo::TreeSet const& set, bool roots) {
+        checkTips(set.nTip(), roots, who);
+        target = phylo::annotationTarget(tree, set.labels, who);
+        tally = clades::startAnnotation(target.edges, nRun, roots, set.lengths);
+        parts.assign(platform::threadCount(threads), clades::annotationPart(tally));
+      },
+      [&](phylo::TreeSet& set, std::size_t first) {
+        entry::asCaller(who, [&] {
+          clades::annotateStretch(tally, parts, set.trees, runs.data() + first);
+          return 0;
+        });
+      });
+  parts.clear();
+  const clades::CladeAnnotation a =
+      entry::asCaller(who, [&] { return clades::finishAnnotation(tally, threads); });
+  return phylo::annotationOfTarget(tree, target, a, asRooted);
 }
 
 phylo::AnnotationTarget phylo::annotationTarget(SEXP tree, Rcpp::CharacterVector const& labels,

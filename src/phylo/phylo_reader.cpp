@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <unordered_map>
 
@@ -256,7 +257,9 @@ bool everyTreeHasLengths(SEXP trees) {
 
 }  // namespace
 
-TreeSet readPhyloTrees(SEXP trees, char const* caller, ReadOptions const& options) {
+void readPhyloBatches(SEXP trees, char const* caller, ReadOptions const& options,
+                      std::size_t batchRows,
+                      std::function<void(TreeSet& set, std::size_t first)> const& take) {
   TreeSet set;
   const R_xlen_t count = Rf_xlength(trees);
   Context at{caller, 1};
@@ -280,9 +283,17 @@ TreeSet readPhyloTrees(SEXP trees, char const* caller, ReadOptions const& option
   LabelIndex index = indexLabels(reference, at, shared != R_NilValue);
   const int nTip = set.nTip();
 
-  set.trees.reserve(count);
-  set.declaredRooted.reserve(count);
-  if (options.rootEdges) set.rootEdge.reserve(count);
+  std::size_t first = 0, rows = 0;
+  bool taken = false;
+  auto hand = [&](std::size_t next) {
+    take(set, first);
+    taken = true;
+    first = next;
+    rows = 0;
+    set.trees.clear();
+    set.declaredRooted.clear();
+    set.rootEdge.clear();
+  };
   set.lengths = options.lengths || (options.lengthsIfAll && everyTreeHasLengths(trees));
   std::vector<int> cells, number, work;
   // Trees of one sample often share their label vector: its check and match
@@ -348,8 +359,19 @@ TreeSet readPhyloTrees(SEXP trees, char const* caller, ReadOptions const& option
     lastIdentity = identity;
     poll.add(m);
     set.trees.push_back(std::move(edges));
+    rows += static_cast<std::size_t>(m);
+    if (rows >= batchRows && i + 1 < count) hand(static_cast<std::size_t>(i + 1));
   }
-  return set;
+  if (!set.trees.empty() || !taken) hand(static_cast<std::size_t>(count));
+}
+
+TreeSet readPhyloTrees(SEXP trees, char const* caller, ReadOptions const& options) {
+  TreeSet out;
+  const std::size_t all = std::numeric_limits<std::size_t>::max();
+  readPhyloBatches(trees, caller, options, all, [&](TreeSet& set, std::size_t) {
+    out = std::move(set);
+  });
+  return out;
 }
 
 namespace {
@@ -398,10 +420,15 @@ TreeSet readOwnTree(SEXP tree, char const* caller, char const* name,
 }
 
 bool useRoots(SEXP rooted, TreeSet const& set, char const* caller) {
-  const int flag = Rf_asLogical(rooted);
   std::size_t first = 0;
   while (first < set.declaredRooted.size() && set.declaredRooted[first]) ++first;
-  const bool all = first == set.declaredRooted.size();
+  return useRoots(Rf_asLogical(rooted), first < set.declaredRooted.size() ? first + 1 : 0,
+                  caller);
+}
+
+bool useRoots(int flag, std::size_t firstUnrooted, char const* caller) {
+  const bool all = firstUnrooted == 0;
+  const std::size_t first = all ? 0 : firstUnrooted - 1;
   if (flag == NA_LOGICAL) return all;
   if (flag && !all)
     entry::warnSafely(std::string(caller) + ": rooted = TRUE, but tree " +
