@@ -46,15 +46,15 @@ test_that("split frequencies, ASDSF, majority, annotations and MCC from files eq
   }
 })
 
-test_that("a run whose first tree is rooted and a later one not is counted as splits", {
-  set.seed(26)
-  trees <- c(ape::rmtree(10, 8, rooted = TRUE), ape::rmtree(10, 8, rooted = FALSE))
-  trees <- lapply(trees, function(tr) { tr$tip.label <- paste0("t", 1:8); tr })
-  class(trees) <- "multiPhylo"
+test_that("a run whose first tree is rooted and a later one not is counted and annotated as splits", {
+  trees <- rooted_then_unrooted(26)
   file <- sample_file(trees)
   expect_identical(split_frequencies(file),
                    split_frequencies(stats::setNames(list(read_trees(file)), basename(file))))
   expect_identical(majority_consensus(file, p = 0.5), majority_consensus(trees, p = 0.5))
+  annotated <- annotate_tree(trees[[1]], file)
+  expect_null(annotated$annotations$height_mean)
+  expect_identical(annotated, annotate_tree(trees[[1]], read_trees(file)))
 })
 
 test_that("split frequencies of many chunks are the same for any thread count", {
@@ -96,17 +96,6 @@ test_that("annotations, MCC trees and consensus lengths read pass by pass over m
   expect_identical(without, annotate_tree(target, runs))
   expect_identical(mcc_tree(files, heights = "keep"), mcc_tree(runs, heights = "keep"))
   expect_error(mcc_tree(files), "mcc_tree: heights = \"ca\" needs edge lengths on every tree")
-})
-
-test_that("an annotation first read rooted is read again as splits when a later tree is unrooted", {
-  set.seed(29)
-  trees <- c(ape::rmtree(10, 8, rooted = TRUE), ape::rmtree(10, 8, rooted = FALSE))
-  trees <- lapply(trees, function(tr) { tr$tip.label <- paste0("t", 1:8); tr })
-  class(trees) <- "multiPhylo"
-  file <- sample_file(trees)
-  got <- annotate_tree(trees[[1]], file)
-  expect_null(got$annotations$height_mean)
-  expect_identical(got, annotate_tree(trees[[1]], read_trees(file)))
 })
 
 test_that("split frequencies, majority, annotated and MCC trees on a future plan equal them in one process", {
