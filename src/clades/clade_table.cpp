@@ -71,10 +71,12 @@ namespace {
 // so that otherwise its lines would come one wait after another.
 template <class T>
 void prefetchAll(T const* p, std::size_t n) {
+  if (n == 0) return;
+  // the last lines first, as the walk reads them
   char const* from = reinterpret_cast<char const*>(p);
-  char const* to = reinterpret_cast<char const*>(p + n);
-  for (; from < to; from += 64) platform::prefetch(from);
-  if (n > 0) platform::prefetch(to - 1);
+  char const* to = reinterpret_cast<char const*>(p + n) - 1;
+  for (; to >= from; to -= 64) platform::prefetch(to);
+  platform::prefetch(from);
 }
 
 // Whether every node number 1..nNode is used (none was collapsed away), so
@@ -82,6 +84,12 @@ void prefetchAll(T const* p, std::size_t n) {
 bool everyNumberUsed(rooted::EdgeList const& tree) { return tree.rows() + 1 == tree.nNode; }
 
 }  // namespace
+
+void prefetchTree(rooted::EdgeList const& tree, bool lengths) {
+  prefetchAll(tree.parent.data(), tree.parent.size());
+  prefetchAll(tree.child.data(), tree.child.size());
+  if (lengths) prefetchAll(tree.length.data(), tree.length.size());
+}
 
 void readClusterKeys(rooted::EdgeList const& tree, std::vector<ClusterKey> const& tipKey,
                      bool rooted, TreeClusters& out) {
@@ -295,7 +303,10 @@ void countTrees(CladeTable& table, std::vector<rooted::EdgeList> const& trees,
   std::fill(table.lastTree.begin(), table.lastTree.end(), -1);
   CladeScratch scratch;
   entry::InterruptPoll poll;
-  for (int k = 0; k < static_cast<int>(trees.size()); ++k) {
+  const int n = static_cast<int>(trees.size());
+  for (int k = 0; k < n; ++k) {
+    // the next tree comes from memory while this one is read
+    if (k + 1 < n) prefetchTree(trees[k + 1], table.lengths);
     addTree(table, trees[k], run[k], k, grow, scratch);
     poll.add(trees[k].rows());
   }
