@@ -6,6 +6,7 @@
 #include "platform/platform.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 namespace clades {
@@ -106,12 +107,12 @@ void readClusterKeys(rooted::EdgeList const& tree, std::vector<ClusterKey> const
   out.size.resize(slots);
   ClusterKey* key = out.key.data();
   int* size = out.size.data();
+  // Cleared bytewise for every tree of a sample (a key of all 0 bits is
+  // the empty set's).
+  std::memset(static_cast<void*>(key), 0, slots * sizeof(ClusterKey));
+  std::memset(size, 0, slots * sizeof(int));
   std::copy(tipKey.begin(), tipKey.begin() + nTip, key + 1);
   std::fill(size + 1, size + nTip + 1, 1);
-  std::fill(key + nTip + 1, key + slots, ClusterKey{});
-  std::fill(size + nTip + 1, size + slots, 0);
-  key[0] = ClusterKey{};
-  size[0] = 0;
   int const* parent = tree.parent.data();
   int const* child = tree.child.data();
   if (tree.preorder) {
@@ -236,7 +237,9 @@ void lookUpClusters(CladeTable const& table, TreeClusters const& tree,
                     rooted::EdgeList const& edges, std::vector<int>& ids, Add&& add) {
   const int m = edges.rows();
   const int nTip = edges.nTip;
-  ids.assign(static_cast<std::size_t>(edges.nNode) + 1, -1);
+  // -1 is every bit set
+  ids.resize(static_cast<std::size_t>(edges.nNode) + 1);
+  std::memset(ids.data(), 0xFF, ids.size() * sizeof(int));
   for (int t = 1; t <= nTip; ++t) ids[t] = t - 1;
   if (table.rooted) ids[edges.root] = nTip;
   constexpr int kAhead = 8;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace rooted {
@@ -173,10 +174,14 @@ bool readPlainTree(int const* cell, int m, int nTip, EdgeCheck const& how,
   const std::size_t slots = static_cast<std::size_t>(std::max<std::uint64_t>(bound, nTip)) + 1;
   std::vector<int>& childRow = scratch.childRow;
   std::vector<int>& degree = scratch.degree;
-  childRow.assign(slots, -1);
-  degree.assign(slots, 0);
+  // Filled bytewise (-1 is every bit set): these are cleared for every
+  // tree of a sample.
+  childRow.resize(slots);
+  degree.resize(slots);
   int* childRowOf = childRow.data();
   int* degreeOf = degree.data();
+  std::memset(childRowOf, 0xFF, slots * sizeof(int));
+  std::memset(degreeOf, 0, slots * sizeof(int));
   int const* parent = cell;
   int const* child = cell + m;
   int tips = 0;
