@@ -204,21 +204,19 @@ bool readPlainTree(int const* cell, int m, int nTip, EdgeCheck const& how,
   // Open nodes from the root down, as isCladewise keeps them.
   std::vector<int>& open = scratch.stack;
   open.resize(static_cast<std::size_t>(m) + 1);
-  int* top = open.data();
-  *top = root;
-  bool cladewise = true;
+  int* opened = open.data();
+  int depth = 1;  // open nodes: opened[0..depth)
+  opened[0] = root;
   for (int r = 0; r < m; ++r) {
     const int p = parent[r], c = child[r];
     if (p != root && static_cast<unsigned>(childRowOf[p]) >= static_cast<unsigned>(r)) return false;
     if (c > nTip && degreeOf[c] < 2) return false;
-    if (cladewise) {
-      while (top >= open.data() && *top != p) --top;
-      if (top < open.data())
-        cladewise = false;
-      else if (c > nTip)
-        *++top = c;
+    if (depth > 0) {
+      while (depth > 0 && opened[depth - 1] != p) --depth;
+      if (depth > 0 && c > nTip) opened[depth++] = c;
     }
   }
+  const bool cladewise = depth > 0;
   tree.nTip = nTip;
   tree.nNode = static_cast<int>(hi);
   tree.preorder = true;
