@@ -41,14 +41,17 @@ struct CountedTable : clades::WitnessedTable {
 // Each chunk's trees counted into a table of their own on the thread that
 // read them; the tables merged in chunk order give the table of the whole
 // sample, and of each chunk's trees only those that first hold a cluster
-// stay, as the table's witnesses.
+// stay, as the table's witnesses (none without `witnesses`: the table then
+// cannot list its clusters' tips).
 CountedTable countTable(std::vector<SampleRun> const& runs, SampleOptions const& options,
-                        int nRun, bool asRooted, std::vector<int> const& runOf) {
+                        int nRun, bool asRooted, std::vector<int> const& runOf,
+                        bool witnesses = true) {
   const int n = static_cast<int>(options.labels.size());
   struct Slot {
     clades::CladeTable table;
     clades::CladeScratch scratch;
     std::vector<EdgeList> trees;
+    int counted = 0;
   };
   auto fresh = [&] { return clades::emptyCladeTable(n, nRun, asRooted, false); };
   std::vector<Slot> slots(treefile::kSampleSlots);
@@ -60,13 +63,17 @@ CountedTable countTable(std::vector<SampleRun> const& runs, SampleOptions const&
   sink.startRun = [&](int r) { run = nRun == 1 ? 0 : runOf[static_cast<std::size_t>(r)]; };
   sink.take = [&](std::size_t k, EdgeList&& tree) {
     Slot& s = slots[k];
-    clades::addTree(s.table, tree, run, static_cast<int>(s.trees.size()), true, s.scratch);
-    s.trees.push_back(std::move(tree));
+    clades::addTree(s.table, tree, run, s.counted++, true, s.scratch);
+    if (witnesses) s.trees.push_back(std::move(tree));
   };
   sink.merge = [&](std::size_t k) {
     Slot& s = slots[k];
-    clades::mergeStretch(out, s.table, s.trees);
+    if (witnesses)
+      clades::mergeStretch(out, s.table, s.trees);
+    else
+      clades::mergeCladeTables(out.table, s.table, out.table.trees());
     s.table = fresh();
+    s.counted = 0;
   };
   out.summary = treefile::readSample(runs, options, sink);
   return out;
@@ -268,8 +275,8 @@ Rcpp::List sampleMccCpp(Rcpp::CharacterVector files, Rcpp::NumericVector burnin,
   std::vector<int> runOf(runs.size());
   for (std::size_t r = 0; r < runs.size(); ++r) runOf[r] = static_cast<int>(r);
   const SampleOptions reading = sample::optionsAfter(probe, caller, threads, false);
-  CountedTable counted = countTable(runs, reading, nRun, true, runOf);
-  std::vector<EdgeList>().swap(counted.witnesses);
+  // Scores need the counts alone, not the clusters' tips.
+  CountedTable counted = countTable(runs, reading, nRun, true, runOf, false);
   const bool lengths = counted.summary.allLengths;
   if (!keep && !lengths)
     Rcpp::stop("%s: heights = \"%s\" needs edge lengths on every tree", who, heights);
