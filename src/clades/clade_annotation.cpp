@@ -55,11 +55,11 @@ void sortValues(std::vector<double>& values) {
   int shift[8], passes = 0;
   for (int at = 0; at < 64; at += bits)
     if ((varying >> at) & mask) shift[passes++] = at;
+  // every digit's counts from one read of the keys
   std::vector<std::size_t> count(static_cast<std::size_t>(passes) * cells, 0);
-  for (int p = 0; p < passes; ++p) {
-    std::size_t* c = count.data() + p * cells;
-    const int at = shift[p];
-    for (std::size_t i = 0; i < n; ++i) ++c[(key[i] >> at) & mask];
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint64_t x = key[i];
+    for (int p = 0; p < passes; ++p) ++count[p * cells + ((x >> shift[p]) & mask)];
   }
   for (int p = 0; p < passes; ++p) {
     const int at = shift[p];
@@ -349,7 +349,11 @@ void annotateStretch(AnnotationTally& tally, std::vector<AnnotationPart>& parts,
   auto round = [&](int from, int to) {
     splitRound(from, to, nThreads, [&](int t, int first, int last) {
       used[t] = last > first;
-      for (int k = first; k < last; ++k) annotateTree(parts[t], tally, trees[k], run[k]);
+      for (int k = first; k < last; ++k) {
+        // the next tree's rows come from memory while this one is read
+        if (k + 1 < last) prefetchTree(trees[k + 1], tally.lengths);
+        annotateTree(parts[t], tally, trees[k], run[k]);
+      }
     });
   };
   auto merge = [&](int, int) {

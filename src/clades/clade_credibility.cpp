@@ -50,7 +50,10 @@ CladeCredibility maxCladeCredibility(CladeTable const& table,
   std::vector<CredibilityScratch> scratch(nThreads);
   auto round = [&](int from, int to) {
     splitRound(from, to, nThreads, [&](int t, int first, int last) {
-      for (int k = first; k < last; ++k) score[k] = logCredibility(table, logOf, trees[k], scratch[t]);
+      for (int k = first; k < last; ++k) {
+        if (k + 1 < last) prefetchTree(trees[k + 1], false);
+        score[k] = logCredibility(table, logOf, trees[k], scratch[t]);
+      }
     });
   };
   inRounds(n, 4096, n ? trees.front().rows() : 1, round, [](int, int) {});
