@@ -71,8 +71,8 @@ greedy_consensus(trees, rooted = NULL, lengths = c("none", "mean", "median"),
   not those of the first tree, and a burn-in that leaves no tree of a run
   are errors naming the file and the tree; nothing is returned. A named
   pipe, which can be read only once, is read with \code{read_trees} first.
-  With \code{lengths} other than \code{"none"} the greedy consensus keeps
-  the trees too.
+  With \code{lengths} other than \code{"none"} the files are read a second
+  time for the lengths of the result's clusters, and no tree is kept.
 }
 \value{
   A \code{phylo} with the input's tip labels, in the first tree's order,

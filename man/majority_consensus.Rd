@@ -25,7 +25,8 @@ majority_consensus(trees, p = 0.5, rooted = NULL,
     \code{\link{split_frequencies}}.}
   \item{threads}{OpenMP threads that read and count tree files, as for
     \code{\link{split_frequencies}}; with \code{lengths} other than
-    \code{"none"} the trees of files are kept in native form.}
+    \code{"none"} files are read a second time for the lengths of the
+    tree's clusters.}
   \item{parallel}{as for \code{\link{split_frequencies}} (the runs
     pooled), for tree files with \code{lengths = "none"}.}
 }

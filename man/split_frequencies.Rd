@@ -23,7 +23,11 @@ split_frequencies(trees, burnin = 0, rooted = NULL, threads = 1L,
     matched by label; every tree carries the same labels. Errors number
     the trees through the runs in order, after the burn-in. The functions
     that summarise lengths take them when every tree has an
-    \code{edge.length}; each must then be finite and 0 or more.}
+    \code{edge.length}; each must then be finite and 0 or more. Trees in
+    \R are read in batches of a few megabytes: this function,
+    \code{\link{asdsf}}, \code{\link{majority_consensus}} (without lengths)
+    and \code{\link{annotate_tree}} keep no copy of them, only the table
+    (and a tree for each cluster it first met) or the values they report.}
   \item{burnin}{the trees dropped from the start of each run: a count
     (1 or more) or a fraction in [0, 1) of each run's trees, rounded
     down (MrBayes' \code{relburnin}); for files, one value for every file
