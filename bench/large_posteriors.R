@@ -16,11 +16,13 @@
 #   4. The 1,000,000 trees as two and as four runs on a two-worker
 #      plan(multisession) against one process on one thread.
 #
-# Usage: Rscript bench/large_posteriors.R [quick] [threads=T] [parts=1,2,3,4]
-#   quick: a tenth of every size; parts: the numbered parts to run.
+# Usage: Rscript bench/large_posteriors.R [quick] [threads=T] [parts=1,2,3,4] [nopeers]
+#   quick: a tenth of every size; parts: the numbered parts to run;
+#   nopeers: part 1 without the other programs (and R's start alone instead).
 suppressPackageStartupMessages(library(Palvetra))
 args <- commandArgs(TRUE)
 quick <- "quick" %in% args
+peers <- !"nopeers" %in% args
 threads <- 4L
 if (any(grepl("^threads=", args)))
   threads <- as.integer(sub("^threads=", "", grep("^threads=", args, value = TRUE)[1]))
@@ -96,21 +98,24 @@ cat(sprintf("  speed-up on 1 thread %.1fx, on %d threads %.1fx; memory 1/%.1f\n"
 same <- identical(newick_of(file.path(dir, "base.nwk")), newick_of(file.path(dir, "one.nwk"))) &&
   identical(newick_of(file.path(dir, "one.nwk")), newick_of(file.path(dir, "many.nwk")))
 cat("  the same tree and support on every path:", same, "\n")
+# What every process above pays before reading a tree.
+row("Rscript -e 0 (R's start)", measure(file.path(R.home("bin"), "Rscript"), c("-e", "0")))
+row("library(Palvetra) (R's start and the package's load)", measure_r("invisible(0)"))
 
 peer <- function(what, m) {
   row(what, m)
   cat(sprintf("    %-50s %8.1fx (1 thread) %8.1fx (%d threads)\n", "peer / greedy_consensus(file)",
               m$seconds / one$seconds, m$seconds / many$seconds, threads))
 }
-if (nzchar(Sys.which("raxmlHPC")))
+if (peers && nzchar(Sys.which("raxmlHPC")))
   peer("raxmlHPC -J MRE", measure("raxmlHPC", c("-J", "MRE", "-m", "GTRCAT", "-z",
                                                 basename(nwk), "-n", "mre")))
 consense <- "/usr/lib/phylip/bin/consense"
-if (file.exists(consense)) {
+if (peers && file.exists(consense)) {
   file.copy(nwk, file.path(dir, "intree"), overwrite = TRUE)
   peer("phylip consense (majority rule extended)", measure(consense, input = "Y"))
 }
-if (nzchar(Sys.which("mb"))) {
+if (peers && nzchar(Sys.which("mb"))) {
   taxa <- paste0("t", 1:50, " A")
   writeLines(c("#NEXUS", "begin data;", "dimensions ntax=50 nchar=1;",
                "format datatype=dna;", "matrix", taxa, ";", "end;", "begin mrbayes;",
@@ -119,7 +124,8 @@ if (nzchar(Sys.which("mb"))) {
              file.path(dir, "sumt.nex"))
   peer("mb sumt (majority rule, split table)", measure("mb", "sumt.nex"))
 }
-if (nzchar(Sys.which("iqtree2"))) {
+if (!peers) {
+} else if (nzchar(Sys.which("iqtree2"))) {
   peer("iqtree2 -con", measure("iqtree2", c("-con", "-t", basename(nwk), "-pre", "iq")))
 } else {
   cat("  iqtree2 is not installed: not measured\n")

@@ -3,6 +3,7 @@
 #include "entry/interrupt_poll.h"
 #include "tree/cluster_index.h"
 #include "tree/cluster_key.h"
+#include "tree/edge_order.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -198,6 +199,20 @@ struct Collector {
   std::vector<Piece> pieceOf;   // per node
   std::vector<Segment> segments, merged;
   entry::InterruptPoll poll;
+  // Rooting at tip 1: every tip's key summed, the words of every tip, and
+  // per node (by number) its words and children; the tree rerooted where
+  // the clusters are kept as runs.
+  ClusterKey allKey;
+  std::vector<Word> allWords, nodeWords;
+  std::vector<int> kids;
+  struct Candidate {
+    ClusterKey key;
+    int size, node;
+    bool flip;  // the side away from tip 1 is the node's complement
+  };
+  std::vector<Candidate> candidates;
+  rooted::RerootScratch reroot;
+  rooted::EdgeList rerooted;
 
   Collector(int nTip, std::size_t expected, bool pollsR)
       : index(expected), keys(tipKeys(nTip)), code(wordsForTips(nTip)), polls(pollsR) {
@@ -206,6 +221,11 @@ struct Collector {
     set.dense = set.nWords <= kDenseWords;
     set.runStart.push_back(0);
     set.pieceStart.push_back(0);
+    allWords.assign(set.nWords, 0);
+    for (int t = 0; t < nTip; ++t) {
+      allKey += keys[t];
+      allWords[t / kTipsPerWord] |= Word{1} << (t % kTipsPerWord);
+    }
   }
 
   void work(std::int64_t units) {
@@ -340,6 +360,84 @@ struct Collector {
     ++trees;
   }
 
+  // The splits of a tree as clusters away from tip 1, read off its own
+  // rooting: node v gives its tips, or the others where it holds tip 1, and
+  // the two children of a two-child root give one split, counted from the
+  // child without tip 1. Dense words are built per node directly; trees
+  // that do not fit this (runs, rows out of preorder, a single-child node)
+  // are rerooted and collected.
+  void collectUnrooted(rooted::EdgeList const& edge) {
+    const int n = set.nTip, m = edge.rows();
+    const int nodes = std::max(edge.nNode, n) + 1;  // numbers 1..nNode
+    bool direct = set.dense && edge.preorder && n >= 3;
+    if (direct) {
+      kids.assign(nodes, 0);
+      for (int r = 0; r < m; ++r) ++kids[edge.parent[r]];
+      for (int v = n + 1; v < nodes && direct; ++v) direct = kids[v] != 1;
+      direct = direct && kids[edge.root] >= 2;
+    }
+    if (!direct) {
+      rooted::rootAtFirstTip(edge, reroot, rerooted);
+      collect(rerooted);
+      return;
+    }
+    const int W = set.nWords;
+    nodeKey.assign(nodes, ClusterKey{});
+    tips.assign(nodes, 0);
+    nodeWords.assign(static_cast<std::size_t>(nodes) * W, 0);
+    for (int t = 1; t <= n; ++t) {
+      nodeKey[t] = keys[t - 1];
+      tips[t] = 1;
+      nodeWords[static_cast<std::size_t>(t) * W + (t - 1) / kTipsPerWord] =
+          Word{1} << ((t - 1) % kTipsPerWord);
+    }
+    // Rows in preorder: in reverse, every node is complete before its parent.
+    for (int r = m - 1; r >= 0; --r) {
+      const int p = edge.parent[r], c = edge.child[r];
+      nodeKey[p] += nodeKey[c];
+      tips[p] += tips[c];
+      Word* to = nodeWords.data() + static_cast<std::size_t>(p) * W;
+      Word const* from = nodeWords.data() + static_cast<std::size_t>(c) * W;
+      for (int j = 0; j < W; ++j) to[j] |= from[j];
+    }
+    const bool twoChildRoot = kids[edge.root] == 2;
+    candidates.clear();
+    for (int r = m - 1; r >= 0; --r) {
+      const int v = edge.child[r];
+      if (v <= n) continue;
+      const bool flip = (nodeWords[static_cast<std::size_t>(v) * W] & 1) != 0;
+      if (flip && twoChildRoot && edge.parent[r] == edge.root) continue;
+      const int size = flip ? n - tips[v] : tips[v];
+      if (size < 2 || size > n - 2) continue;
+      ClusterKey key = nodeKey[v];
+      if (flip) key = ClusterKey{allKey.a - key.a, allKey.b - key.b};
+      candidates.push_back(Candidate{key, size, v, flip});
+    }
+    work(static_cast<std::int64_t>(m));
+    index.reserve(candidates.size());
+    constexpr std::size_t ahead = 16;
+    const std::size_t k = candidates.size();
+    for (std::size_t i = 0; i < std::min(ahead, k); ++i) index.prefetch(candidates[i].key.a);
+    for (std::size_t i = 0; i < k; ++i) {
+      if (i + ahead < k) index.prefetch(candidates[i + ahead].key.a);
+      Candidate const& c = candidates[i];
+      std::size_t free = 0;
+      const int found = index.find(c.key, c.size, set.size, free);
+      if (found >= 0) {
+        ++set.frequency[found];
+        continue;
+      }
+      const int id = set.count();
+      index.add(c.key, free);
+      set.frequency.push_back(1);
+      set.size.push_back(c.size);
+      Word const* w = nodeWords.data() + static_cast<std::size_t>(c.node) * W;
+      for (int j = 0; j < W; ++j) set.words.push_back(c.flip ? allWords[j] & ~w[j] : w[j]);
+      set.leadKey.push_back(leadKeyOf(set, id, code));
+    }
+    ++trees;
+  }
+
   // Another collector's clusters, in its id order (a cluster's parts come
   // before it): counts add up, new clusters are copied with their parts
   // renumbered, so that collecting trees in pieces and merging the pieces in
@@ -385,6 +483,10 @@ ClusterCollector& ClusterCollector::operator=(ClusterCollector&&) noexcept = def
 ClusterCollector::~ClusterCollector() = default;
 
 void ClusterCollector::add(rooted::EdgeList const& tree) { state->collect(tree); }
+
+void ClusterCollector::addUnrooted(rooted::EdgeList const& tree) {
+  state->collectUnrooted(tree);
+}
 
 void ClusterCollector::merge(ClusterCollector const& other) {
   state->merge(other.set(), other.keys(), other.trees());

@@ -244,6 +244,53 @@ bool readLength(TextCursor& cursor, double& length) {
   return true;
 }
 
+// Whether a plain decimal as scanPlainDecimal reads one starts at p and ends
+// at a delimiter, without its value: the same digits, points and limits.
+// Returns where it ends, or nullptr.
+char const* skipPlainDecimal(char const* p, char const* last) {
+  if (p < last && *p == '-') ++p;
+  int significant = 0, fraction = 0;
+  bool digit = false, point = false, nonzero = false;
+  for (; p < last; ++p) {
+    const char c = *p;
+    if (c >= '0' && c <= '9') {
+      digit = true;
+      nonzero = nonzero || c != '0';
+      if (nonzero && ++significant > 15) return nullptr;
+      if (point && ++fraction > 22) return nullptr;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  return digit ? p : nullptr;
+}
+
+// Passes over ":number" if present as readLength reads it, converting only
+// what is not a plain decimal (so that the same text is refused with the
+// same message); returns whether a length was there.
+bool skipLength(TextCursor& cursor) {
+  if (cursor.peek() != ':') return false;
+  const std::size_t colon = cursor.pos;
+  ++cursor.pos;
+  skipBlanks(cursor);
+  char const* const text = cursor.begin;
+  char const* const last = text + cursor.size;
+  char const* p = text + cursor.pos;
+  if (p < last && *p == '+') ++p;
+  char const* end = p < last && *p == '-' && p != text + cursor.pos ? nullptr
+                                                                   : skipPlainDecimal(p, last);
+  if (end != nullptr && (end == last || !isLabelByte(*end))) {
+    cursor.pos = static_cast<std::size_t>(end - text);
+    skipBlanks(cursor);
+    return true;
+  }
+  cursor.pos = colon;
+  double value;
+  return readLength(cursor, value);
+}
+
 // In a NEXUS TREE command, an END right after the root would pass as the
 // root's label when the tree's ';' is missing: it is refused.
 void refuseEndAsRootLabel(TextCursor const& cursor, LastRun const& run) {
@@ -260,10 +307,20 @@ void refuseEndAsRootLabel(TextCursor const& cursor, LastRun const& run) {
 
 void parseNewickTree(TextCursor& cursor, LabelPool& pool,
                      Translation const* translation, bool inNexus, ParsedTree& tree) {
+  NewickWork work;
+  parseNewickTree(cursor, pool, translation, inNexus, tree, work, true);
+}
+
+void parseNewickTree(TextCursor& cursor, LabelPool& pool,
+                     Translation const* translation, bool inNexus, ParsedTree& tree,
+                     NewickWork& work, bool lengths) {
   double const missing = std::numeric_limits<double>::quiet_NaN();
-  std::vector<std::int32_t> open;         // inner nodes whose ')' is to come
-  std::vector<std::int64_t> rowOfInner;   // edge row entering inner k, -1: root
-  std::string scratch, quoted;
+  std::vector<std::int32_t>& open = work.open;  // inner nodes whose ')' is to come
+  std::vector<std::int64_t>& rowOfInner = work.rowOfInner;  // row entering inner k, -1: root
+  std::string& scratch = work.scratch;
+  std::string& quoted = work.quoted;
+  open.clear();
+  rowOfInner.clear();
   LastRun lastRun;
   auto addRow = [&](std::int32_t child) {
     if (tree.parent.size() >= static_cast<std::size_t>(
@@ -272,10 +329,16 @@ void parseNewickTree(TextCursor& cursor, LabelPool& pool,
     }
     tree.parent.push_back(open.back());
     tree.child.push_back(child);
-    tree.length.push_back(missing);
+    if (lengths) tree.length.push_back(missing);
   };
   // Sets the length of the edge `row` (-1: the root edge) if one follows.
   auto lengthOf = [&](std::int64_t row) {
+    if (!lengths) {
+      if (!skipLength(cursor)) return;
+      tree.hasColon = true;
+      tree.hasRootEdge = tree.hasRootEdge || row < 0;
+      return;
+    }
     double value;
     if (!readLength(cursor, value)) return;
     tree.hasColon = true;
@@ -293,7 +356,7 @@ void parseNewickTree(TextCursor& cursor, LabelPool& pool,
     std::size_t rows = static_cast<std::size_t>(tree.sizeHint);
     tree.parent.reserve(rows);
     tree.child.reserve(rows);
-    tree.length.reserve(rows);
+    if (lengths) tree.length.reserve(rows);
     tree.tipLabel.reserve(rows / 2 + 1);
     tree.nodeLabel.reserve(rows / 2 + 1);
     rowOfInner.reserve(rows / 2 + 1);

@@ -139,6 +139,7 @@ struct TreeShaper {
   std::vector<std::int64_t> stampOfTip, stampOfId;
   std::int64_t stamp = 0;
   rooted::EdgeCheckScratch scratch;
+  NewickWork parse;
 };
 
 std::string inQuotes(std::string_view label) { return "\"" + std::string(label) + "\""; }
@@ -451,7 +452,8 @@ struct RunReader {
       for (std::size_t i = 0; i < chunk.starts.size(); ++i, ++number) {
         cursor.pos = chunk.starts[i].at - chunk.begin;
         resetTree(tree);
-        parseNewickTree(cursor, pool, chunk.starts[i].translation, nexus, tree);
+        parseNewickTree(cursor, pool, chunk.starts[i].translation, nexus, tree, shaper.parse,
+                        options.lengths);
         bool declared = false;
         rooted::EdgeList edges =
             shapeTree(tree, pool, labels, tips, number, shaper, declared, options.lengths);
