@@ -16,8 +16,10 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 
 namespace treefile {
@@ -31,8 +33,11 @@ std::int64_t SampleSummary::trees() const {
 namespace {
 
 // Blocks of text read at once, and the size at which a chunk is closed.
-// Both are fixed, so the chunks of a file never depend on the threads.
-constexpr std::size_t kBlockBytes = std::size_t{32} << 20;
+// Both are fixed, so the chunks of a file never depend on the threads. The
+// next block is read while the chunks of one are parsed, so two are held;
+// a read that needs only the first tree starts with a small one.
+constexpr std::size_t kBlockBytes = std::size_t{16} << 20;
+constexpr std::size_t kFirstTreeBytes = std::size_t{64} << 10;
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 constexpr std::int64_t kNoTree = std::numeric_limits<std::int64_t>::max();
 
@@ -251,6 +256,12 @@ struct RunReader {
 
   TextBlocks blocks;
   std::vector<char> buf;
+  // The next block, read while the chunks are parsed: the text from pos on,
+  // then `aheadGot` bytes read after it; what failed there, kept until the
+  // chunks before it have been merged.
+  std::vector<char> ahead;
+  std::size_t aheadGot = 0;
+  std::exception_ptr aheadFailed;
   std::size_t size = 0;    // bytes of text in buf
   std::int64_t base = 0;   // offset of buf[0] in the text
   std::size_t pos = 0;     // start of the next command
@@ -298,6 +309,31 @@ struct RunReader {
     return got > 0;
   }
 
+  // What refill does, into `ahead`, leaving buf as it is (its chunks may be
+  // being parsed); a failure is kept for takeAhead.
+  void readAhead() {
+    try {
+      const std::size_t rest = size - pos;
+      std::size_t room = buf.size();
+      if (rest > room / 2) room *= 2;
+      if (ahead.size() < room) ahead.resize(room);
+      std::memcpy(ahead.data(), buf.data() + pos, rest);
+      aheadGot = readTextBlock(blocks, ahead.data() + rest, room - rest);
+    } catch (...) {
+      aheadFailed = std::current_exception();
+    }
+  }
+
+  // The block read ahead becomes the text, as refill would have made it.
+  void takeAhead() {
+    if (aheadFailed) std::rethrow_exception(std::exchange(aheadFailed, nullptr));
+    const std::size_t rest = size - pos;
+    buf.swap(ahead);
+    base += static_cast<std::int64_t>(pos);
+    size = rest + aheadGot;
+    pos = 0;
+  }
+
   // Blanks and comments after pos, reading on where they run past the
   // block; false when the text ends.
   bool skipToToken() {
@@ -324,7 +360,7 @@ struct RunReader {
 
   void open() {
     openTextBlocks(run.nativePath.c_str(), blocks);
-    buf.resize(kBlockBytes);
+    buf.resize(sink && options.labelsOnly ? kFirstTreeBytes : kBlockBytes);
     refill();
     // A UTF-8 byte order mark is not part of the text.
     if (size >= 3 && static_cast<unsigned char>(buf[0]) == 0xEF &&
@@ -474,22 +510,34 @@ struct RunReader {
   }
 
   // Parses the chunks of the batch on the threads, then merges them in
-  // order on R's thread and asks R for Ctrl-C.
-  void flush() {
+  // order on R's thread and asks R for Ctrl-C. With `next`, R's thread
+  // first reads the next block (readAhead) while the others parse.
+  void flush(bool next = false) {
     closeChunk();
-    if (chunks.empty()) return;
+    if (chunks.empty()) {
+      if (next) readAhead();
+      return;
+    }
     const int threads = std::min<int>(platform::threadCount(options.threads),
-                                      static_cast<int>(chunks.size()));
+                                      static_cast<int>(chunks.size()) + (next ? 1 : 0));
     results.resize(chunks.size());
     if (shapers.size() < static_cast<std::size_t>(threads)) shapers.resize(threads);
     const int n = static_cast<int>(chunks.size());
     if (threads > 1) {
 #ifdef _OPENMP
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+#pragma omp parallel num_threads(threads)
 #endif
-      for (int k = 0; k < n; ++k) parseChunk(static_cast<std::size_t>(k));
+      {
+        // Only R's thread (thread 0) reads, since reading asks R for Ctrl-C.
+        if (next && platform::threadNumber() == 0) readAhead();
+#ifdef _OPENMP
+#pragma omp for schedule(dynamic, 1)
+#endif
+        for (int k = 0; k < n; ++k) parseChunk(static_cast<std::size_t>(k));
+      }
     } else {
       for (int k = 0; k < n; ++k) parseChunk(static_cast<std::size_t>(k));
+      if (next) readAhead();
     }
     for (int k = 0; k < n; ++k) {
       ChunkResult const& result = results[static_cast<std::size_t>(k)];
@@ -606,8 +654,13 @@ struct RunReader {
       const TreeEnd found = findTreeEnd(buf.data(), size, pos, base, place, end);
       if (found == TreeEnd::textEnds) {
         if (!blocks.ended) {
-          flush();
-          refill();
+          if (sink && !options.labelsOnly) {
+            flush(true);
+            takeAhead();
+          } else {
+            flush();
+            refill();
+          }
           continue;
         }
         flush();
