@@ -5,6 +5,8 @@
 #include <R_ext/Utils.h>
 
 #include <charconv>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -267,6 +269,22 @@ char const* skipPlainDecimal(char const* p, char const* last) {
   return digit ? p : nullptr;
 }
 
+// The number of decimal digits that the 8 bytes at p start with (8: all).
+inline int leadingDigits(char const* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, 8);
+  const std::uint64_t x = w ^ 0x3030303030303030ull;  // digits become 0..9
+  // High bit set in every byte that is not 0..9 (no carry between bytes).
+  const std::uint64_t other =
+      (((x & 0x7F7F7F7F7F7F7F7Full) + 0x7676767676767676ull) | x) & 0x8080808080808080ull;
+  if (other == 0) return 8;
+  if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
+    return __builtin_ctzll(other) / 8;
+  } else {
+    return __builtin_clzll(other) / 8;
+  }
+}
+
 // Passes over ":number" if present as readLength reads it, converting only
 // what is not a plain decimal (so that the same text is refused with the
 // same message); returns whether a length was there.
@@ -279,8 +297,20 @@ bool skipLength(TextCursor& cursor) {
   char const* const last = text + cursor.size;
   char const* p = text + cursor.pos;
   if (p < last && *p == '+') ++p;
-  char const* end = p < last && *p == '-' && p != text + cursor.pos ? nullptr
-                                                                   : skipPlainDecimal(p, last);
+  char const* end = nullptr;
+  if (last - p >= 17 && *p >= '0' && *p <= '9') {
+    // The common length, digits[.digits] of at most 15 digits in all, which
+    // no limit of scanPlainDecimal stops, is passed over 8 bytes at a time.
+    const int whole = leadingDigits(p);
+    if (whole < 8) {
+      char const* q = p + whole;
+      int fraction = 0;
+      if (*q == '.') fraction = leadingDigits(q + 1);
+      if (fraction < 8) end = *q == '.' ? q + 1 + fraction : q;
+    }
+  }
+  if (end == nullptr)
+    end = p < last && *p == '-' && p != text + cursor.pos ? nullptr : skipPlainDecimal(p, last);
   if (end != nullptr && (end == last || !isLabelByte(*end))) {
     cursor.pos = static_cast<std::size_t>(end - text);
     skipBlanks(cursor);
