@@ -168,6 +168,28 @@ test_that("faults of the files are errors naming the file, the tree and the prob
                  label = deparse(case$call))
 })
 
+test_that("lengths a method does not use are accepted and refused as read_trees does", {
+  # Plain decimals of widths around the eight-byte steps, the forms R's
+  # conversion reads, and malformed ones; each once early in a line and once
+  # within the last bytes of the file.
+  lengths <- c("0.5", "1234567.1234567", "12345678.5", "0.12345678", "1234567890123456789",
+               "0.00000000000000000000001", ".5", "5.", "+5", "-1", "-.5", "1e-3", "1.5e3",
+               "0x1p3", "NA", "inf", "", "+-1", "--1", "abc", "1e", "1.2.3", "0x1.8", "- 1")
+  for (x in lengths) {
+    for (last in c(FALSE, TRUE)) {
+      tree <- if (last) sprintf("((t1:1,t2:1):1,(t3:1,t4:1):1,t5:%s);", x)
+              else sprintf("((t1:1,t2:%s):1,(t3:1,t4:1):1,t5:1);", x)
+      f <- tempfile(fileext = ".tre")
+      writeLines(c("((t1:1,t2:1):1,(t3:1,t4:1):1,t5:1);", tree), f)
+      from_file <- tryCatch(greedy_consensus(f), error = function(e)
+        sub(paste0("greedy_consensus: ", f, ": tree 2: "), "", conditionMessage(e), fixed = TRUE))
+      in_r <- tryCatch(greedy_consensus(read_trees(f)), error = function(e)
+        sub(paste0("read_trees: ", f, ": "), "", conditionMessage(e), fixed = TRUE))
+      expect_identical(from_file, in_r, label = paste0("length '", x, "'", if (last) " last"))
+    }
+  }
+})
+
 test_that("a long read of many runs stops on Ctrl-C within a second on any thread count", {
   file <- sample_file(posterior_like(3000, 40, seed = 13))
   for (threads in c(1L, 3L)) {
