@@ -262,6 +262,14 @@ struct RunReader {
   std::vector<char> ahead;
   std::size_t aheadGot = 0;
   std::exception_ptr aheadFailed;
+  // The ends of the commands of a block, found when it was read ahead: the
+  // next command from `endsFrom` on ends at ends[nextEnd].
+  struct FoundEnd {
+    std::size_t end;
+    LinePlace place;
+  };
+  std::vector<FoundEnd> ends, aheadEnds;
+  std::size_t nextEnd = 0, endsFrom = 0;
   std::size_t size = 0;    // bytes of text in buf
   std::int64_t base = 0;   // offset of buf[0] in the text
   std::size_t pos = 0;     // start of the next command
@@ -297,6 +305,8 @@ struct RunReader {
   // Moves the text from pos on to the front and reads the next block after
   // it; the buffer doubles when a single command fills half of it.
   bool refill() {
+    ends.clear();  // found in the text before it moves
+    nextEnd = 0;
     if (pos > 0) {
       std::memmove(buf.data(), buf.data() + pos, size - pos);
       size -= pos;
@@ -319,9 +329,30 @@ struct RunReader {
       if (ahead.size() < room) ahead.resize(room);
       std::memcpy(ahead.data(), buf.data() + pos, rest);
       aheadGot = readTextBlock(blocks, ahead.data() + rest, room - rest);
+      // The commands' ends, as read() would find them one by one.
+      aheadEnds.clear();
+      LinePlace at = place;
+      const std::int64_t from = base + static_cast<std::int64_t>(pos);
+      std::size_t next = 0, end = 0;
+      while (findTreeEnd(ahead.data(), rest + aheadGot, next, from, at, end) == TreeEnd::found) {
+        aheadEnds.push_back(FoundEnd{end, at});
+        next = end;
+      }
     } catch (...) {
       aheadFailed = std::current_exception();
     }
+  }
+
+  // The end of the command at pos: found ahead, or looked for now.
+  TreeEnd commandEnd(std::size_t& end) {
+    if (nextEnd < ends.size() && pos == endsFrom) {
+      end = ends[nextEnd].end;
+      place = ends[nextEnd].place;
+      endsFrom = end;
+      ++nextEnd;
+      return TreeEnd::found;
+    }
+    return findTreeEnd(buf.data(), size, pos, base, place, end);
   }
 
   // The block read ahead becomes the text, as refill would have made it.
@@ -332,6 +363,9 @@ struct RunReader {
     base += static_cast<std::int64_t>(pos);
     size = rest + aheadGot;
     pos = 0;
+    ends.swap(aheadEnds);
+    nextEnd = 0;
+    endsFrom = 0;
   }
 
   // Blanks and comments after pos, reading on where they run past the
@@ -651,7 +685,7 @@ struct RunReader {
     for (;;) {
       std::size_t end = 0;
       const LinePlace at = place;
-      const TreeEnd found = findTreeEnd(buf.data(), size, pos, base, place, end);
+      const TreeEnd found = commandEnd(end);
       if (found == TreeEnd::textEnds) {
         if (!blocks.ended) {
           if (sink && !options.labelsOnly) {
