@@ -38,7 +38,7 @@ namespace {
 // a read that needs only the first tree starts with a small one.
 constexpr std::size_t kBlockBytes = std::size_t{16} << 20;
 constexpr std::size_t kFirstTreeBytes = std::size_t{64} << 10;
-constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+constexpr std::size_t kChunkBytes = std::size_t{1} << 19;
 constexpr std::int64_t kNoTree = std::numeric_limits<std::int64_t>::max();
 
 // A problem with a whole tree, worded in full ("tree 7 lacks ...").

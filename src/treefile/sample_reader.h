@@ -1,7 +1,7 @@
 // Reading a sample of trees straight from its files, one run per file,
 // without holding a file or building R objects: the text comes in blocks
 // (text_blocks.h), R's thread cuts each block at tree ends into chunks of
-// about a megabyte (tree_ends.h), and the chunks are parsed on OpenMP
+// about half a megabyte (tree_ends.h), and the chunks are parsed on OpenMP
 // threads into checked trees, tips numbered in the sample's one order, which
 // a sink takes on the thread that parsed them and merges on R's thread in
 // chunk order. Chunks depend on the file alone, never on the thread count,
