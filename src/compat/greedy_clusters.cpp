@@ -369,50 +369,67 @@ struct Collector {
   void collectUnrooted(rooted::EdgeList const& edge) {
     const int n = set.nTip, m = edge.rows();
     const int nodes = std::max(edge.nNode, n) + 1;  // numbers 1..nNode
-    bool direct = set.dense && edge.preorder && n >= 3;
+    const int root = edge.root;
+    const int W = set.nWords;
+    bool direct = set.dense && edge.preorder && n >= 3 && root > n && root < nodes;
     if (direct) {
+      nodeKey.resize(nodes);
+      tips.resize(nodes);
+      nodeWords.resize(static_cast<std::size_t>(nodes) * W);
       kids.assign(nodes, 0);
-      for (int r = 0; r < m; ++r) ++kids[edge.parent[r]];
+      for (int t = 1; t <= n; ++t) {
+        nodeKey[t] = keys[t - 1];
+        tips[t] = 1;
+        Word* w = nodeWords.data() + static_cast<std::size_t>(t) * W;
+        for (int j = 0; j < W; ++j) w[j] = 0;
+        w[(t - 1) / kTipsPerWord] = Word{1} << ((t - 1) % kTipsPerWord);
+      }
+      for (int v = n + 1; v < nodes; ++v) {
+        nodeKey[v] = ClusterKey{};
+        tips[v] = 0;
+        Word* w = nodeWords.data() + static_cast<std::size_t>(v) * W;
+        for (int j = 0; j < W; ++j) w[j] = 0;
+      }
+      // Rows in preorder: in reverse, every node is complete before its
+      // parent.
+      for (int r = m - 1; r >= 0; --r) {
+        const int p = edge.parent[r], c = edge.child[r];
+        nodeKey[p] += nodeKey[c];
+        tips[p] += tips[c];
+        ++kids[p];
+        Word* to = nodeWords.data() + static_cast<std::size_t>(p) * W;
+        Word const* from = nodeWords.data() + static_cast<std::size_t>(c) * W;
+        for (int j = 0; j < W; ++j) to[j] |= from[j];
+      }
       for (int v = n + 1; v < nodes && direct; ++v) direct = kids[v] != 1;
-      direct = direct && kids[edge.root] >= 2;
+      direct = direct && kids[root] >= 2;
     }
     if (!direct) {
       rooted::rootAtFirstTip(edge, reroot, rerooted);
       collect(rerooted);
       return;
     }
-    const int W = set.nWords;
-    nodeKey.assign(nodes, ClusterKey{});
-    tips.assign(nodes, 0);
-    nodeWords.assign(static_cast<std::size_t>(nodes) * W, 0);
-    for (int t = 1; t <= n; ++t) {
-      nodeKey[t] = keys[t - 1];
-      tips[t] = 1;
-      nodeWords[static_cast<std::size_t>(t) * W + (t - 1) / kTipsPerWord] =
-          Word{1} << ((t - 1) % kTipsPerWord);
-    }
-    // Rows in preorder: in reverse, every node is complete before its parent.
-    for (int r = m - 1; r >= 0; --r) {
-      const int p = edge.parent[r], c = edge.child[r];
-      nodeKey[p] += nodeKey[c];
-      tips[p] += tips[c];
-      Word* to = nodeWords.data() + static_cast<std::size_t>(p) * W;
-      Word const* from = nodeWords.data() + static_cast<std::size_t>(c) * W;
-      for (int j = 0; j < W; ++j) to[j] |= from[j];
-    }
-    const bool twoChildRoot = kids[edge.root] == 2;
-    candidates.clear();
-    for (int r = m - 1; r >= 0; --r) {
-      const int v = edge.child[r];
-      if (v <= n) continue;
-      const bool flip = (nodeWords[static_cast<std::size_t>(v) * W] & 1) != 0;
-      if (flip && twoChildRoot && edge.parent[r] == edge.root) continue;
+    // Of a two-child root's children, the one with tip 1 repeats the split.
+    int repeat = -1;
+    if (kids[root] == 2)
+      for (int r = 0; r < m && repeat < 0; ++r)
+        if (edge.parent[r] == root && (nodeWords[static_cast<std::size_t>(edge.child[r]) * W] & 1))
+          repeat = edge.child[r];
+    // Every inner node but the root, in number order (ids may come in any
+    // order), without branches on which side holds tip 1.
+    candidates.resize(nodes);
+    std::size_t kept = 0;
+    for (int v = n + 1; v < nodes; ++v) {
+      const Word flip = Word{0} - (nodeWords[static_cast<std::size_t>(v) * W] & 1);
+      const ClusterKey own = nodeKey[v];
+      ClusterKey key;
+      key.a = own.a ^ ((own.a ^ (allKey.a - own.a)) & flip);
+      key.b = own.b ^ ((own.b ^ (allKey.b - own.b)) & flip);
       const int size = flip ? n - tips[v] : tips[v];
-      if (size < 2 || size > n - 2) continue;
-      ClusterKey key = nodeKey[v];
-      if (flip) key = ClusterKey{allKey.a - key.a, allKey.b - key.b};
-      candidates.push_back(Candidate{key, size, v, flip});
+      candidates[kept] = Candidate{key, size, v, flip != 0};
+      kept += static_cast<std::size_t>(size >= 2 && size <= n - 2 && v != root && v != repeat);
     }
+    candidates.resize(kept);
     work(static_cast<std::int64_t>(m));
     index.reserve(candidates.size());
     constexpr std::size_t ahead = 16;
