@@ -38,6 +38,24 @@ test_that("every consensus of runs in files equals it on the trees read into R",
   expect_identical(greedy_consensus(runs, burnin = 0.1), greedy_consensus(runs[-(1:5)]))
 })
 
+test_that("unrooted counts from files equal them on the trees read, roots and polytomies alike", {
+  # Splits read off each tree's own root: two-child roots on either side of
+  # tip 1, roots beside tip 1, and nodes of many children.
+  for (seed in 1:12) {
+    set.seed(seed)
+    trees <- lapply(seq_len(30), function(i) {
+      tr <- ape::rtree(7, rooted = runif(1) < 0.5, tip.label = sample(paste0("t", 1:7)))
+      tr$edge.length[sample(nrow(tr$edge), 2)] <- 0
+      ape::di2multi(tr)
+    })
+    class(trees) <- "multiPhylo"
+    file <- sample_file(trees)
+    expect_identical(suppressWarnings(greedy_consensus(file, rooted = FALSE, threads = 2L)),
+                     suppressWarnings(greedy_consensus(trees, rooted = FALSE)),
+                     label = paste("seed", seed))
+  }
+})
+
 test_that("one run whose first tree is rooted and a later one not is counted unrooted", {
   set.seed(6)
   trees <- c(ape::rmtree(10, 8, rooted = TRUE), ape::rmtree(10, 8, rooted = FALSE))
