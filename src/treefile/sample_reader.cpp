@@ -7,6 +7,7 @@
 #include "treefile/text_blocks.h"
 #include "treefile/tree_ends.h"
 #include "treefile/tree_text.h"
+#include "platform/platform.h"
 #include "platform/threads.h"
 #include "tree/edge_order.h"
 
@@ -40,6 +41,20 @@ constexpr std::size_t kBlockBytes = std::size_t{16} << 20;
 constexpr std::size_t kFirstTreeBytes = std::size_t{64} << 10;
 constexpr std::size_t kChunkBytes = std::size_t{1} << 19;
 constexpr std::int64_t kNoTree = std::numeric_limits<std::int64_t>::max();
+
+// Text buffers are not cleared first (every byte read is written before
+// it is read) and ask for huge pages: a block's pages would otherwise be
+// faulted in one by one, twice (cleared, then read into).
+using TextBuffer = std::vector<char, platform::UninitialisedAllocator<char>>;
+
+void sizeBuffer(TextBuffer& buffer, std::size_t bytes) {
+  if (buffer.size() >= bytes) return;
+  if (buffer.empty()) {
+    buffer.reserve(bytes);
+    platform::adviseHugePages(buffer.data(), buffer.capacity());
+  }
+  buffer.resize(bytes);
+}
 
 // A problem with a whole tree, worded in full ("tree 7 lacks ...").
 struct TreeFault : std::runtime_error {
@@ -255,11 +270,11 @@ struct RunReader {
   SampleSummary& summary;
 
   TextBlocks blocks;
-  std::vector<char> buf;
+  TextBuffer buf;
   // The next block, read while the chunks are parsed: the text from pos on,
   // then `aheadGot` bytes read after it; what failed there, kept until the
   // chunks before it have been merged.
-  std::vector<char> ahead;
+  TextBuffer ahead;
   std::size_t aheadGot = 0;
   std::exception_ptr aheadFailed;
   // The ends of the commands of a block, found when it was read ahead: the
@@ -326,7 +341,7 @@ struct RunReader {
       const std::size_t rest = size - pos;
       std::size_t room = buf.size();
       if (rest > room / 2) room *= 2;
-      if (ahead.size() < room) ahead.resize(room);
+      sizeBuffer(ahead, room);
       std::memcpy(ahead.data(), buf.data() + pos, rest);
       aheadGot = readTextBlock(blocks, ahead.data() + rest, room - rest);
       // The commands' ends, as read() would find them one by one.
@@ -394,7 +409,7 @@ struct RunReader {
 
   void open() {
     openTextBlocks(run.nativePath.c_str(), blocks);
-    buf.resize(sink && options.labelsOnly ? kFirstTreeBytes : kBlockBytes);
+    sizeBuffer(buf, sink && options.labelsOnly ? kFirstTreeBytes : kBlockBytes);
     refill();
     // A UTF-8 byte order mark is not part of the text.
     if (size >= 3 && static_cast<unsigned char>(buf[0]) == 0xEF &&
