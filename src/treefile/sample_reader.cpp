@@ -42,17 +42,14 @@ constexpr std::size_t kFirstTreeBytes = std::size_t{64} << 10;
 constexpr std::size_t kChunkBytes = std::size_t{1} << 19;
 constexpr std::int64_t kNoTree = std::numeric_limits<std::int64_t>::max();
 
-// Text buffers are not cleared first (every byte read is written before
-// it is read) and ask for huge pages: a block's pages would otherwise be
-// faulted in one by one, twice (cleared, then read into).
+// Text buffers are not cleared first: every byte is written by a read
+// before it is looked at, and clearing a block faults in all its pages even
+// where the text is short. (Huge pages were tried: faulting them in waits
+// on the kernel's compaction at times, far longer than it saves.)
 using TextBuffer = std::vector<char, platform::UninitialisedAllocator<char>>;
 
 void sizeBuffer(TextBuffer& buffer, std::size_t bytes) {
   if (buffer.size() >= bytes) return;
-  if (buffer.empty()) {
-    buffer.reserve(bytes);
-    platform::adviseHugePages(buffer.data(), buffer.capacity());
-  }
   buffer.resize(bytes);
 }
 
