@@ -331,6 +331,28 @@ struct RunReader {
     return got > 0;
   }
 
+  // A plain file of more than a block fills both buffers: their pages are
+  // faulted in on the threads at once, rather than one by one on R's
+  // thread as the first blocks are read into them.
+  void touchBuffers() {
+    const int threads = platform::threadCount(options.threads);
+    if (threads < 2 || blocks.kind != Compression::none || !blocks.file.regular ||
+        blocks.file.size <= kBlockBytes)
+      return;
+    sizeBuffer(ahead, kBlockBytes);
+    constexpr std::size_t kPage = 4096;
+    const std::int64_t pages = static_cast<std::int64_t>(kBlockBytes / kPage);
+    char* first = buf.data();
+    char* second = ahead.data();
+#ifdef _OPENMP
+#pragma omp parallel for schedule(static) num_threads(threads)
+#endif
+    for (std::int64_t p = 0; p < pages; ++p) {
+      first[p * kPage] = 0;
+      second[p * kPage] = 0;
+    }
+  }
+
   // What refill does, into `ahead`, leaving buf as it is (its chunks may be
   // being parsed); a failure is kept for takeAhead.
   void readAhead() {
@@ -407,6 +429,7 @@ struct RunReader {
   void open() {
     openTextBlocks(run.nativePath.c_str(), blocks);
     sizeBuffer(buf, sink && options.labelsOnly ? kFirstTreeBytes : kBlockBytes);
+    if (sink && !options.labelsOnly) touchBuffers();
     refill();
     // A UTF-8 byte order mark is not part of the text.
     if (size >= 3 && static_cast<unsigned char>(buf[0]) == 0xEF &&
