@@ -17,12 +17,19 @@
 #      plan(multisession) against one process on one thread.
 #
 # Usage: Rscript bench/large_posteriors.R [quick] [threads=T] [parts=1,2,3,4] [nopeers]
+#                                          [times=K]
 #   quick: a tenth of every size; parts: the numbered parts to run;
-#   nopeers: part 1 without the other programs (and R's start alone instead).
+#   nopeers: part 1 without the other programs; times: part 1's three R
+#   processes each run K times, the median time (and the largest memory)
+#   kept, since a process of a few tenths of a second varies by as much as
+#   the timer's hundredths.
 suppressPackageStartupMessages(library(Palvetra))
 args <- commandArgs(TRUE)
 quick <- "quick" %in% args
 peers <- !"nopeers" %in% args
+times <- 1L
+if (any(grepl("^times=", args)))
+  times <- as.integer(sub("^times=", "", grep("^times=", args, value = TRUE)[1]))
 threads <- 4L
 if (any(grepl("^threads=", args)))
   threads <- as.integer(sub("^threads=", "", grep("^threads=", args, value = TRUE)[1]))
@@ -63,6 +70,14 @@ measure_r <- function(code) {
   measure(file.path(R.home("bin"), "Rscript"), script)
 }
 
+# The same R process run `times` times: the median time, the largest memory.
+measure_r_times <- function(code) {
+  ms <- lapply(seq_len(times), function(i) measure_r(code))
+  list(seconds = stats::median(vapply(ms, `[[`, 0, "seconds")),
+       mb = max(vapply(ms, `[[`, 0, "mb")),
+       finished = all(vapply(ms, `[[`, TRUE, "finished")))
+}
+
 row <- function(what, m, versus = NULL) {
   ratio <- ""
   if (!is.null(versus))
@@ -84,12 +99,12 @@ write_posterior_sample(nwk, n1, 50L, 1L, FALSE)
 write_posterior_sample(nex, n1, 50L, 1L, TRUE)
 cat(sprintf("%d trees x 50 tips (%.0f MB of Newick), %d threads\n", n1, file.size(nwk) / 1e6,
             threads))
-base <- measure_r(sprintf("ape::write.tree(greedy_consensus(read_trees('%s')), '%s')", nwk,
-                          file.path(dir, "base.nwk")))
-one <- measure_r(sprintf("ape::write.tree(greedy_consensus('%s'), '%s')", nwk,
-                         file.path(dir, "one.nwk")))
-many <- measure_r(sprintf("ape::write.tree(greedy_consensus('%s', threads = %dL), '%s')", nwk,
-                          threads, file.path(dir, "many.nwk")))
+base <- measure_r_times(sprintf("ape::write.tree(greedy_consensus(read_trees('%s')), '%s')",
+                                nwk, file.path(dir, "base.nwk")))
+one <- measure_r_times(sprintf("ape::write.tree(greedy_consensus('%s'), '%s')", nwk,
+                               file.path(dir, "one.nwk")))
+many <- measure_r_times(sprintf("ape::write.tree(greedy_consensus('%s', threads = %dL), '%s')",
+                                nwk, threads, file.path(dir, "many.nwk")))
 row("read_trees + greedy_consensus (R objects)", base)
 row("greedy_consensus(file), 1 thread  (base / this)", one)
 row(sprintf("greedy_consensus(file), %d threads", threads), many)
@@ -124,10 +139,9 @@ if (peers && nzchar(Sys.which("mb"))) {
              file.path(dir, "sumt.nex"))
   peer("mb sumt (majority rule, split table)", measure("mb", "sumt.nex"))
 }
-if (!peers) {
-} else if (nzchar(Sys.which("iqtree2"))) {
+if (peers && nzchar(Sys.which("iqtree2"))) {
   peer("iqtree2 -con", measure("iqtree2", c("-con", "-t", basename(nwk), "-pre", "iq")))
-} else {
+} else if (peers) {
   cat("  iqtree2 is not installed: not measured\n")
 }
 unlink(c(nex, file.path(dir, c("intree", "outtree", "outfile"))))
