@@ -4,9 +4,12 @@
 
 #include <R_ext/Utils.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <charconv>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <string>
 
@@ -269,20 +272,30 @@ char const* skipPlainDecimal(char const* p, char const* last) {
   return digit ? p : nullptr;
 }
 
-// The number of decimal digits that the 8 bytes at p start with (8: all).
-inline int leadingDigits(char const* p) {
-  std::uint64_t w;
-  std::memcpy(&w, p, 8);
-  const std::uint64_t x = w ^ 0x3030303030303030ull;  // digits become 0..9
-  // High bit set in every byte that is not 0..9 (no carry between bytes).
-  const std::uint64_t other =
-      (((x & 0x7F7F7F7F7F7F7F7Full) + 0x7676767676767676ull) | x) & 0x8080808080808080ull;
-  if (other == 0) return 8;
-  if constexpr (__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__) {
-    return __builtin_ctzll(other) / 8;
-  } else {
-    return __builtin_clzll(other) / 8;
-  }
+// Where the common length at p (a digit) ends: digits[.digits] of at most
+// 15 digits in all, which no limit of scanPlainDecimal stops, found in the
+// 16 bytes from p (all readable); nullptr when they hold no such end.
+inline char const* shortDecimalEnd(char const* p) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<__m128i const*>(p));
+  const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+  const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+  const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(digit)) & 0xFFFFu;
+  if (other == 0) return nullptr;
+  const int whole = __builtin_ctz(other);
+  if (p[whole] != '.') return p + whole;
+  const unsigned after = other & ~((2u << whole) - 1);
+  if (after == 0) return nullptr;
+  return p + __builtin_ctz(after);
+#else
+  int k = 0;
+  while (k < 16 && p[k] >= '0' && p[k] <= '9') ++k;
+  if (k == 16) return nullptr;
+  if (p[k] != '.') return p + k;
+  int j = k + 1;
+  while (j < 16 && p[j] >= '0' && p[j] <= '9') ++j;
+  return j < 16 ? p + j : nullptr;
+#endif
 }
 
 // Passes over ":number" if present as readLength reads it, converting only
@@ -298,17 +311,7 @@ bool skipLength(TextCursor& cursor) {
   char const* p = text + cursor.pos;
   if (p < last && *p == '+') ++p;
   char const* end = nullptr;
-  if (last - p >= 17 && *p >= '0' && *p <= '9') {
-    // The common length, digits[.digits] of at most 15 digits in all, which
-    // no limit of scanPlainDecimal stops, is passed over 8 bytes at a time.
-    const int whole = leadingDigits(p);
-    if (whole < 8) {
-      char const* q = p + whole;
-      int fraction = 0;
-      if (*q == '.') fraction = leadingDigits(q + 1);
-      if (fraction < 8) end = *q == '.' ? q + 1 + fraction : q;
-    }
-  }
+  if (last - p >= 17 && *p >= '0' && *p <= '9') end = shortDecimalEnd(p);
   if (end == nullptr)
     end = p < last && *p == '-' && p != text + cursor.pos ? nullptr : skipPlainDecimal(p, last);
   if (end != nullptr && (end == last || !isLabelByte(*end))) {
