@@ -78,6 +78,7 @@ CountedSample countSample(std::vector<SampleRun> const& runs, SampleOptions cons
     out.counts.merge(slots[k]);
     slots[k] = greedy::ClusterCollector(n);
   };
+  sink.mergeWhileParsing = true;
   out.summary = treefile::readSample(runs, options, sink);
   return out;
 }

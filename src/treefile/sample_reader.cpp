@@ -12,6 +12,7 @@
 #include "tree/edge_order.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -578,6 +579,21 @@ struct RunReader {
     }
   }
 
+  // Chunk k's findings into the summary, its trees to the sink.
+  void mergeChunk(int k) {
+    ChunkResult const& result = results[static_cast<std::size_t>(k)];
+    if (!result.error.empty()) throw TreeFault(result.error);
+    if (runIndex == 0 && k == 0 && chunks[0].firstTree == first)
+      summary.firstRooted = result.firstRooted;
+    summary.allLengths = summary.allLengths && result.allLengths;
+    if (result.firstUnrooted != 0 && summary.allRooted) {
+      summary.allRooted = false;
+      summary.unrootedRun = runIndex;
+      summary.unrootedTree = result.firstUnrooted;
+    }
+    sink->merge(static_cast<std::size_t>(k));
+  }
+
   // Parses the chunks of the batch on the threads, then merges them in
   // order on R's thread and asks R for Ctrl-C. With `next`, R's thread
   // first reads the next block (readAhead) while the others parse.
@@ -592,7 +608,47 @@ struct RunReader {
     results.resize(chunks.size());
     if (shapers.size() < static_cast<std::size_t>(threads)) shapers.resize(threads);
     const int n = static_cast<int>(chunks.size());
-    if (threads > 1) {
+    int merged = 0;
+    if (threads > 1 && sink->mergeWhileParsing) {
+      // Chunks are handed out one at a time; R's thread reads ahead, then
+      // merges each chunk as soon as it and those before it are parsed,
+      // parsing one itself whenever the next to merge is not ready.
+      std::atomic<int> nextChunk{0};
+      std::vector<std::atomic<bool>> parsed(static_cast<std::size_t>(n));
+      for (auto& p : parsed) p.store(false, std::memory_order_relaxed);
+      std::exception_ptr failed;
+      auto parseOne = [&]() {
+        const int k = nextChunk.fetch_add(1, std::memory_order_relaxed);
+        if (k >= n) return false;
+        parseChunk(static_cast<std::size_t>(k));
+        parsed[static_cast<std::size_t>(k)].store(true, std::memory_order_release);
+        return true;
+      };
+#ifdef _OPENMP
+#pragma omp parallel num_threads(threads)
+#endif
+      {
+        if (platform::threadNumber() == 0) {
+          if (next) readAhead();
+          while (merged < n && !failed) {
+            if (parsed[static_cast<std::size_t>(merged)].load(std::memory_order_acquire)) {
+              try {
+                mergeChunk(merged);
+              } catch (...) {
+                failed = std::current_exception();
+              }
+              ++merged;
+            } else {
+              parseOne();
+            }
+          }
+        } else {
+          while (parseOne()) {
+          }
+        }
+      }
+      if (failed) std::rethrow_exception(failed);
+    } else if (threads > 1) {
 #ifdef _OPENMP
 #pragma omp parallel num_threads(threads)
 #endif
@@ -608,19 +664,7 @@ struct RunReader {
       for (int k = 0; k < n; ++k) parseChunk(static_cast<std::size_t>(k));
       if (next) readAhead();
     }
-    for (int k = 0; k < n; ++k) {
-      ChunkResult const& result = results[static_cast<std::size_t>(k)];
-      if (!result.error.empty()) throw TreeFault(result.error);
-      if (runIndex == 0 && k == 0 && chunks[0].firstTree == first)
-        summary.firstRooted = result.firstRooted;
-      summary.allLengths = summary.allLengths && result.allLengths;
-      if (result.firstUnrooted != 0 && summary.allRooted) {
-        summary.allRooted = false;
-        summary.unrootedRun = runIndex;
-        summary.unrootedTree = result.firstUnrooted;
-      }
-      sink->merge(static_cast<std::size_t>(k));
-    }
+    for (; merged < n; ++merged) mergeChunk(merged);
     chunks.clear();
     Rcpp::checkUserInterrupt();
   }
