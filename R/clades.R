@@ -188,13 +188,22 @@ with_annotations <- function(tree, annotations, lengths, rooted) {
 }
 
 # Exported: see man/annotate_tree.Rd.
-annotate_tree <- function(tree, trees, burnin = 0, rooted = NULL, threads = 1L) {
+annotate_tree <- function(tree, trees, burnin = 0, rooted = NULL, threads = 1L,
+                          parallel = c("threads", "future")) {
   caller <- "annotate_tree"
   if (!inherits(tree, "phylo"))
     stop(caller, ": tree must be a phylo object", call. = FALSE)
   threads <- check_count(threads, "threads", caller, 0L, 1024L)
   rooted <- check_rooted(rooted, caller)
-  if (streamed_files(trees)) {
+  parallel <- check_parallel(parallel, caller)
+  if (streamed_files(trees) && parallel == "future") {
+    read <- future_sample_trees(trees, check_burnin(burnin, length(trees), caller), caller,
+                                threads)
+    a <- .Call(`_Palvetra_partsAnnotateCpp`, tree, read$parts, read$run, length(trees),
+               read$labels, rooted, caller, threads)
+    n_trees <- a$sample_trees
+    a$sample_trees <- NULL
+  } else if (streamed_files(trees)) {
     a <- .Call(`_Palvetra_sampleAnnotateCpp`, tree, trees,
                check_burnin(burnin, length(trees), caller), rooted, caller, threads)
     n_trees <- a$sample_trees
@@ -214,11 +223,18 @@ annotate_tree <- function(tree, trees, burnin = 0, rooted = NULL, threads = 1L) 
 
 # Exported: see man/mcc_tree.Rd.
 mcc_tree <- function(trees, heights = c("ca", "mean", "median", "keep"), burnin = 0,
-                     threads = 1L) {
+                     threads = 1L, parallel = c("threads", "future")) {
   caller <- "mcc_tree"
   heights <- match.arg(heights)
   threads <- check_count(threads, "threads", caller, 0L, 1024L)
-  if (streamed_files(trees)) {
+  parallel <- check_parallel(parallel, caller)
+  if (streamed_files(trees) && parallel == "future") {
+    read <- future_sample_trees(trees, check_burnin(burnin, length(trees), caller), caller,
+                                threads)
+    best <- .Call(`_Palvetra_partsMccCpp`, read$parts, read$run, length(trees), read$labels,
+                  heights, caller, threads)
+    n_trees <- best$sample_trees
+  } else if (streamed_files(trees)) {
     best <- .Call(`_Palvetra_sampleMccCpp`, trees, check_burnin(burnin, length(trees), caller),
                   heights, caller, threads)
     n_trees <- best$sample_trees

@@ -177,3 +177,20 @@ future_support <- function(tree, files, burnin, measure, caller, threads) {
                                         future.packages = "Palvetra")
   .Call(`_Palvetra_partsSupportCpp`, tree, values, probe$labels, measure, caller)
 }
+
+# The trees of the runs read on the workers of the user's future plan, a
+# part each, in order: samplePartCpp's parts with lengths, the run of each
+# part, and the tips' labels.
+future_sample_trees <- function(files, burnin, caller, threads) {
+  if (!requireNamespace("future.apply", quietly = TRUE))
+    stop(caller, ": parallel = \"future\" needs the package future.apply", call. = FALSE)
+  probe <- .Call(`_Palvetra_sampleProbeCpp`, files, burnin, caller)
+  parts <- sample_parts(files, burnin, probe, caller)
+  values <- future.apply::future_lapply(parts, sample_part, labels = probe$labels,
+                                        reference = probe$reference, counting = FALSE,
+                                        reroot = FALSE, lengths = TRUE, caller = caller,
+                                        threads = threads, future.seed = NULL,
+                                        future.packages = "Palvetra")
+  list(parts = values, run = vapply(parts, function(p) as.integer(p$run), 0L),
+       labels = probe$labels)
+}

@@ -97,48 +97,58 @@ cases <- list(list(trees = 10000L, tips = 500L, swaps = 10L),
 # CLADES_BENCH_CASES=2 runs the second alone (each ratio is still measured
 # in one run with its peer).
 cases <- cases[as.integer(strsplit(Sys.getenv("CLADES_BENCH_CASES", "1,2"), ",")[[1]])]
+# CLADES_BENCH_PARTS=trees runs only the calls on trees in R (mcc_tree next
+# to phangorn, annotate_tree next to ape), without files, MrBayes,
+# TreeAnnotator or the memory peaks.
+trees_only <- Sys.getenv("CLADES_BENCH_PARTS", "all") == "trees"
 for (case in cases) {
-  dir <- tempfile("clades")
-  dir.create(dir)
   trees <- posterior_like(case$trees, case$tips, case$swaps)
-  half <- case$trees %/% 2L
-  rooted_file <- file.path(dir, "sample.trees")
-  write_sample(trees, rooted_file)
-  write_sample(trees[seq_len(half)], file.path(dir, "mb.run1.t"), unrooted = TRUE)
-  write_sample(trees[-seq_len(half)], file.path(dir, "mb.run2.t"), unrooted = TRUE)
-  run_files <- file.path(dir, c("mb.run1.t", "mb.run2.t"))
-  sf <- split_frequencies(run_files)
-  cat(sprintf("\n%d rooted trees of %d tips (two runs), %d distinct non-trivial splits\n",
-              case$trees, case$tips, nrow(sf)))
-
   bare <- structure(lapply(trees, function(tr) { tr$edge.length <- NULL; tr }),
                     class = "multiPhylo")
   target <- trees[[1]]
-  t_mcc_file <- median_seconds(3, mcc <- mcc_tree(rooted_file, heights = "ca"))
-  t_mcc_file4 <- median_seconds(3, mcc_tree(rooted_file, heights = "ca", threads = 4))
-  t_mcc <- median_seconds(3, mcc_tree(trees, heights = "ca"))
+  if (!trees_only) {
+    dir <- tempfile("clades")
+    dir.create(dir)
+    half <- case$trees %/% 2L
+    rooted_file <- file.path(dir, "sample.trees")
+    write_sample(trees, rooted_file)
+    write_sample(trees[seq_len(half)], file.path(dir, "mb.run1.t"), unrooted = TRUE)
+    write_sample(trees[-seq_len(half)], file.path(dir, "mb.run2.t"), unrooted = TRUE)
+    run_files <- file.path(dir, c("mb.run1.t", "mb.run2.t"))
+    sf <- split_frequencies(run_files)
+    cat(sprintf("\n%d rooted trees of %d tips (two runs), %d distinct non-trivial splits\n",
+                case$trees, case$tips, nrow(sf)))
+    t_mcc_file <- median_seconds(3, mcc_file <- mcc_tree(rooted_file, heights = "ca"))
+    t_mcc_file4 <- median_seconds(3, mcc_tree(rooted_file, heights = "ca", threads = 4))
+    t_ta <- process_seconds(ta_bin, c("-heights", "ca", "-burnin", "0", rooted_file,
+                                      file.path(dir, "ta.tree")), dir)
+    t_sf <- median_seconds(3, split_frequencies(run_files))
+    t_sumt <- sumt_seconds(dir, sort(trees[[1]]$tip.label))
+  } else {
+    cat(sprintf("\n%d rooted trees of %d tips\n", case$trees, case$tips))
+  }
+  t_mcc <- median_seconds(3, mcc <- mcc_tree(trees, heights = "ca"))
   t_mcc4 <- median_seconds(3, mcc_tree(trees, heights = "ca", threads = 4))
-  t_ta <- process_seconds(ta_bin, c("-heights", "ca", "-burnin", "0", rooted_file,
-                                    file.path(dir, "ta.tree")), dir)
   t_phangorn <- system.time(pick <- phangorn::maxCladeCred(trees, tree = FALSE))[["elapsed"]]
   stopifnot(which.max(pick) == attr(mcc, "sample_tree"))
-  t_sf <- median_seconds(3, split_frequencies(run_files))
-  t_sumt <- sumt_seconds(dir, sort(trees[[1]]$tip.label))
   t_support <- median_seconds(3, annotate_tree(target, bare))
   t_support4 <- median_seconds(3, annotate_tree(target, bare, threads = 4))
   t_annotate <- median_seconds(3, annotate_tree(target, trees))
   t_annotate4 <- median_seconds(3, annotate_tree(target, trees, threads = 4))
   t_prop <- system.time(prop.clades(target, trees, rooted = TRUE))[["elapsed"]]
 
-  ratio_line("mcc_tree (file)", t_mcc_file, t_ta, "treeannotator2 -heights ca")
-  ratio_line("  threads = 4", t_mcc_file4, t_ta, "treeannotator2 -heights ca")
+  if (!trees_only) {
+    ratio_line("mcc_tree (file)", t_mcc_file, t_ta, "treeannotator2 -heights ca")
+    ratio_line("  threads = 4", t_mcc_file4, t_ta, "treeannotator2 -heights ca")
+  }
   ratio_line("mcc_tree", t_mcc, t_phangorn, "phangorn::maxCladeCred")
   ratio_line("  threads = 4", t_mcc4, t_phangorn, "phangorn::maxCladeCred")
-  ratio_line("split_frequencies", t_sf, t_sumt, "mb sumt (two runs)")
+  if (!trees_only) ratio_line("split_frequencies", t_sf, t_sumt, "mb sumt (two runs)")
   ratio_line("annotate_tree", t_support, t_prop, "ape::prop.clades (support)")
   ratio_line("  threads = 4", t_support4, t_prop, "ape::prop.clades (support)")
   ratio_line("  with lengths", t_annotate, t_prop, "ape::prop.clades (support)")
   ratio_line("  threads = 4", t_annotate4, t_prop, "ape::prop.clades (support)")
+  if (trees_only) next
   data <- file.path(dir, "sample.rds")
   saveRDS(list(trees = trees, target = target), data)
   cat(sprintf("  peak memory beyond the input: mcc_tree %.0f MB, split_frequencies %.0f MB, annotate_tree %.0f MB (the trees in R: %.0f MB)\n",

@@ -9,7 +9,8 @@
   the height of its node, and TreeAnnotator's common-ancestor height.
 }
 \usage{
-annotate_tree(tree, trees, burnin = 0, rooted = NULL, threads = 1L)
+annotate_tree(tree, trees, burnin = 0, rooted = NULL, threads = 1L,
+              parallel = c("threads", "future"))
 }
 \arguments{
   \item{tree}{a \code{phylo} on the sample's tip labels (single-child nodes
@@ -17,12 +18,16 @@ annotate_tree(tree, trees, burnin = 0, rooted = NULL, threads = 1L)
   \item{trees}{the sample, as for \code{\link{split_frequencies}} (runs
     are pooled).}
   \item{burnin}{the trees dropped from the start of each run; for files,
-    one value for every file or one per file. The trees of files are read
-    natively and kept in native form (a few bytes a node), never as \R
-    objects.}
+    one value for every file or one per file. Files are read natively, tree
+    by tree, and no tree is kept.}
   \item{rooted}{as for \code{\link{split_frequencies}}.}
   \item{threads}{OpenMP threads for the passes over the trees and the
     spreads (0 lets OpenMP choose); the result is the same for any count.}
+  \item{parallel}{\code{"threads"} reads tree files in this process;
+    \code{"future"} has the workers of the user's \pkg{future} plan read the
+    runs (or ranges of a run's trees) and return them in native form, which
+    this process then keeps and annotates: the same result as in one
+    process. Palvetra must be installed on the workers.}
 }
 \details{
   \itemize{
@@ -45,8 +50,9 @@ annotate_tree(tree, trees, burnin = 0, rooted = NULL, threads = 1L)
     \item Unrooted, the two edges at a bifurcating root of \code{tree} are
       one split: both rows report it, and each edge gets half its mean
       length.
-    \item Only the values of \code{tree}'s own clusters are kept, one length
-      and one height per sampled tree holding each of them.
+    \item Only the values of \code{tree}'s own clusters are kept: one length
+      and one height (8 bytes each) per sampled tree holding each of them,
+      for exact medians and intervals.
   }
 }
 \value{

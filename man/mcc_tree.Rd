@@ -9,7 +9,7 @@
 }
 \usage{
 mcc_tree(trees, heights = c("ca", "mean", "median", "keep"), burnin = 0,
-         threads = 1L)
+         threads = 1L, parallel = c("threads", "future"))
 }
 \arguments{
   \item{trees}{a sample of rooted trees, as for
@@ -21,11 +21,15 @@ mcc_tree(trees, heights = c("ca", "mean", "median", "keep"), burnin = 0,
     the trees holding it, \code{"keep"} the sampled tree's own lengths.}
   \item{burnin}{the trees dropped from the start of each run, as a count or
     a fraction (TreeAnnotator's \code{-burnin 10} is \code{burnin = 0.1});
-    for files, one value for every file or one per file. The trees of files
-    are read natively and kept in native form, never as \R objects.}
+    for files, one value for every file or one per file. Files are read
+    natively in three passes (the clade table, the score of each tree, the
+    chosen tree's annotation), and no tree is kept.}
   \item{threads}{OpenMP threads for the passes that score and annotate
     the trees (0 lets OpenMP choose); the result is the same for any
     count.}
+  \item{parallel}{as for \code{\link{annotate_tree}}: on a \pkg{future}
+    plan the workers read the files and this process keeps their trees in
+    native form.}
 }
 \details{
   The score of a tree is the sum of the logarithms of its clusters'

@@ -232,6 +232,18 @@ SEXP _Palvetra_sampleMccCpp(SEXP files, SEXP burnin, SEXP heights, SEXP caller, 
   return callNative("sampleMccCpp", sampleMccCpp, files, burnin, heights, caller, threads);
 }
 
+SEXP _Palvetra_partsAnnotateCpp(SEXP tree, SEXP parts, SEXP partRun, SEXP nRun, SEXP labels,
+                                SEXP rooted, SEXP caller, SEXP threads) {
+  return callNative("partsAnnotateCpp", partsAnnotateCpp, tree, parts, partRun, nRun, labels,
+                    rooted, caller, threads);
+}
+
+SEXP _Palvetra_partsMccCpp(SEXP parts, SEXP partRun, SEXP nRun, SEXP labels, SEXP heights,
+                           SEXP caller, SEXP threads) {
+  return callNative("partsMccCpp", partsMccCpp, parts, partRun, nRun, labels, heights, caller,
+                    threads);
+}
+
 SEXP _Palvetra_sampleSupportPartCpp(SEXP tree, SEXP files, SEXP first, SEXP last, SEXP burnin,
                                      SEXP labels, SEXP reference, SEXP measure, SEXP caller,
                                      SEXP threads) {
@@ -333,6 +345,8 @@ const R_CallMethodDef callRoutines[] = {
     PALVETRA_ROUTINE(_Palvetra_sampleMajorityCpp, 7),
     PALVETRA_ROUTINE(_Palvetra_sampleAnnotateCpp, 6),
     PALVETRA_ROUTINE(_Palvetra_sampleMccCpp, 5),
+    PALVETRA_ROUTINE(_Palvetra_partsAnnotateCpp, 8),
+    PALVETRA_ROUTINE(_Palvetra_partsMccCpp, 7),
     PALVETRA_ROUTINE(_Palvetra_sampleSupportCpp, 6),
     PALVETRA_ROUTINE(_Palvetra_samplePartTableCpp, 11),
     PALVETRA_ROUTINE(_Palvetra_sampleSupportPartCpp, 10),

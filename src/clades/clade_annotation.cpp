@@ -100,26 +100,15 @@ Spread spreadOf(std::vector<double>& values) {
 
 namespace {
 
-// One thread's share of a round: its scratch, and what its trees added.
-struct AnnotationPart {
-  TreeClusters tc;
-  std::vector<int> ids, lastTree;  // lastTree[id]: the last tree that held it
-  std::vector<int> count;          // id, run r: count[id * nRun + r]
-  std::vector<std::vector<double>> length, height;  // per id, this round's
-  CommonAncestorHeights ca;
-  std::vector<ClusterKey> key;  // node -> key (support alone)
-  std::vector<int> size;
-  std::vector<unsigned char> holdsFirst;  // node -> whether tip 1 is below it
-};
-
 // Support alone, for a tree whose rows are in preorder: one pass from the
 // last row up, in which a node's cluster is complete when the row entering
 // it is met, so that it is looked up there. Tips (and the whole set) are in
 // every tree and are counted apart; an inner node's cluster is never one of
 // them when rooted, and unrooted it names a tip's split only at a
 // two-child root, whose other edge the tip's count already holds.
-void countSupport(AnnotationPart& part, CladeTable const& table, rooted::EdgeList const& tree,
-                  int k, int r, ClusterKey total) {
+void countSupport(AnnotationPart& part, AnnotationTally const& tally,
+                  rooted::EdgeList const& tree, int k, int r) {
+  CladeTable const& table = tally.table;
   const int m = tree.rows();
   const int nTip = tree.nTip;
   const int nRun = table.nRun;
@@ -157,7 +146,7 @@ void countSupport(AnnotationPart& part, CladeTable const& table, rooted::EdgeLis
       if (rooted || !first[v]) {
         id = table.index.find(key[v], size[v], table.size, free);
       } else {
-        const ClusterKey other{total.a - key[v].a, total.b - key[v].b};
+        const ClusterKey other{tally.total.a - key[v].a, tally.total.b - key[v].b};
         id = table.index.find(other, nTip - size[v], table.size, free);
       }
       if (id >= nTip && part.lastTree[id] != k) {
@@ -171,6 +160,10 @@ void countSupport(AnnotationPart& part, CladeTable const& table, rooted::EdgeLis
   }
 }
 
+std::size_t nodeSlots(AnnotationTally const& tally) {
+  return static_cast<std::size_t>(tally.target.nNode) + 1;
+}
+
 // Memory for the common-ancestor heights of a round's trees, one per
 // target node and tree: the round shrinks as the target grows.
 constexpr std::size_t kHeightsPerRound = std::size_t{1} << 21;
@@ -178,113 +171,134 @@ constexpr int kTreesPerRound = 4096;
 
 }  // namespace
 
-CladeAnnotation annotateClades(rooted::EdgeList const& target,
-                               std::vector<rooted::EdgeList> const& trees,
-                               std::vector<int> const& run, int nRun, bool rooted,
-                               int threads, std::vector<int> const* expected) {
-  bool lengths = !trees.empty();
-  for (rooted::EdgeList const& tree : trees) lengths = lengths && !tree.length.empty();
-  const bool heights = rooted && lengths;
-  // A table of the target's clusters only, which the trees then fill.
-  CladeTable table = emptyCladeTable(target.nTip, nRun, rooted, lengths);
-  std::vector<int> targetId;
+AnnotationTally startAnnotation(rooted::EdgeList const& target, int nRun, bool rooted,
+                                bool lengths, std::vector<int> const* expected) {
+  AnnotationTally tally;
+  tally.target = target;
+  tally.lengths = lengths;
+  tally.heights = rooted && lengths;
+  tally.table = emptyCladeTable(target.nTip, nRun, rooted, lengths);
   {
     TreeClusters tc;
-    readTreeClusters(target, table.tipKey, rooted, false, tc);
-    clusterIds(table, tc, target, true, -1, targetId);
+    readTreeClusters(target, tally.table.tipKey, rooted, false, tc);
+    clusterIds(tally.table, tc, target, true, -1, tally.targetId);
   }
-  const int nIds = table.clusters();
-  const int nTrees = static_cast<int>(trees.size());
-  for (int k = 0; k < nTrees; ++k) ++table.treesInRun[run[k]];
-
-  const int nThreads = platform::threadCount(threads);
-  std::vector<AnnotationPart> parts(nThreads);
-  for (AnnotationPart& part : parts) {
-    part.lastTree.assign(nIds, -1);
-    part.count.assign(static_cast<std::size_t>(nIds) * nRun, 0);
-    part.length.resize(nIds);
-    part.height.resize(nIds);
-    if (heights) part.ca = commonAncestorsOf(target);
-  }
-  const std::size_t slots = static_cast<std::size_t>(target.nNode) + 1;
-  const int perRound =
-      heights ? static_cast<int>(std::clamp<std::size_t>(kHeightsPerRound / slots, 16, kTreesPerRound))
-              : kTreesPerRound;
-  std::vector<double> caRows(heights ? slots * perRound : 0), caSum(slots, 0.0);
-  std::vector<std::vector<double>> lengthValues(nIds), heightValues(nIds);
+  for (ClusterKey const& key : tally.table.tipKey) tally.total += key;
+  const int nIds = tally.table.clusters();
+  tally.lengthValues.resize(nIds);
+  tally.heightValues.resize(nIds);
+  tally.caSum.assign(nodeSlots(tally), 0.0);
+  tally.alone.assign(nRun, 0);
   if (expected) {
-    for (std::size_t v = 1; v < slots; ++v) {
-      const int id = targetId[v];
+    for (std::size_t v = 1; v < nodeSlots(tally); ++v) {
+      const int id = tally.targetId[v];
       if (id < 0) continue;
-      if (lengths) lengthValues[id].reserve((*expected)[v]);
-      if (heights) heightValues[id].reserve((*expected)[v]);
+      if (tally.lengths) tally.lengthValues[id].reserve((*expected)[v]);
+      if (tally.heights) tally.heightValues[id].reserve((*expected)[v]);
     }
   }
+  return tally;
+}
 
-  ClusterKey total;
-  for (ClusterKey const& key : table.tipKey) total += key;
+AnnotationPart annotationPart(AnnotationTally const& tally) {
+  const int nIds = tally.table.clusters();
+  AnnotationPart part;
+  part.lastTree.assign(nIds, -1);
+  part.count.assign(static_cast<std::size_t>(nIds) * tally.table.nRun, 0);
+  part.alone.assign(tally.table.nRun, 0);
+  part.treesInRun.assign(tally.table.nRun, 0);
+  part.length.resize(nIds);
+  part.height.resize(nIds);
+  if (tally.heights) part.ca = commonAncestorsOf(tally.target);
+  return part;
+}
+
+void annotateTree(AnnotationPart& part, AnnotationTally const& tally,
+                  rooted::EdgeList const& tree, int r) {
+  const int k = part.trees++;
+  ++part.treesInRun[r];
+  CladeTable const& table = tally.table;
   // Without lengths the tips' clusters (and the whole set's) are counted
-  // once for all trees, after the passes.
-  auto supportAlone = [&](rooted::EdgeList const& tree) { return !lengths && tree.preorder; };
-  auto readTree = [&](AnnotationPart& part, int k, int from) {
-    rooted::EdgeList const& tree = trees[k];
-    if (supportAlone(tree)) {
-      countSupport(part, table, tree, k, run[k], total);
-      return;
+  // once for all such trees, when the tally is finished.
+  if (!tally.lengths && tree.preorder) {
+    countSupport(part, tally, tree, k, r);
+    ++part.alone[r];
+    return;
+  }
+  const bool lengths = tally.lengths && !tree.length.empty();
+  part.withoutLengths = part.withoutLengths || lengths != tally.lengths;
+  const bool heights = tally.heights && lengths;
+  readTreeClusters(tree, table.tipKey, table.rooted, heights, part.tc);
+  findClusterIds(table, part.tc, tree, part.ids);
+  const int nRun = table.nRun;
+  forEachClade(tree, table.rooted, [&](int v, bool edge) {
+    const int id = part.ids[v];
+    if (id < 0) return;
+    const bool len = lengths && edge;
+    if (part.lastTree[id] != k) {
+      part.lastTree[id] = k;
+      ++part.count[static_cast<std::size_t>(id) * nRun + r];
+      if (len) part.length[id].push_back(part.tc.length[v]);
+      if (heights) part.height[id].push_back(part.tc.height[v]);
+    } else if (len) {
+      // an unrooted tree's two root edges: one split, their lengths added
+      part.length[id].back() += part.tc.length[v];
     }
-    readTreeClusters(tree, table.tipKey, rooted, heights, part.tc);
-    findClusterIds(table, part.tc, tree, part.ids);
-    const int r = run[k];
-    forEachClade(tree, rooted, [&](int v, bool edge) {
-      const int id = part.ids[v];
-      if (id < 0) return;
-      const bool len = lengths && edge;
-      if (part.lastTree[id] != k) {
-        part.lastTree[id] = k;
-        ++part.count[static_cast<std::size_t>(id) * nRun + r];
-        if (len) part.length[id].push_back(part.tc.length[v]);
-        if (heights) part.height[id].push_back(part.tc.height[v]);
-      } else if (len) {
-        // an unrooted tree's two root edges: one split, their lengths added
-        part.length[id].back() += part.tc.length[v];
-      }
-    });
-    if (heights)
-      commonAncestorHeights(part.ca, tree, part.tc,
-                            caRows.data() + static_cast<std::size_t>(k - from) * slots);
-  };
-  auto round = [&](int from, int to) {
-    splitRound(from, to, nThreads, [&](int t, int first, int last) {
-      for (int k = first; k < last; ++k) readTree(parts[t], k, from);
-    });
-  };
-  auto merge = [&](int from, int to) {
-    for (AnnotationPart& part : parts) {
-      for (int id = 0; id < nIds; ++id) {
-        lengthValues[id].insert(lengthValues[id].end(), part.length[id].begin(), part.length[id].end());
-        heightValues[id].insert(heightValues[id].end(), part.height[id].begin(), part.height[id].end());
-        part.length[id].clear();
-        part.height[id].clear();
-      }
-    }
-    if (!heights) return;
-    for (int k = from; k < to; ++k) {
-      double const* row = caRows.data() + static_cast<std::size_t>(k - from) * slots;
-      for (std::size_t v = 1; v < slots; ++v) caSum[v] += row[v];
-    }
-  };
-  inRounds(nTrees, perRound, trees.empty() ? 1 : trees.front().rows(), round, merge);
-  for (AnnotationPart const& part : parts)
-    for (std::size_t i = 0; i < table.count.size(); ++i) table.count[i] += part.count[i];
-  std::vector<int> alone(nRun, 0);
-  for (int k = 0; k < nTrees; ++k) alone[run[k]] += supportAlone(trees[k]);
-  const int always = rooted ? target.nTip + 1 : target.nTip;
+  });
+  if (heights) {
+    const std::size_t slots = nodeSlots(tally);
+    part.caRows.resize(part.caRows.size() + slots);
+    commonAncestorHeights(part.ca, tree, part.tc, part.caRows.data() + part.caRows.size() - slots);
+  }
+}
+
+void mergeAnnotationPart(AnnotationTally& tally, AnnotationPart& part) {
+  const int nIds = tally.table.clusters();
+  for (int id = 0; id < nIds; ++id) {
+    std::vector<double>& length = part.length[id];
+    std::vector<double>& height = part.height[id];
+    tally.lengthValues[id].insert(tally.lengthValues[id].end(), length.begin(), length.end());
+    tally.heightValues[id].insert(tally.heightValues[id].end(), height.begin(), height.end());
+    length.clear();
+    height.clear();
+  }
+  std::vector<int>& count = tally.table.count;
+  for (std::size_t i = 0; i < count.size(); ++i) {
+    count[i] += part.count[i];
+    part.count[i] = 0;
+  }
+  for (std::size_t r = 0; r < part.alone.size(); ++r) {
+    tally.alone[r] += part.alone[r];
+    part.alone[r] = 0;
+  }
+  // each tree's heights added in tree order, as one pass over them adds them
+  const std::size_t slots = nodeSlots(tally);
+  for (std::size_t at = 0; at < part.caRows.size(); at += slots)
+    for (std::size_t v = 1; v < slots; ++v) tally.caSum[v] += part.caRows[at + v];
+  part.caRows.clear();
+  for (std::size_t r = 0; r < part.treesInRun.size(); ++r) {
+    tally.table.treesInRun[r] += part.treesInRun[r];
+    part.treesInRun[r] = 0;
+  }
+  tally.withoutLengths = tally.withoutLengths || part.withoutLengths;
+}
+
+CladeAnnotation finishAnnotation(AnnotationTally& tally, int threads) {
+  CladeTable& table = tally.table;
+  const int nRun = table.nRun;
+  const int nTrees = table.trees();
+  const bool lengths = tally.lengths && !tally.withoutLengths;
+  const bool heights = tally.heights && lengths;
+  rooted::EdgeList const& target = tally.target;
+  const int always = table.rooted ? target.nTip + 1 : target.nTip;
   for (int id = 0; id < always; ++id)
-    for (int r = 0; r < nRun; ++r) table.count[static_cast<std::size_t>(id) * nRun + r] += alone[r];
-  parts.clear();
+    for (int r = 0; r < nRun; ++r)
+      table.count[static_cast<std::size_t>(id) * nRun + r] += tally.alone[r];
 
   // Spreads of each id once (the two root edges of an unrooted target share
   // theirs), on the threads too.
+  const int nIds = table.clusters();
+  const int nThreads = platform::threadCount(threads);
   std::vector<double> none;
   const Spread empty = spreadOf(none);
   std::vector<Spread> lengthOf(nIds, empty), heightOf(nIds, empty);
@@ -292,12 +306,16 @@ CladeAnnotation annotateClades(rooted::EdgeList const& target,
 #pragma omp parallel for schedule(dynamic, 16) num_threads(nThreads) if (nThreads > 1)
 #endif
   for (int id = 0; id < nIds; ++id) {
-    if (lengths) lengthOf[id] = spreadOf(lengthValues[id]);
-    if (heights) heightOf[id] = spreadOf(heightValues[id]);
+    if (lengths) lengthOf[id] = spreadOf(tally.lengthValues[id]);
+    if (heights) heightOf[id] = spreadOf(tally.heightValues[id]);
   }
+  std::vector<std::vector<double>>().swap(tally.lengthValues);
+  std::vector<std::vector<double>>().swap(tally.heightValues);
 
+  const std::size_t slots = nodeSlots(tally);
   CladeAnnotation out;
   out.nRun = nRun;
+  out.trees = nTrees;
   out.lengths = lengths;
   out.heights = heights;
   out.count.assign(slots * nRun, 0);
@@ -305,7 +323,7 @@ CladeAnnotation annotateClades(rooted::EdgeList const& target,
   out.height.assign(slots, empty);
   out.heightCa.assign(slots, std::numeric_limits<double>::quiet_NaN());
   for (std::size_t v = 1; v < slots; ++v) {
-    const int id = targetId[v];
+    const int id = tally.targetId[v];
     if (id < 0) {
       if (static_cast<int>(v) == target.root)
         for (int r = 0; r < nRun; ++r) out.count[v * nRun + r] = table.treesInRun[r];
@@ -315,9 +333,44 @@ CladeAnnotation annotateClades(rooted::EdgeList const& target,
       out.count[v * nRun + r] = table.count[static_cast<std::size_t>(id) * nRun + r];
     out.length[v] = lengthOf[id];
     out.height[v] = heightOf[id];
-    if (heights && nTrees > 0) out.heightCa[v] = caSum[v] / nTrees;
+    if (heights && nTrees > 0) out.heightCa[v] = tally.caSum[v] / nTrees;
   }
   return out;
+}
+
+void annotateStretch(AnnotationTally& tally, std::vector<AnnotationPart>& parts,
+                     std::vector<rooted::EdgeList> const& trees, int const* run) {
+  const int nThreads = static_cast<int>(parts.size());
+  const std::size_t slots = nodeSlots(tally);
+  const int perRound = tally.heights ? static_cast<int>(std::clamp<std::size_t>(
+                                           kHeightsPerRound / slots, 16, kTreesPerRound))
+                                     : kTreesPerRound;
+  std::vector<int> used(nThreads, 0);
+  auto round = [&](int from, int to) {
+    splitRound(from, to, nThreads, [&](int t, int first, int last) {
+      used[t] = last > first;
+      for (int k = first; k < last; ++k) annotateTree(parts[t], tally, trees[k], run[k]);
+    });
+  };
+  auto merge = [&](int, int) {
+    for (int t = 0; t < nThreads; ++t)
+      if (used[t]) mergeAnnotationPart(tally, parts[t]);
+  };
+  const int nTrees = static_cast<int>(trees.size());
+  inRounds(nTrees, perRound, trees.empty() ? 1 : trees.front().rows(), round, merge);
+}
+
+CladeAnnotation annotateClades(rooted::EdgeList const& target,
+                               std::vector<rooted::EdgeList> const& trees,
+                               std::vector<int> const& run, int nRun, bool rooted,
+                               int threads, std::vector<int> const* expected) {
+  bool lengths = !trees.empty();
+  for (rooted::EdgeList const& tree : trees) lengths = lengths && !tree.length.empty();
+  AnnotationTally tally = startAnnotation(target, nRun, rooted, lengths, expected);
+  std::vector<AnnotationPart> parts(platform::threadCount(threads), annotationPart(tally));
+  annotateStretch(tally, parts, trees, run.data());
+  parts.clear();
+  return finishAnnotation(tally, threads);
 }
 
 std::vector<double> rowLengths(CladeAnnotation const& a, rooted::EdgeList const& target,

@@ -4,6 +4,8 @@
 #ifndef PALVETRA_CLADES_CLADE_ANNOTATION_H
 #define PALVETRA_CLADES_CLADE_ANNOTATION_H
 
+#include "clades/clade_table.h"
+#include "clades/common_ancestor_heights.h"
 #include "tree/edge_input.h"
 
 #include <vector>
@@ -25,17 +27,69 @@ Spread spreadOf(std::vector<double>& values);
 // counts every tree and has no spread.
 struct CladeAnnotation {
   int nRun = 1;
+  int trees = 0;
   bool lengths = false, heights = false;
   std::vector<int> count;       // node v, run r: count[v * nRun + r]
   std::vector<Spread> length, height;
   std::vector<double> heightCa;
 };
 
-// Keeps one length and one height per tree for each of the target's
-// clusters only: memory grows with the target's size times the trees. Runs
-// on `threads` threads (0: OpenMP's choice) with the same result for any
-// count. `expected`, when known, holds the trees holding each target node's
-// cluster, so that its values take no more room than they need.
+// A target's annotation gathered from trees given in stretches: each
+// stretch read into a part of its own (on any thread, the tally only read),
+// the parts merged into the tally in tree order, which then gives what
+// annotateClades gives for all the trees at once. Values are kept only for
+// the target's clusters: one length and one height per tree holding each,
+// and one common-ancestor height per node and tree until merged.
+struct AnnotationTally {
+  rooted::EdgeList target;
+  CladeTable table;        // the target's clusters only, their counts
+  std::vector<int> targetId;  // node -> id in the table (-1: none)
+  ClusterKey total;        // the whole tip set's key
+  bool lengths = false, heights = false;
+  bool withoutLengths = false;  // some tree came without lengths
+  std::vector<std::vector<double>> lengthValues, heightValues;  // per id
+  std::vector<double> caSum;  // per node: over the trees merged
+  std::vector<int> alone;     // per run: trees counted by support alone
+};
+
+struct AnnotationPart {
+  int trees = 0;  // read so far: numbers the trees of the stretch
+  bool withoutLengths = false;
+  std::vector<int> treesInRun, alone;  // since the last merge
+  std::vector<int> count;  // id, run r: count[id * nRun + r]
+  std::vector<std::vector<double>> length, height;  // per id, since the last merge
+  std::vector<double> caRows;  // per tree since the last merge: a height per node
+  // scratch, reused tree after tree
+  TreeClusters tc;
+  std::vector<int> ids, lastTree;  // lastTree[id]: the last tree that held it
+  CommonAncestorHeights ca;
+  std::vector<ClusterKey> key;
+  std::vector<int> size;
+  std::vector<unsigned char> holdsFirst;
+};
+
+// `lengths`: read the trees' lengths (and heights when rooted); a tree
+// without them then leaves the annotation without any. `expected`, when
+// known, holds the trees holding each target node's cluster, so that its
+// values take no more room than they need.
+AnnotationTally startAnnotation(rooted::EdgeList const& target, int nRun, bool rooted,
+                                bool lengths, std::vector<int> const* expected = nullptr);
+AnnotationPart annotationPart(AnnotationTally const& tally);
+void annotateTree(AnnotationPart& part, AnnotationTally const& tally,
+                  rooted::EdgeList const& tree, int run);
+// Adds the part's trees, which follow those merged before, and empties it
+// for the next stretch.
+void mergeAnnotationPart(AnnotationTally& tally, AnnotationPart& part);
+// Reads `trees` (the trees after those merged before, tree k in run
+// run[k]) in rounds on as many threads as there are parts, each thread
+// into its part, merging the parts in order after each round.
+void annotateStretch(AnnotationTally& tally, std::vector<AnnotationPart>& parts,
+                     std::vector<rooted::EdgeList> const& trees, int const* run);
+// The spreads, on `threads` threads (0: OpenMP's choice); empties the tally.
+CladeAnnotation finishAnnotation(AnnotationTally& tally, int threads);
+
+// All the trees at once, in rounds on `threads` threads, with the same
+// result for any count; lengths when every tree has them.
 CladeAnnotation annotateClades(rooted::EdgeList const& target,
                                std::vector<rooted::EdgeList> const& trees,
                                std::vector<int> const& run, int nRun, bool rooted,

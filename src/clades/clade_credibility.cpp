@@ -5,47 +5,57 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace clades {
 
-CladeCredibility maxCladeCredibility(CladeTable const& table,
-                                     std::vector<rooted::EdgeList> const& trees,
-                                     int threads) {
+std::vector<double> logCredibilities(CladeTable const& table) {
   const double nTrees = static_cast<double>(table.trees());
   std::vector<double> logOf(table.clusters());
   for (int c = 0; c < table.clusters(); ++c)
     logOf[c] = std::log(static_cast<double>(table.total(c)) / nTrees);
+  return logOf;
+}
+
+double logCredibility(CladeTable const& table, std::vector<double> const& logOf,
+                      rooted::EdgeList const& tree, CredibilityScratch& s) {
+  readClusterKeys(tree, table.tipKey, true, s.tc);
+  findClusterIds(table, s.tc, tree, s.ids);
+  double sum = 0.0;
+  for (int r = 0; r < tree.rows(); ++r) {
+    const int v = tree.child[r];
+    if (v <= tree.nTip) continue;
+    if (s.ids[v] < 0) return std::numeric_limits<double>::quiet_NaN();
+    sum += logOf[s.ids[v]];
+  }
+  return sum;
+}
+
+bool takeIfBetter(CladeCredibility& best, int tree, double score) {
+  // Sums of the same terms in another order differ in the last bits: a
+  // later tree must do better than that to win.
+  const double slack = 1e-12 * std::max(1.0, std::fabs(best.logCredibility));
+  if (best.tree >= 0 && !(score > best.logCredibility + slack)) return false;
+  best = CladeCredibility{tree, score};
+  return true;
+}
+
+CladeCredibility maxCladeCredibility(CladeTable const& table,
+                                     std::vector<rooted::EdgeList> const& trees,
+                                     int threads) {
+  const std::vector<double> logOf = logCredibilities(table);
   const int n = static_cast<int>(trees.size());
   std::vector<double> score(n, 0.0);
   const int nThreads = platform::threadCount(threads);
-  struct Scratch {
-    TreeClusters tc;
-    std::vector<int> ids;
-  };
-  std::vector<Scratch> scratch(nThreads);
+  std::vector<CredibilityScratch> scratch(nThreads);
   auto round = [&](int from, int to) {
     splitRound(from, to, nThreads, [&](int t, int first, int last) {
-      Scratch& s = scratch[t];
-      for (int k = first; k < last; ++k) {
-        rooted::EdgeList const& tree = trees[k];
-        readClusterKeys(tree, table.tipKey, true, s.tc);
-        findClusterIds(table, s.tc, tree, s.ids);
-        double sum = 0.0;
-        for (int r = 0; r < tree.rows(); ++r)
-          if (tree.child[r] > tree.nTip) sum += logOf[s.ids[tree.child[r]]];
-        score[k] = sum;
-      }
+      for (int k = first; k < last; ++k) score[k] = logCredibility(table, logOf, trees[k], scratch[t]);
     });
   };
   inRounds(n, 4096, n ? trees.front().rows() : 1, round, [](int, int) {});
   CladeCredibility best;
-  for (int k = 0; k < n; ++k) {
-    // Sums of the same terms in another order differ in the last bits: a
-    // later tree must do better than that to win.
-    const double slack = 1e-12 * std::max(1.0, std::fabs(best.logCredibility));
-    if (best.tree < 0 || score[k] > best.logCredibility + slack)
-      best = CladeCredibility{k, score[k]};
-  }
+  for (int k = 0; k < n; ++k) takeIfBetter(best, k, score[k]);
   return best;
 }
 

@@ -13,10 +13,26 @@ struct CladeCredibility {
   double logCredibility = 0;  // sum over its clusters of log(count / trees)
 };
 
-// The sampled tree whose clusters have the largest sum of log credibilities
-// (the first such: a later tree wins only by more than the rounding of the
-// sums, 1e-12 of the score, so that trees of one topology tie whatever
-// their node order).
+// The log credibility of each cluster of the table: log(count / trees).
+std::vector<double> logCredibilities(CladeTable const& table);
+
+// One tree's score: the sum over its clusters of their log credibilities
+// (logOf from logCredibilities); NaN when the table lacks one of them.
+struct CredibilityScratch {
+  TreeClusters tc;
+  std::vector<int> ids;
+};
+double logCredibility(CladeTable const& table, std::vector<double> const& logOf,
+                      rooted::EdgeList const& tree, CredibilityScratch& scratch);
+
+// Whether tree `tree`, of score `score`, after those before it, becomes the
+// best: the first of the largest score wins, a later tree only by more than
+// the rounding of the sums, 1e-12 of the score, so that trees of one
+// topology tie whatever their node order.
+bool takeIfBetter(CladeCredibility& best, int tree, double score);
+
+// The sampled tree whose clusters have the largest sum of log
+// credibilities, as takeIfBetter picks it.
 CladeCredibility maxCladeCredibility(CladeTable const& table,
                                      std::vector<rooted::EdgeList> const& trees,
                                      int threads = 1);

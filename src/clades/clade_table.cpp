@@ -3,8 +3,10 @@
 #include "clades/cluster_keys.h"
 
 #include "entry/interrupt_poll.h"
+#include "platform/platform.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 namespace clades {
@@ -63,27 +65,56 @@ int CladeTable::total(int cluster) const {
   return sum;
 }
 
+namespace {
+
+// Asks for every cache line of n values at p at once: a tree's rows are
+// read from the last up, and a sampled tree is seldom still in the cache,
+// so that otherwise its lines would come one wait after another.
+template <class T>
+void prefetchAll(T const* p, std::size_t n) {
+  if (n == 0) return;
+  // the last lines first, as the walk reads them
+  char const* from = reinterpret_cast<char const*>(p);
+  char const* to = reinterpret_cast<char const*>(p + n) - 1;
+  for (; to >= from; to -= 64) platform::prefetch(to);
+  platform::prefetch(from);
+}
+
+// Whether every node number 1..nNode is used (none was collapsed away), so
+// that the walks write every slot but 0 and the root's.
+bool everyNumberUsed(rooted::EdgeList const& tree) { return tree.rows() + 1 == tree.nNode; }
+
+}  // namespace
+
+void prefetchTree(rooted::EdgeList const& tree, bool lengths) {
+  prefetchAll(tree.parent.data(), tree.parent.size());
+  prefetchAll(tree.child.data(), tree.child.size());
+  if (lengths) prefetchAll(tree.length.data(), tree.length.size());
+}
+
 void readClusterKeys(rooted::EdgeList const& tree, std::vector<ClusterKey> const& tipKey,
                      bool rooted, TreeClusters& out) {
   const int m = tree.rows();
   const int nTip = tree.nTip;
   const std::size_t slots = static_cast<std::size_t>(tree.nNode) + 1;
-  if (tree.preorder) {
-    out.rowOrder.resize(m);
-    std::iota(out.rowOrder.begin(), out.rowOrder.end(), 0);
-  } else {
+  prefetchAll(tree.parent.data(), m);
+  prefetchAll(tree.child.data(), m);
+  if (tree.preorder)
+    out.rowOrder.clear();
+  else
     walkRows(tree, out);
-  }
-  out.key.assign(slots, ClusterKey{});
-  out.size.assign(slots, 0);
-  for (int t = 1; t <= nTip; ++t) {
-    out.key[t] = tipKey[t - 1];
-    out.size[t] = 1;
-  }
-  int const* parent = tree.parent.data();
-  int const* child = tree.child.data();
+  out.key.resize(slots);
+  out.size.resize(slots);
   ClusterKey* key = out.key.data();
   int* size = out.size.data();
+  // Cleared bytewise for every tree of a sample (a key of all 0 bits is
+  // the empty set's).
+  std::memset(static_cast<void*>(key), 0, slots * sizeof(ClusterKey));
+  std::memset(size, 0, slots * sizeof(int));
+  std::copy(tipKey.begin(), tipKey.begin() + nTip, key + 1);
+  std::fill(size + 1, size + nTip + 1, 1);
+  int const* parent = tree.parent.data();
+  int const* child = tree.child.data();
   if (tree.preorder) {
     for (int r = m - 1; r >= 0; --r) {
       key[parent[r]] += key[child[r]];
@@ -115,22 +146,60 @@ void readTreeClusters(rooted::EdgeList const& tree, std::vector<ClusterKey> cons
   const int m = tree.rows();
   const int nTip = tree.nTip;
   const std::size_t slots = static_cast<std::size_t>(tree.nNode) + 1;
+  const bool lengths = !tree.length.empty();
+  if (lengths) prefetchAll(tree.length.data(), m);
   readClusterKeys(tree, tipKey, rooted, out);
-  out.length.assign(slots, 0.0);
-  if (!tree.length.empty())
-    for (int r = 0; r < m; ++r) out.length[tree.child[r]] = tree.length[r];
-  if (!heights) return;
+  if (!lengths) {
+    out.length.clear();
+    return;
+  }
+  // Every slot a walk does not write is 0.
+  const bool full = everyNumberUsed(tree);
+  if (full) {
+    out.length.resize(slots);
+    out.length[0] = out.length[tree.root] = 0.0;
+  } else {
+    out.length.assign(slots, 0.0);
+  }
+  int const* parent = tree.parent.data();
+  int const* child = tree.child.data();
+  double const* rowLength = tree.length.data();
+  double* length = out.length.data();
+  if (!heights) {
+    for (int r = 0; r < m; ++r) length[child[r]] = rowLength[r];
+    return;
+  }
   // Depth from the root along the lengths, then heights below the deepest
   // tip (tips at 0 in an ultrametric tree).
-  out.height.assign(slots, 0.0);
-  out.depth.assign(slots, 0);
-  for (int r : out.rowOrder) {
-    out.height[tree.child[r]] = out.height[tree.parent[r]] + out.length[tree.child[r]];
-    out.depth[tree.child[r]] = out.depth[tree.parent[r]] + 1;
+  if (full) {
+    out.height.resize(slots);
+    out.depth.resize(slots);
+    out.height[0] = out.height[tree.root] = 0.0;
+    out.depth[0] = out.depth[tree.root] = 0;
+  } else {
+    out.height.assign(slots, 0.0);
+    out.depth.assign(slots, 0);
   }
-  double deepest = out.height[1];
-  for (int t = 2; t <= nTip; ++t) deepest = std::max(deepest, out.height[t]);
-  for (std::size_t v = 1; v < slots; ++v) out.height[v] = deepest - out.height[v];
+  double* height = out.height.data();
+  int* depth = out.depth.data();
+  if (tree.preorder) {
+    for (int r = 0; r < m; ++r) {
+      const int c = child[r], p = parent[r];
+      length[c] = rowLength[r];
+      height[c] = height[p] + rowLength[r];
+      depth[c] = depth[p] + 1;
+    }
+  } else {
+    for (int r = 0; r < m; ++r) length[child[r]] = rowLength[r];
+    for (int r : out.rowOrder) {
+      const int c = child[r], p = parent[r];
+      height[c] = height[p] + length[c];
+      depth[c] = depth[p] + 1;
+    }
+  }
+  double deepest = height[1];
+  for (int t = 2; t <= nTip; ++t) deepest = std::max(deepest, height[t]);
+  for (std::size_t v = 1; v < slots; ++v) height[v] = deepest - height[v];
 }
 
 CladeTable emptyCladeTable(int nTip, int nRun, bool rooted, bool lengths) {
@@ -168,7 +237,9 @@ void lookUpClusters(CladeTable const& table, TreeClusters const& tree,
                     rooted::EdgeList const& edges, std::vector<int>& ids, Add&& add) {
   const int m = edges.rows();
   const int nTip = edges.nTip;
-  ids.assign(static_cast<std::size_t>(edges.nNode) + 1, -1);
+  // -1 is every bit set
+  ids.resize(static_cast<std::size_t>(edges.nNode) + 1);
+  std::memset(ids.data(), 0xFF, ids.size() * sizeof(int));
   for (int t = 1; t <= nTip; ++t) ids[t] = t - 1;
   if (table.rooted) ids[edges.root] = nTip;
   constexpr int kAhead = 8;
@@ -206,10 +277,12 @@ void findClusterIds(CladeTable const& table, TreeClusters const& tree,
 
 void addTree(CladeTable& table, rooted::EdgeList const& tree, int run, int treeNumber,
              bool grow, CladeScratch& scratch) {
-  const bool heights = table.rooted && table.lengths;
+  // A tree without lengths in a table with them adds nothing to the sums.
+  const bool lengths = table.lengths && !tree.length.empty();
+  const bool heights = table.rooted && lengths;
   TreeClusters& tc = scratch.tc;
   std::vector<int>& ids = scratch.ids;
-  if (table.lengths)
+  if (lengths)
     readTreeClusters(tree, table.tipKey, table.rooted, heights, tc);
   else
     readClusterKeys(tree, table.tipKey, table.rooted, tc);
@@ -224,7 +297,7 @@ void addTree(CladeTable& table, rooted::EdgeList const& tree, int run, int treeN
       if (heights) table.heightSum[id] += tc.height[v];
     }
     // An unrooted tree's two root edges name one split: their lengths add.
-    if (table.lengths && edge) table.lengthSum[id] += tc.length[v];
+    if (lengths && edge) table.lengthSum[id] += tc.length[v];
   });
 }
 
@@ -233,7 +306,10 @@ void countTrees(CladeTable& table, std::vector<rooted::EdgeList> const& trees,
   std::fill(table.lastTree.begin(), table.lastTree.end(), -1);
   CladeScratch scratch;
   entry::InterruptPoll poll;
-  for (int k = 0; k < static_cast<int>(trees.size()); ++k) {
+  const int n = static_cast<int>(trees.size());
+  for (int k = 0; k < n; ++k) {
+    // the next tree comes from memory while this one is read
+    if (k + 1 < n) prefetchTree(trees[k + 1], table.lengths);
     addTree(table, trees[k], run[k], k, grow, scratch);
     poll.add(trees[k].rows());
   }

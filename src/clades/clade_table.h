@@ -23,20 +23,32 @@ using rooted::ClusterKey;
 // (its complement when the cluster holds tip 1), so that each split has one
 // key and the two edges at a bifurcating root name the same split.
 struct TreeClusters {
-  std::vector<int> rowOrder;    // rows, each after the row entering its parent
+  // Rows, each after the row entering its parent; empty for a tree whose
+  // rows are already so (EdgeList::preorder), which is then read in its
+  // own row order.
+  std::vector<int> rowOrder;
   std::vector<ClusterKey> key;  // node -> key of the tip set it names
   std::vector<int> size;        // node -> tips in that set
-  std::vector<double> length;   // node -> length of the edge above it
+  // node -> length of the edge above it (0 at the root); empty for a tree
+  // without lengths
+  std::vector<double> length;
   std::vector<double> height;   // node -> deepest tip's depth less its own
   std::vector<int> depth;       // node -> edges from the root
   // scratch of the walk for rows out of preorder
   std::vector<int> first, byParent, stack;
 };
 
-// Reads tree's clusters with the tips' keys (cluster_key.h); heights and
-// depths only with `heights` (tree with lengths).
+// Reads tree's clusters with the tips' keys (cluster_key.h); lengths when
+// the tree has them, heights and depths only with `heights` (tree with
+// lengths).
 void readTreeClusters(rooted::EdgeList const& tree, std::vector<ClusterKey> const& tipKey,
                       bool rooted, bool heights, TreeClusters& out);
+
+// Asks for the rows of a tree (and its lengths, with `lengths`) from
+// memory, ahead of reading its clusters: a pass over a large sample calls
+// it for the next tree while it reads one, so that each tree's rows arrive
+// while the one before is read rather than one wait after another.
+void prefetchTree(rooted::EdgeList const& tree, bool lengths);
 
 // Where a cluster was first seen: node `node` of tree `tree` (0-based in
 // the sample), enough to list its tips again without keeping them.

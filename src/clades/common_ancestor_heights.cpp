@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <limits>
+#include <numeric>
 
 namespace clades {
 
@@ -108,8 +109,14 @@ void commonAncestorHeights(CommonAncestorHeights& ca, rooted::EdgeList const& tr
                            TreeClusters const& clusters, double* height) {
   const int nTip = ca.nTip;
   if (climbedHeights(ca, tree, clusters, height, 8L * tree.rows() + 64)) return;
+  // Rows in preorder leave rowOrder empty: their own order is then tried.
   std::vector<int> const* order = &clusters.rowOrder;
-  if (!isDepthFirst(tree, clusters.rowOrder, ca.stack)) {
+  if (order->empty()) {
+    ca.rows.resize(tree.rows());
+    std::iota(ca.rows.begin(), ca.rows.end(), 0);
+    order = &ca.rows;
+  }
+  if (!isDepthFirst(tree, *order, ca.stack)) {
     depthFirstRows(tree, ca.first, ca.byParent, ca.stack, ca.rows);
     order = &ca.rows;
   }

@@ -5,6 +5,7 @@
 #include "clades/clade_table.h"
 #include "clades/majority_tree.h"
 #include "clades/tree_rounds.h"
+#include "clades/witnessed_table.h"
 #include "entry/caller_errors.h"
 #include "phylo/phylo_reader.h"
 #include "phylo/phylo_writer.h"
@@ -162,21 +163,88 @@ std::vector<int> sampleNumbers(Rcpp::CharacterVector const& own,
   return number;
 }
 
+// Rows of checked trees that a pass over a list of phylo holds at once:
+// 4 Mi (32 MB), or the option Palvetra.batch_rows when it is a whole
+// number of 1 or more (small batches test the passes' seams).
+std::size_t batchRows() {
+  SEXP option = Rf_GetOption1(Rf_install("Palvetra.batch_rows"));
+  const double rows = Rf_length(option) == 1 && (TYPEOF(option) == REALSXP || TYPEOF(option) == INTSXP)
+                          ? Rf_asReal(option)
+                          : NA_REAL;
+  if (rows >= 1 && rows <= 1e15) return static_cast<std::size_t>(rows);
+  return std::size_t{1} << 22;
+}
+
+// One pass over a list of phylo in batches, the roots taken as `flag` says
+// (TRUE, FALSE, or NA: as ape calls every tree rooted). With NA the pass
+// starts as the first tree is rooted, and is made again unrooted should a
+// later tree not be. begin(set, asRooted) runs on the first batch (it has
+// the sample's labels) before batch(set, first) runs on each. Returns the
+// roots as taken.
+template <class Begin, class Batch>
+bool passRooted(SEXP trees, int flag, char const* who, phylo::ReadOptions const& options,
+                Begin&& begin, Batch&& batch) {
+  for (int pass = 0;; ++pass) {
+    bool started = false, overturned = false, asRooted = false;
+    std::size_t firstUnrooted = 0;
+    phylo::readPhyloBatches(trees, who, options, batchRows(), [&](phylo::TreeSet& set,
+                                                                  std::size_t first) {
+      for (std::size_t k = 0; k < set.declaredRooted.size() && firstUnrooted == 0; ++k)
+        if (!set.declaredRooted[k]) firstUnrooted = first + k + 1;
+      if (!started) {
+        asRooted = pass > 0 ? false
+                   : flag == NA_LOGICAL ? set.declaredRooted.empty() || set.declaredRooted[0]
+                                        : flag != 0;
+        begin(static_cast<phylo::TreeSet const&>(set), asRooted);
+        started = true;
+      }
+      overturned = overturned || (flag == NA_LOGICAL && asRooted && firstUnrooted != 0);
+      if (!overturned) batch(set, first);
+    });
+    if (!overturned) {
+      phylo::useRoots(flag, firstUnrooted, who);  // its warning for TRUE
+      return asRooted;
+    }
+  }
+}
+
+// The clade table (no sums) of a list of phylo read batch by batch, tree k
+// counted in run runs[k], keeping only the trees that witness its clusters.
+clades::WitnessedTable streamTable(SEXP trees, std::vector<int> const& runs, int nRun, int flag,
+                                   char const* who, Rcpp::CharacterVector& labels) {
+  clades::WitnessedTable counted;
+  passRooted(
+      trees, flag, who, phylo::ReadOptions{},
+      [&](phylo::TreeSet const& set, bool asRooted) {
+        checkTips(set.nTip(), asRooted, who);
+        labels = set.labels;
+        counted = clades::WitnessedTable{};
+        counted.table = clades::emptyCladeTable(set.nTip(), nRun, asRooted, false);
+      },
+      [&](phylo::TreeSet& set, std::size_t first) {
+        entry::asCaller(who, [&] {
+          const std::vector<int> run(runs.begin() + static_cast<std::ptrdiff_t>(first),
+                                     runs.begin() + static_cast<std::ptrdiff_t>(first + set.trees.size()));
+          const clades::CladeTable stretch = clades::buildCladeTable(
+              set.trees, run, nRun, counted.table.rooted, false);
+          clades::mergeStretch(counted, stretch, set.trees);
+          return 0;
+        });
+      });
+  return counted;
+}
+
 }  // namespace
 
 Rcpp::List cladeCountsPhyloCpp(SEXP trees, Rcpp::IntegerVector run, SEXP rooted,
                                std::string caller) {
   char const* who = caller.c_str();
-  phylo::TreeSet set = phylo::readPhyloTrees(trees, who, phylo::ReadOptions{});
-  const int nTip = set.nTip();
-  const bool asRooted = phylo::useRoots(rooted, set, who);
-  checkTips(nTip, asRooted, who);
   std::vector<int> runs;
-  const int nRun = readRuns(run, set.trees.size(), who, runs);
-  return entry::asCaller(who, [&] {
-    clades::CladeTable table = clades::buildCladeTable(set.trees, runs, nRun, asRooted, false);
-    return phylo::cladeCountsOf(table, set.trees);
-  });
+  const int nRun = readRuns(run, static_cast<std::size_t>(Rf_xlength(trees)), who, runs);
+  Rcpp::CharacterVector labels;
+  const clades::WitnessedTable counted =
+      streamTable(trees, runs, nRun, Rf_asLogical(rooted), who, labels);
+  return entry::asCaller(who, [&] { return phylo::cladeCountsOf(counted.table, counted.witnesses); });
 }
 
 namespace {
@@ -258,13 +326,18 @@ EdgeList majorityEdges(clades::CladeTable const& table, std::vector<EdgeList> co
 
 }  // namespace
 
+EdgeList phylo::majorityEdgesOf(clades::CladeTable const& table,
+                                std::vector<EdgeList> const& witnesses, double p,
+                                std::vector<double>& support, char const* who) {
+  return entry::asCaller(who, [&] { return majorityEdges(table, witnesses, p, support); });
+}
+
 Rcpp::List phylo::majorityOfTable(clades::CladeTable const& table,
                                   std::vector<EdgeList> const& witnesses,
                                   Rcpp::CharacterVector const& labels, double p,
                                   char const* who) {
   std::vector<double> support;
-  const EdgeList result =
-      entry::asCaller(who, [&] { return majorityEdges(table, witnesses, p, support); });
+  const EdgeList result = majorityEdgesOf(table, witnesses, p, support, who);
   return phylo::phyloObject(result, labels, support, phylo::ElementOrder::labelsFirst, nullptr);
 }
 
@@ -272,8 +345,17 @@ Rcpp::List majorityPhyloCpp(SEXP trees, double p, SEXP rooted, std::string lengt
                             std::string caller) {
   char const* who = caller.c_str();
   if (!(p >= 0.5 && p <= 1)) Rcpp::stop("%s: p must be a number between 0.5 and 1", who);
+  if (lengths == "none") {
+    const std::vector<int> runs(static_cast<std::size_t>(Rf_xlength(trees)), 0);
+    Rcpp::CharacterVector labels;
+    const clades::WitnessedTable counted =
+        streamTable(trees, runs, 1, Rf_asLogical(rooted), who, labels);
+    return phylo::majorityOfTable(counted.table, counted.witnesses, labels, p, who);
+  }
+  // Lengths come from every tree holding a kept cluster: the trees are kept
+  // for the second pass.
   phylo::ReadOptions options;
-  options.lengthsIfAll = lengths != "none";
+  options.lengthsIfAll = true;
   phylo::TreeSet set = phylo::readPhyloTrees(trees, who, options);
   return phylo::majorityOf(set, p, rooted, lengths, who);
 }
@@ -309,10 +391,61 @@ Rcpp::List annotatePhyloCpp(SEXP tree, SEXP trees, Rcpp::IntegerVector run, SEXP
   checkThreads(threads, who);
   phylo::ReadOptions options;
   options.lengthsIfAll = true;
-  phylo::TreeSet set = phylo::readPhyloTrees(trees, who, options);
   std::vector<int> runs;
-  const int nRun = readRuns(run, set.trees.size(), who, runs);
-  return phylo::annotateOf(tree, set, runs, nRun, rooted, who, threads);
+  const int nRun = readRuns(run, static_cast<std::size_t>(Rf_xlength(trees)), who, runs);
+  // The trees are read and annotated batch by batch: only the values of the
+  // target's clusters are kept.
+  phylo::AnnotationTarget target;
+  clades::AnnotationTally tally;
+  std::vector<clades::AnnotationPart> parts;
+  const bool asRooted = passRooted(
+      trees, Rf_asLogical(rooted), who, options,
+      [&](phylo::TreeSet const& set, bool roots) {
+        checkTips(set.nTip(), roots, who);
+        target = phylo::annotationTarget(tree, set.labels, who);
+        tally = clades::startAnnotation(target.edges, nRun, roots, set.lengths);
+        parts.assign(platform::threadCount(threads), clades::annotationPart(tally));
+      },
+      [&](phylo::TreeSet& set, std::size_t first) {
+        entry::asCaller(who, [&] {
+          clades::annotateStretch(tally, parts, set.trees, runs.data() + first);
+          return 0;
+        });
+      });
+  parts.clear();
+  const clades::CladeAnnotation a =
+      entry::asCaller(who, [&] { return clades::finishAnnotation(tally, threads); });
+  return phylo::annotationOfTarget(tree, target, a, asRooted);
+}
+
+phylo::AnnotationTarget phylo::annotationTarget(SEXP tree, Rcpp::CharacterVector const& labels,
+                                                char const* who) {
+  AnnotationTarget out;
+  out.own = phylo::readOwnTree(tree, who, "tree", phylo::ReadOptions{});
+  out.edges = out.own.trees.front();
+  out.number = sampleNumbers(out.own.labels, labels, who);
+  const int nTip = static_cast<int>(labels.size());
+  for (int& c : out.edges.child)
+    if (c <= nTip) c = out.number[c];
+  return out;
+}
+
+Rcpp::List phylo::annotationOfTarget(SEXP tree, AnnotationTarget const& target,
+                                     clades::CladeAnnotation const& a, bool asRooted) {
+  // Row v describes the target's own node v: its tip t is the sample's
+  // tip number[t].
+  const int nTip = target.edges.nTip;
+  std::vector<int> node = everyNode(target.edges);
+  for (int t = 1; t <= nTip; ++t) node[t - 1] = target.number[t];
+  Rcpp::List out = annotationList(a, node);
+  out["rooted"] = asRooted;
+  out["lengths"] = a.lengths;
+  SEXP edge = Rcpp::List(tree)["edge"];
+  EdgeList const& own = target.own.trees.front();
+  if (own.rows() != Rf_nrows(edge))
+    out["tree"] = phylo::phyloObject(own, target.own.labels, supportOf(a, target.edges, a.trees),
+                                     phylo::ElementOrder::countFirst);
+  return out;
 }
 
 Rcpp::List phylo::annotateOf(SEXP tree, TreeSet const& set, std::vector<int> const& runs,
@@ -321,27 +454,11 @@ Rcpp::List phylo::annotateOf(SEXP tree, TreeSet const& set, std::vector<int> con
   const int nTip = set.nTip();
   const bool asRooted = phylo::useRoots(rooted, set, who);
   checkTips(nTip, asRooted, who);
-  phylo::TreeSet own = phylo::readOwnTree(tree, who, "tree", phylo::ReadOptions{});
-  EdgeList target = own.trees.front();
-  const std::vector<int> number = sampleNumbers(own.labels, set.labels, who);
-  for (int& c : target.child)
-    if (c <= nTip) c = number[c];
+  const AnnotationTarget target = annotationTarget(tree, set.labels, who);
   clades::CladeAnnotation a = entry::asCaller(who, [&] {
-    return clades::annotateClades(target, set.trees, runs, nRun, asRooted, threads);
+    return clades::annotateClades(target.edges, set.trees, runs, nRun, asRooted, threads);
   });
-  // Row v describes the target's own node v: its tip t is the sample's
-  // tip number[t].
-  std::vector<int> node = everyNode(target);
-  for (int t = 1; t <= nTip; ++t) node[t - 1] = number[t];
-  Rcpp::List out = annotationList(a, node);
-  out["rooted"] = asRooted;
-  out["lengths"] = set.lengths;
-  SEXP edge = Rcpp::List(tree)["edge"];
-  if (own.trees.front().rows() != Rf_nrows(edge))
-    out["tree"] = phylo::phyloObject(own.trees.front(), own.labels,
-                                     supportOf(a, target, static_cast<int>(set.trees.size())),
-                                     phylo::ElementOrder::countFirst);
-  return out;
+  return annotationOfTarget(tree, target, a, asRooted);
 }
 
 Rcpp::List mccPhyloCpp(SEXP trees, Rcpp::IntegerVector run, std::string heights,
@@ -376,21 +493,29 @@ Rcpp::List phylo::mccOf(TreeSet const& set, std::vector<int> const& runs, int nR
     // The chosen tree's counts size its values; the whole table goes
     // before the annotation pass fills its own.
     EdgeList const& chosen = set.trees[best.tree];
-    std::vector<int> expected(static_cast<std::size_t>(chosen.nNode) + 1, 0);
-    {
-      clades::TreeClusters tc;
-      std::vector<int> ids;
-      clades::readTreeClusters(chosen, table.tipKey, true, false, tc);
-      clades::findClusterIds(table, tc, chosen, ids);
-      for (std::size_t v = 1; v < expected.size(); ++v)
-        if (ids[v] >= 0) expected[v] = table.total(ids[v]);
-    }
+    const std::vector<int> expected = phylo::expectedCounts(table, chosen);
     table = clades::CladeTable{};
     return clades::annotateClades(chosen, set.trees, runs, nRun, true, threads, &expected);
   });
-  EdgeList const& chosen = set.trees[best.tree];
+  return mccOfChosen(set.trees[best.tree], set.labels, a, best, heights);
+}
+
+std::vector<int> phylo::expectedCounts(clades::CladeTable const& table, EdgeList const& chosen) {
+  std::vector<int> expected(static_cast<std::size_t>(chosen.nNode) + 1, 0);
+  clades::TreeClusters tc;
+  std::vector<int> ids;
+  clades::readTreeClusters(chosen, table.tipKey, true, false, tc);
+  clades::findClusterIds(table, tc, chosen, ids);
+  for (std::size_t v = 1; v < expected.size(); ++v)
+    if (ids[v] >= 0) expected[v] = table.total(ids[v]);
+  return expected;
+}
+
+Rcpp::List phylo::mccOfChosen(EdgeList const& chosen, Rcpp::CharacterVector const& labels,
+                              clades::CladeAnnotation const& a,
+                              clades::CladeCredibility const& best, std::string const& heights) {
   std::vector<double> length = chosen.length;
-  if (!keep) {
+  if (heights != "keep") {
     std::vector<double> const* height = &a.heightCa;
     std::vector<double> h;
     if (heights != "ca") {
@@ -400,9 +525,9 @@ Rcpp::List phylo::mccOf(TreeSet const& set, std::vector<int> const& runs, int nR
     for (int r = 0; r < chosen.rows(); ++r)
       length[r] = (*height)[chosen.parent[r]] - (*height)[chosen.child[r]];
   }
-  Rcpp::List phylo = phylo::phyloObject(
-      chosen, set.labels, supportOf(a, chosen, static_cast<int>(set.trees.size())),
-      phylo::ElementOrder::countFirst, length.empty() ? nullptr : &length);
+  Rcpp::List phylo = phylo::phyloObject(chosen, labels, supportOf(a, chosen, a.trees),
+                                        phylo::ElementOrder::countFirst,
+                                        length.empty() ? nullptr : &length);
   return Rcpp::List::create(Rcpp::Named("tree") = phylo,
                             Rcpp::Named("sample_tree") = best.tree + 1,
                             Rcpp::Named("log_credibility") = best.logCredibility,

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "clades/clade_annotation.h"
+#include "clades/clade_credibility.h"
 #include "clades/clade_table.h"
 #include "phylo/phylo_reader.h"
 
@@ -66,11 +68,38 @@ Rcpp::List annotateOf(SEXP tree, TreeSet const& set, std::vector<int> const& run
 Rcpp::List mccOf(TreeSet const& set, std::vector<int> const& runs, int nRun,
                  std::string const& heights, char const* caller, int threads);
 
+// The tree to annotate, read by the one reader of such trees, and its edges
+// with the tips numbered as the sample's labels: its tip t is the sample's
+// tip number[t].
+struct AnnotationTarget {
+  TreeSet own;
+  rooted::EdgeList edges;
+  std::vector<int> number;
+};
+AnnotationTarget annotationTarget(SEXP tree, Rcpp::CharacterVector const& labels,
+                                  char const* caller);
+// annotatePhyloCpp's list from the target's annotation.
+Rcpp::List annotationOfTarget(SEXP tree, AnnotationTarget const& target,
+                              clades::CladeAnnotation const& a, bool asRooted);
+
+// The trees of the sample holding each of the chosen tree's clusters.
+std::vector<int> expectedCounts(clades::CladeTable const& table, rooted::EdgeList const& chosen);
+// mccPhyloCpp's list from the chosen tree (the sample's tips) and its
+// annotation, edge lengths set from the node heights asked for.
+Rcpp::List mccOfChosen(rooted::EdgeList const& chosen, Rcpp::CharacterVector const& labels,
+                       clades::CladeAnnotation const& a, clades::CladeCredibility const& best,
+                       std::string const& heights);
+
 // The majority tree (no lengths) of a table counted as one run, the tips of
 // its clusters read from `witnesses`, the trees its witnesses number.
 Rcpp::List majorityOfTable(clades::CladeTable const& table,
                            std::vector<rooted::EdgeList> const& witnesses,
                            Rcpp::CharacterVector const& labels, double p, char const* caller);
+
+// Its edges (the sample's tips), and the support of each inner node.
+rooted::EdgeList majorityEdgesOf(clades::CladeTable const& table,
+                                 std::vector<rooted::EdgeList> const& witnesses, double p,
+                                 std::vector<double>& support, char const* caller);
 
 // cladeCountsPhyloCpp's list from a table already counted, the tips of its
 // clusters read again from `trees`, the trees its witnesses number.

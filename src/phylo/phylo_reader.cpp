@@ -6,9 +6,11 @@
 #include "tree/edge_order.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <unordered_map>
 
@@ -49,6 +51,36 @@ SEXP element(SEXP list, char const* name) {
   for (R_xlen_t i = 0; i < n && i < Rf_xlength(names); ++i)
     if (std::strcmp(CHAR(STRING_ELT(names, i)), name) == 0) return VECTOR_ELT(list, i);
   return R_NilValue;
+}
+
+// The elements of a phylo that the gate reads, each as element() finds it,
+// from one walk over the names.
+struct PhyloParts {
+  SEXP tipLabel = R_NilValue, edge = R_NilValue, edgeLength = R_NilValue,
+       rootEdge = R_NilValue;
+};
+
+PhyloParts partsOf(SEXP list) {
+  PhyloParts parts;
+  SEXP names = Rf_getAttrib(list, R_NamesSymbol);
+  if (TYPEOF(names) != STRSXP) return parts;
+  const R_xlen_t n = std::min(Rf_xlength(list), Rf_xlength(names));
+  SEXP const* name = STRING_PTR_RO(names);
+  auto take = [&](SEXP& part, R_xlen_t i) {
+    if (part == R_NilValue) part = VECTOR_ELT(list, i);
+  };
+  for (R_xlen_t i = 0; i < n; ++i) {
+    char const* text = CHAR(name[i]);
+    if (std::strcmp(text, "edge") == 0)
+      take(parts.edge, i);
+    else if (std::strcmp(text, "tip.label") == 0)
+      take(parts.tipLabel, i);
+    else if (std::strcmp(text, "edge.length") == 0)
+      take(parts.edgeLength, i);
+    else if (std::strcmp(text, "root.edge") == 0)
+      take(parts.rootEdge, i);
+  }
+  return parts;
 }
 
 std::string labelText(SEXP label) { return Rf_translateCharUTF8(label); }
@@ -140,23 +172,37 @@ std::vector<int> matchLabels(SEXP labels, SEXP reference, LabelIndex& index,
   reject(at, "its tip labels do not match tree 1's");  // not reached
 }
 
-void readLengths(SEXP tree, int m, Context const& at, std::vector<double>& lengths) {
-  SEXP length = element(tree, "edge.length");
+[[noreturn]] void rejectLength(Context const& at, int r, double l) {
+  reject(at, "edge length " + std::to_string(r + 1) + " is " + numberText(l) +
+                 "; lengths must be finite and 0 or more");
+}
+
+// The m lengths of the tree's rows: R's own doubles, read in place, or
+// integers converted into `lengths`.
+double const* readLengths(SEXP length, int m, Context const& at, std::vector<double>& lengths) {
   if (length == R_NilValue)
     rejectTree(at, "has no edge lengths");
   if ((TYPEOF(length) != REALSXP && TYPEOF(length) != INTSXP) || XLENGTH(length) != m)
     rejectTree(at, "has " + std::to_string(Rf_xlength(length)) + " edge length(s) for " +
                        std::to_string(m) + " edges");
+  if (TYPEOF(length) == REALSXP) {
+    double const* value = REAL_RO(length);
+    // Finite and 0 or more, NaN failing both: one test of all, then the
+    // first fault found again.
+    bool sound = true;
+    for (int r = 0; r < m; ++r) sound &= value[r] >= 0 && value[r] <= DBL_MAX;
+    if (!sound)
+      for (int r = 0; r < m; ++r)
+        if (!std::isfinite(value[r]) || value[r] < 0) rejectLength(at, r, value[r]);
+    return value;
+  }
   lengths.resize(m);
   for (int r = 0; r < m; ++r) {
-    const double l = TYPEOF(length) == REALSXP
-                         ? REAL(length)[r]
-                         : (INTEGER(length)[r] == NA_INTEGER ? NA_REAL : INTEGER(length)[r]);
-    if (!std::isfinite(l) || l < 0)
-      reject(at, "edge length " + std::to_string(r + 1) + " is " + numberText(l) +
-                     "; lengths must be finite and 0 or more");
+    const double l = INTEGER(length)[r] == NA_INTEGER ? NA_REAL : INTEGER(length)[r];
+    if (!std::isfinite(l) || l < 0) rejectLength(at, r, l);
     lengths[r] = l;
   }
+  return lengths.data();
 }
 
 double readRootEdge(SEXP rootEdge, Context const& at) {
@@ -256,7 +302,9 @@ bool everyTreeHasLengths(SEXP trees) {
 
 }  // namespace
 
-TreeSet readPhyloTrees(SEXP trees, char const* caller, ReadOptions const& options) {
+void readPhyloBatches(SEXP trees, char const* caller, ReadOptions const& options,
+                      std::size_t batchRows,
+                      std::function<void(TreeSet& set, std::size_t first)> const& take) {
   TreeSet set;
   const R_xlen_t count = Rf_xlength(trees);
   Context at{caller, 1};
@@ -267,12 +315,11 @@ TreeSet readPhyloTrees(SEXP trees, char const* caller, ReadOptions const& option
       rejectTree(at, "is not a phylo object");
     return tree;
   };
-  auto labelsOf = [&](SEXP tree) {
-    SEXP own = element(tree, "tip.label");
-    return own != R_NilValue ? own : shared;
+  auto labelsOf = [&](PhyloParts const& parts) {
+    return parts.tipLabel != R_NilValue ? parts.tipLabel : shared;
   };
 
-  SEXP reference = shared != R_NilValue ? shared : labelsOf(phyloAt(0));
+  SEXP reference = shared != R_NilValue ? shared : labelsOf(partsOf(phyloAt(0)));
   if (shared != R_NilValue && TYPEOF(shared) != STRSXP)
     Rcpp::stop("%s: the shared tip labels (\"TipLabel\") are not character strings", caller);
   checkLabelVector(reference, at);
@@ -280,9 +327,17 @@ TreeSet readPhyloTrees(SEXP trees, char const* caller, ReadOptions const& option
   LabelIndex index = indexLabels(reference, at, shared != R_NilValue);
   const int nTip = set.nTip();
 
-  set.trees.reserve(count);
-  set.declaredRooted.reserve(count);
-  if (options.rootEdges) set.rootEdge.reserve(count);
+  std::size_t first = 0, rows = 0;
+  bool taken = false;
+  auto hand = [&](std::size_t next) {
+    take(set, first);
+    taken = true;
+    first = next;
+    rows = 0;
+    set.trees.clear();
+    set.declaredRooted.clear();
+    set.rootEdge.clear();
+  };
   set.lengths = options.lengths || (options.lengthsIfAll && everyTreeHasLengths(trees));
   std::vector<int> cells, number, work;
   // Trees of one sample often share their label vector: its check and match
@@ -297,7 +352,8 @@ TreeSet readPhyloTrees(SEXP trees, char const* caller, ReadOptions const& option
     ahead.before(i);
     at.tree = static_cast<int>(i + 1);
     SEXP tree = phyloAt(i);
-    SEXP labels = labelsOf(tree);
+    const PhyloParts parts = partsOf(tree);
+    SEXP labels = labelsOf(parts);
     const bool known = labels == lastLabels;
     const bool identity =
         known ? lastIdentity
@@ -309,7 +365,7 @@ TreeSet readPhyloTrees(SEXP trees, char const* caller, ReadOptions const& option
     how.labelled = true;
     how.anyRootRow = true;
     how.keepSingles = options.keepSingles;
-    SEXP edge = element(tree, "edge");
+    SEXP edge = parts.edge;
     if (edge == R_NilValue) rejectTree(at, "has no edge matrix");
     // An integer matrix of two columns is read in place; other matrices
     // are converted (or refused) by readEdgeCells.
@@ -324,21 +380,22 @@ TreeSet readPhyloTrees(SEXP trees, char const* caller, ReadOptions const& option
       cell = cells.data();
       m = static_cast<int>(cells.size() / 2);
     }
-    if (set.lengths) readLengths(tree, m, at, lengths);
+    double const* length = set.lengths ? readLengths(parts.edgeLength, m, at, lengths) : nullptr;
     // The tree is checked on its own labels before they are matched.
     const int ownTips = identity ? nTip : static_cast<int>(XLENGTH(labels));
-    rooted::EdgeList edges = rooted::checkEdgeRows(
-        cell, m, ownTips, how, set.lengths ? lengths.data() : nullptr, scratch);
+    rooted::EdgeList edges = rooted::checkEdgeRows(cell, m, ownTips, how, length, scratch);
     if (!identity) {
       if (!known) number = matchLabels(labels, reference, index, at);
       for (int& c : edges.child)
         if (c <= nTip) c = number[c];
       edges.nTip = nTip;
     }
-    SEXP rootEdge = element(tree, "root.edge");
+    SEXP rootEdge = parts.rootEdge;
     if (options.rootEdges) set.rootEdge.push_back(readRootEdge(rootEdge, at));
-    set.declaredRooted.push_back(rootEdge != R_NilValue || rootDegree(edges) <= 2);
-    if (!options.keepSingles) {
+    // A tree of the common path has its root's children counted already.
+    const int atRoot = scratch.plain ? scratch.degree[edges.root] : rootDegree(edges);
+    set.declaredRooted.push_back(rootEdge != R_NilValue || atRoot <= 2);
+    if (!options.keepSingles && !(scratch.plain && scratch.cladewise)) {
       const bool collapsed = edges.rows() != m;
       rooted::putCladewise(edges, work);
       // ape's collapse.singles numbers the nodes it keeps afresh
@@ -348,8 +405,19 @@ TreeSet readPhyloTrees(SEXP trees, char const* caller, ReadOptions const& option
     lastIdentity = identity;
     poll.add(m);
     set.trees.push_back(std::move(edges));
+    rows += static_cast<std::size_t>(m);
+    if (rows >= batchRows && i + 1 < count) hand(static_cast<std::size_t>(i + 1));
   }
-  return set;
+  if (!set.trees.empty() || !taken) hand(static_cast<std::size_t>(count));
+}
+
+TreeSet readPhyloTrees(SEXP trees, char const* caller, ReadOptions const& options) {
+  TreeSet out;
+  const std::size_t all = std::numeric_limits<std::size_t>::max();
+  readPhyloBatches(trees, caller, options, all, [&](TreeSet& set, std::size_t) {
+    out = std::move(set);
+  });
+  return out;
 }
 
 namespace {
@@ -398,10 +466,15 @@ TreeSet readOwnTree(SEXP tree, char const* caller, char const* name,
 }
 
 bool useRoots(SEXP rooted, TreeSet const& set, char const* caller) {
-  const int flag = Rf_asLogical(rooted);
   std::size_t first = 0;
   while (first < set.declaredRooted.size() && set.declaredRooted[first]) ++first;
-  const bool all = first == set.declaredRooted.size();
+  return useRoots(Rf_asLogical(rooted), first < set.declaredRooted.size() ? first + 1 : 0,
+                  caller);
+}
+
+bool useRoots(int flag, std::size_t firstUnrooted, char const* caller) {
+  const bool all = firstUnrooted == 0;
+  const std::size_t first = all ? 0 : firstUnrooted - 1;
   if (flag == NA_LOGICAL) return all;
   if (flag && !all)
     entry::warnSafely(std::string(caller) + ": rooted = TRUE, but tree " +

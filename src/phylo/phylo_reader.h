@@ -6,6 +6,8 @@
 
 #include <Rcpp.h>
 
+#include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "tree/edge_input.h"
@@ -45,9 +47,15 @@ struct TreeSet {
 // the first tree that is not a sound phylo on the shared labels.
 TreeSet readPhyloTrees(SEXP trees, char const* caller, ReadOptions const& options);
 
-// Whether the methods take each root as stored: `rooted` TRUE or FALSE as
-// given, NA when ape calls every tree rooted. TRUE on trees ape calls
-// unrooted is kept, with a warning naming the first.
+// Reads them the same way, but hands them on in batches of about batchRows
+// rows: take(set, first) gets each batch in order, `first` the index (from
+// 0) in `trees` of its first tree, set.labels (and set.lengths) the same
+// for every batch; the trees are dropped after each. So a pass over a large
+// list holds no more than a batch of checked trees.
+void readPhyloBatches(SEXP trees, char const* caller, ReadOptions const& options,
+                      std::size_t batchRows,
+                      std::function<void(TreeSet& set, std::size_t first)> const& take);
+
 // One tree that results go back onto by its node numbers (an annotated or
 // reference tree): read as readPhyloTrees reads it, its messages naming it
 // `name` ("tree", "the reference tree") rather than "tree 1", and its inner
@@ -55,7 +63,13 @@ TreeSet readPhyloTrees(SEXP trees, char const* caller, ReadOptions const& option
 TreeSet readOwnTree(SEXP tree, char const* caller, char const* name,
                     ReadOptions const& options);
 
+// Whether the methods take each root as stored: `rooted` TRUE or FALSE as
+// given, NA when ape calls every tree rooted. TRUE on trees ape calls
+// unrooted is kept, with a warning naming the first.
 bool useRoots(SEXP rooted, TreeSet const& set, char const* caller);
+// The same from `rooted`'s flag (TRUE, FALSE, NA) and the number (from 1)
+// of the first tree ape calls unrooted, 0 for none.
+bool useRoots(int flag, std::size_t firstUnrooted, char const* caller);
 
 }  // namespace phylo
 

@@ -1,11 +1,16 @@
 #include "sample/sample_clades.h"
 
+#include "clades/clade_annotation.h"
+#include "clades/clade_credibility.h"
 #include "clades/clade_table.h"
+#include "clades/witnessed_table.h"
 #include "clades/majority_tree.h"
 #include "entry/caller_errors.h"
 #include "phylo/clades_phylo.h"
 #include "phylo/phylo_reader.h"
 #include "phylo/phylo_writer.h"
+#include "platform/threads.h"
+#include "sample/sample_annotation.h"
 #include "sample/sample_parts.h"
 #include "sample/sample_runs.h"
 #include "treefile/sample_reader.h"
@@ -29,23 +34,24 @@ void checkTips(int nTip, bool rooted, char const* caller) {
 
 // A table counted chunk by chunk, with the trees that first held each of
 // its clusters (its witnesses number them).
-struct CountedTable {
-  clades::CladeTable table;
-  std::vector<EdgeList> witnesses;
+struct CountedTable : clades::WitnessedTable {
   SampleSummary summary;
 };
 
 // Each chunk's trees counted into a table of their own on the thread that
 // read them; the tables merged in chunk order give the table of the whole
 // sample, and of each chunk's trees only those that first hold a cluster
-// stay, as the table's witnesses.
+// stay, as the table's witnesses (none without `witnesses`: the table then
+// cannot list its clusters' tips).
 CountedTable countTable(std::vector<SampleRun> const& runs, SampleOptions const& options,
-                        int nRun, bool asRooted, std::vector<int> const& runOf) {
+                        int nRun, bool asRooted, std::vector<int> const& runOf,
+                        bool witnesses = true) {
   const int n = static_cast<int>(options.labels.size());
   struct Slot {
     clades::CladeTable table;
     clades::CladeScratch scratch;
     std::vector<EdgeList> trees;
+    int counted = 0;
   };
   auto fresh = [&] { return clades::emptyCladeTable(n, nRun, asRooted, false); };
   std::vector<Slot> slots(treefile::kSampleSlots);
@@ -53,35 +59,21 @@ CountedTable countTable(std::vector<SampleRun> const& runs, SampleOptions const&
   CountedTable out;
   out.table = fresh();
   int run = 0;
-  std::vector<int> kept;
   SampleSink sink;
   sink.startRun = [&](int r) { run = nRun == 1 ? 0 : runOf[static_cast<std::size_t>(r)]; };
   sink.take = [&](std::size_t k, EdgeList&& tree) {
     Slot& s = slots[k];
-    clades::addTree(s.table, tree, run, static_cast<int>(s.trees.size()), true, s.scratch);
-    s.trees.push_back(std::move(tree));
+    clades::addTree(s.table, tree, run, s.counted++, true, s.scratch);
+    if (witnesses) s.trees.push_back(std::move(tree));
   };
   sink.merge = [&](std::size_t k) {
     Slot& s = slots[k];
-    const int before = out.table.clusters();
-    const int offset = out.table.trees();
-    clades::mergeCladeTables(out.table, s.table, offset);
-    kept.assign(s.trees.size(), -1);
-    for (int c = before; c < out.table.clusters(); ++c) {
-      clades::Witness& w = out.table.witness[static_cast<std::size_t>(c)];
-      if (w.tree < 0) continue;
-      int& at = kept[static_cast<std::size_t>(w.tree - offset)];
-      if (at < 0) {
-        at = static_cast<int>(out.witnesses.size());
-        EdgeList& tree = s.trees[static_cast<std::size_t>(w.tree - offset)];
-        tree.parent.shrink_to_fit();
-        tree.child.shrink_to_fit();
-        out.witnesses.push_back(std::move(tree));
-      }
-      w.tree = at;
-    }
-    s.trees.clear();
+    if (witnesses)
+      clades::mergeStretch(out, s.table, s.trees);
+    else
+      clades::mergeCladeTables(out.table, s.table, out.table.trees());
     s.table = fresh();
+    s.counted = 0;
   };
   out.summary = treefile::readSample(runs, options, sink);
   return out;
@@ -108,30 +100,85 @@ CountedTable countRooted(std::vector<SampleRun> const& runs, SampleSummary const
   return counted;
 }
 
-struct KeptSample {
+// The best-scoring tree of the runs read again tree by tree, each chunk's
+// scores kept until they are taken in tree order.
+clades::CladeCredibility bestOfStream(std::vector<SampleRun> const& runs,
+                                      SampleOptions const& options,
+                                      clades::CladeTable const& table, char const* caller) {
+  const std::vector<double> logOf = clades::logCredibilities(table);
+  struct Slot {
+    clades::CredibilityScratch scratch;
+    std::vector<double> scores;
+  };
+  std::vector<Slot> slots(treefile::kSampleSlots);
+  clades::CladeCredibility best;
+  int next = 0;
+  bool unknown = false;
+  SampleSink sink;
+  sink.take = [&](std::size_t k, EdgeList&& tree) {
+    Slot& s = slots[k];
+    s.scores.push_back(clades::logCredibility(table, logOf, tree, s.scratch));
+  };
+  sink.merge = [&](std::size_t k) {
+    for (double score : slots[k].scores) {
+      unknown = unknown || std::isnan(score);
+      clades::takeIfBetter(best, next++, score);
+    }
+    slots[k].scores.clear();
+  };
+  const SampleSummary summary = treefile::readSample(runs, options, sink);
+  sample::checkSameTrees(table.trees(), summary.trees(), caller);
+  if (unknown) Rcpp::stop("%s: the files changed while they were read (a new clade)", caller);
+  return best;
+}
+
+// Tree `k` (from 0, through the runs in order) of a sample read before.
+EdgeList sampleTree(std::vector<SampleRun> const& runs, SampleSummary const& read, std::int64_t k,
+                    SampleOptions const& options, char const* caller) {
+  std::size_t r = 0;
+  while (r + 1 < runs.size() && k >= read.taken[r]) k -= read.taken[r++];
+  std::vector<SampleRun> one{runs[r]};
+  one[0].first = one[0].last = read.first[r] + k;
+  SampleSummary summary;
+  std::vector<EdgeList> tree = sample::keepSample(one, options, summary);
+  sample::checkSameTrees(1, static_cast<std::int64_t>(tree.size()), caller);
+  return std::move(tree.front());
+}
+
+// The trees of parts read on workers, one after another, with each tree's
+// run (from 0) and what their roots and lengths say.
+struct PartTrees {
   phylo::TreeSet set;
   std::vector<int> runs;
+  sample::PartRoots roots;
 };
 
-// Every tree, with its rows' lengths, as the phylo reader gives a list of
-// phylo read by read_trees: ape's roots of each tree (the first unrooted
-// one marked), lengths when every tree gives some.
-KeptSample keepTreeSet(std::vector<SampleRun> const& runs, SampleSummary const& probe,
-                       std::string const& caller, int threads) {
-  KeptSample out;
-  SampleSummary summary;
-  out.set.trees = sample::keepSample(runs, sample::optionsAfter(probe, caller, threads, true),
-                                     summary, &out.runs);
-  out.set.labels = sample::labelVector(probe.labels);
-  out.set.declaredRooted.assign(out.set.trees.size(), 1);
-  if (!summary.allRooted) {
-    std::int64_t at = 0;
-    for (int r = 0; r < summary.unrootedRun; ++r) at += summary.taken[static_cast<std::size_t>(r)];
-    at += summary.unrootedTree -
-          summary.first[static_cast<std::size_t>(summary.unrootedRun)];
-    out.set.declaredRooted[static_cast<std::size_t>(at)] = 0;
+PartTrees unpackTrees(Rcpp::List const& parts, Rcpp::IntegerVector const& partRun, int nRun,
+                      Rcpp::CharacterVector const& labels, char const* who) {
+  if (partRun.size() != parts.size()) Rcpp::stop("Internal error: one run per part");
+  PartTrees out;
+  out.set.labels = labels;
+  for (R_xlen_t i = 0; i < parts.size(); ++i) {
+    if (TYPEOF(parts[i]) != RAWSXP) Rcpp::stop("%s: a worker returned no part", who);
+    if (partRun[i] < 1 || partRun[i] > nRun) Rcpp::stop("Internal error: a run out of range");
+    const sample::UnpackedPart part =
+        sample::unpackPart(Rcpp::RawVector(parts[i]), who, nullptr, &out.set.trees);
+    if (part.counts || part.table || part.nTip != labels.size())
+      Rcpp::stop("%s: a part returned by a worker is damaged", who);
+    out.runs.resize(out.set.trees.size(), partRun[i] - 1);
+    if (i == 0) out.roots.firstRooted = part.roots.firstRooted;
+    out.roots.allLengths = out.roots.allLengths && part.roots.allLengths;
+    if (!part.roots.allRooted && out.roots.allRooted) {
+      out.roots.allRooted = false;
+      out.roots.unrootedFile = part.roots.unrootedFile;
+      out.roots.unrootedTree = part.roots.unrootedTree;
+    }
   }
-  out.set.lengths = summary.allLengths;
+  std::vector<char> seen(nRun, 0);
+  for (int r : out.runs) seen[r] = 1;
+  for (int r = 0; r < nRun; ++r)
+    if (!seen[r]) Rcpp::stop("Internal error: run %d has no trees", r + 1);
+  out.set.lengths = out.roots.allLengths;
   if (!out.set.lengths)
     for (EdgeList& tree : out.set.trees) std::vector<double>().swap(tree.length);
   return out;
@@ -158,38 +205,95 @@ Rcpp::List sampleMajorityCpp(Rcpp::CharacterVector files, Rcpp::NumericVector bu
   std::vector<SampleRun> runs = sample::runsOf(files, burnin);
   const SampleSummary probe = sample::probeSample(runs, caller);
   runs[0].first = probe.first[0];
-  // Lengths come from every tree holding a cluster: those keep the trees.
-  if (lengths != "none") {
-    KeptSample kept = keepTreeSet(runs, probe, caller, threads);
-    return phylo::majorityOf(kept.set, p, rooted, lengths, who);
-  }
   CountedTable counted = countRooted(runs, probe, Rf_asLogical(rooted), 1, caller, threads);
-  return phylo::majorityOfTable(counted.table, counted.witnesses,
-                                sample::labelVector(probe.labels), p, who);
+  const Rcpp::CharacterVector labels = sample::labelVector(probe.labels);
+  if (lengths == "none") return phylo::majorityOfTable(counted.table, counted.witnesses, labels, p, who);
+  // Lengths come from every tree holding a kept cluster: a second pass
+  // gathers them for the majority tree's clusters only.
+  std::vector<double> support, rowLength;
+  const EdgeList result =
+      phylo::majorityEdgesOf(counted.table, counted.witnesses, p, support, who);
+  const bool asRooted = counted.table.rooted;
+  const std::int64_t nTrees = counted.table.trees();
+  if (counted.summary.allLengths) {
+    counted = CountedTable{};
+    const sample::StreamedAnnotation s = sample::annotateStream(
+        runs, sample::optionsAfter(probe, caller, threads, true), result, asRooted, true, nullptr, who);
+    sample::checkSameTrees(nTrees, s.summary.trees(), who);
+    rowLength = clades::rowLengths(s.annotation, result, asRooted, lengths == "median");
+  }
+  return phylo::phyloObject(result, labels, support, phylo::ElementOrder::labelsFirst,
+                            rowLength.empty() ? nullptr : &rowLength);
 }
 
 Rcpp::List sampleAnnotateCpp(SEXP tree, Rcpp::CharacterVector files,
                              Rcpp::NumericVector burnin, SEXP rooted, std::string caller,
                              int threads) {
+  char const* who = caller.c_str();
+  platform::checkThreadCount(threads, who);
   std::vector<SampleRun> runs = sample::runsOf(files, burnin);
   const SampleSummary probe = sample::probeSample(runs, caller);
   runs[0].first = probe.first[0];
-  KeptSample kept = keepTreeSet(runs, probe, caller, threads);
-  Rcpp::List out = phylo::annotateOf(tree, kept.set, kept.runs, static_cast<int>(runs.size()),
-                                     rooted, caller.c_str(), threads);
-  out["sample_trees"] = static_cast<double>(kept.set.trees.size());
+  const int flag = Rf_asLogical(rooted);
+  bool asRooted = flag == NA_LOGICAL ? probe.firstRooted : flag != 0;
+  const int n = static_cast<int>(probe.labels.size());
+  checkTips(n, asRooted, who);
+  const phylo::AnnotationTarget target =
+      phylo::annotationTarget(tree, sample::labelVector(probe.labels), who);
+  // Lengths are read as long as every tree has them: one without drops them
+  // all.
+  const SampleOptions reading = sample::optionsAfter(probe, caller, threads, true);
+  sample::StreamedAnnotation s =
+      sample::annotateStream(runs, reading, target.edges, asRooted, true, nullptr, who);
+  if (flag == NA_LOGICAL && asRooted && !s.summary.allRooted) {
+    asRooted = false;
+    checkTips(n, false, who);
+    s = sample::annotateStream(runs, reading, target.edges, false, true, nullptr, who);
+  }
+  sample::warnUnrooted(flag, s.summary.allRooted, sample::unrootedFileOf(runs, s.summary),
+                       s.summary.unrootedTree, caller);
+  Rcpp::List out = phylo::annotationOfTarget(tree, target, s.annotation, asRooted);
+  out["sample_trees"] = static_cast<double>(s.summary.trees());
   return out;
 }
 
+// Three passes over the runs, none keeping the trees: the clade table, the
+// score of each tree, and the chosen tree's annotation.
 Rcpp::List sampleMccCpp(Rcpp::CharacterVector files, Rcpp::NumericVector burnin,
                         std::string heights, std::string caller, int threads) {
+  char const* who = caller.c_str();
+  platform::checkThreadCount(threads, who);
+  const bool keep = heights == "keep";
+  if (!keep && heights != "ca" && heights != "mean" && heights != "median")
+    Rcpp::stop("Internal error: no node heights \"%s\"", heights);
   std::vector<SampleRun> runs = sample::runsOf(files, burnin);
   const SampleSummary probe = sample::probeSample(runs, caller);
   runs[0].first = probe.first[0];
-  KeptSample kept = keepTreeSet(runs, probe, caller, threads);
-  Rcpp::List out = phylo::mccOf(kept.set, kept.runs, static_cast<int>(runs.size()), heights,
-                                caller.c_str(), threads);
-  out["sample_trees"] = static_cast<double>(kept.set.trees.size());
+  const int n = static_cast<int>(probe.labels.size());
+  checkTips(n, true, who);
+  const int nRun = static_cast<int>(runs.size());
+  std::vector<int> runOf(runs.size());
+  for (std::size_t r = 0; r < runs.size(); ++r) runOf[r] = static_cast<int>(r);
+  const SampleOptions reading = sample::optionsAfter(probe, caller, threads, false);
+  // Scores need the counts alone, not the clusters' tips.
+  CountedTable counted = countTable(runs, reading, nRun, true, runOf, false);
+  const bool lengths = counted.summary.allLengths;
+  if (!keep && !lengths)
+    Rcpp::stop("%s: heights = \"%s\" needs edge lengths on every tree", who, heights);
+  const clades::CladeCredibility best = bestOfStream(runs, reading, counted.table, who);
+  EdgeList chosen = sampleTree(runs, counted.summary, best.tree,
+                               sample::optionsAfter(probe, caller, 1, lengths), who);
+  // The chosen tree's counts size its values; the whole table goes before
+  // the annotation pass fills its own.
+  const std::vector<int> expected = phylo::expectedCounts(counted.table, chosen);
+  const std::int64_t nTrees = counted.table.trees();
+  counted.table = clades::CladeTable{};
+  const sample::StreamedAnnotation s = sample::annotateStream(runs, sample::optionsAfter(probe, caller, threads, lengths),
+                                              chosen, true, lengths, &expected, who);
+  sample::checkSameTrees(nTrees, s.summary.trees(), who);
+  Rcpp::List out = phylo::mccOfChosen(chosen, sample::labelVector(probe.labels), s.annotation,
+                                      best, heights);
+  out["sample_trees"] = static_cast<double>(nTrees);
   return out;
 }
 
@@ -248,4 +352,35 @@ SEXP partsCladeTableCpp(Rcpp::List parts, Rcpp::CharacterVector labels, int nRun
   sample::warnUnrooted(flag, roots.allRooted, roots.unrootedFile, roots.unrootedTree, caller);
   if (summary == "majority") return phylo::majorityOfTable(table, witnesses, labels, p, who);
   return entry::asCaller(who, [&] { return phylo::cladeCountsOf(table, witnesses); });
+}
+
+Rcpp::List partsAnnotateCpp(SEXP tree, Rcpp::List parts, Rcpp::IntegerVector partRun, int nRun,
+                            Rcpp::CharacterVector labels, SEXP rooted, std::string caller,
+                            int threads) {
+  char const* who = caller.c_str();
+  platform::checkThreadCount(threads, who);
+  const PartTrees read = unpackTrees(parts, partRun, nRun, labels, who);
+  const int flag = Rf_asLogical(rooted);
+  const bool asRooted = flag == NA_LOGICAL ? read.roots.allRooted : flag != 0;
+  checkTips(static_cast<int>(labels.size()), asRooted, who);
+  sample::warnUnrooted(flag, read.roots.allRooted, read.roots.unrootedFile,
+                       read.roots.unrootedTree, caller);
+  const phylo::AnnotationTarget target = phylo::annotationTarget(tree, labels, who);
+  const clades::CladeAnnotation a = entry::asCaller(who, [&] {
+    return clades::annotateClades(target.edges, read.set.trees, read.runs, nRun, asRooted,
+                                  threads);
+  });
+  Rcpp::List out = phylo::annotationOfTarget(tree, target, a, asRooted);
+  out["sample_trees"] = static_cast<double>(read.set.trees.size());
+  return out;
+}
+
+Rcpp::List partsMccCpp(Rcpp::List parts, Rcpp::IntegerVector partRun, int nRun,
+                       Rcpp::CharacterVector labels, std::string heights, std::string caller,
+                       int threads) {
+  char const* who = caller.c_str();
+  const PartTrees read = unpackTrees(parts, partRun, nRun, labels, who);
+  Rcpp::List out = phylo::mccOf(read.set, read.runs, nRun, heights, who, threads);
+  out["sample_trees"] = static_cast<double>(read.set.trees.size());
+  return out;
 }

@@ -3,9 +3,11 @@
 // objects. Split frequencies and the majority tree count the clade table
 // chunk by chunk and drop each chunk's trees but those that first hold a
 // cluster (the table lists a cluster's tips from them), so memory grows
-// with the distinct clusters. Annotations and the MCC tree need every tree
-// and keep them as checked edge lists. Values and messages are those of the
-// routines on lists of phylo (phylo/clades_phylo.h).
+// with the distinct clusters. Annotations, the MCC tree and lengths of the
+// majority tree read the files again, keeping one length and one height
+// per tree for each cluster of the tree they annotate (sample_annotation.h).
+// Values and messages are those of the routines on lists of phylo
+// (phylo/clades_phylo.h).
 #ifndef PALVETRA_SAMPLE_SAMPLE_CLADES_H
 #define PALVETRA_SAMPLE_SAMPLE_CLADES_H
 
@@ -49,5 +51,16 @@ Rcpp::RawVector samplePartTableCpp(Rcpp::CharacterVector files, Rcpp::NumericVec
 SEXP partsCladeTableCpp(Rcpp::List parts, Rcpp::CharacterVector labels, int nRun,
                         bool asRooted, SEXP rooted, std::string summary, double p,
                         std::string caller);
+
+// annotatePhyloCpp's and mccPhyloCpp's lists from the trees that the
+// workers of a future plan read (samplePartCpp's parts of trees with their
+// lengths, in order), part i in run partRun[i] (from 1) of nRun, tips in
+// the order of `labels`. The trees are kept here as checked edge lists.
+Rcpp::List partsAnnotateCpp(SEXP tree, Rcpp::List parts, Rcpp::IntegerVector partRun, int nRun,
+                            Rcpp::CharacterVector labels, SEXP rooted, std::string caller,
+                            int threads);
+Rcpp::List partsMccCpp(Rcpp::List parts, Rcpp::IntegerVector partRun, int nRun,
+                       Rcpp::CharacterVector labels, std::string heights, std::string caller,
+                       int threads);
 
 #endif

@@ -6,6 +6,7 @@
 #include "phylo/consensus_phylo.h"
 #include "phylo/phylo_writer.h"
 #include "tree/cluster_support.h"
+#include "sample/sample_annotation.h"
 #include "sample/sample_parts.h"
 #include "sample/sample_runs.h"
 #include "tree/edge_order.h"
@@ -43,8 +44,9 @@ void checkMethod(std::string const& method) {
   Rcpp::stop("Internal error: no consensus method \"%s\"", method);
 }
 
-// The greedy consensus counts its clusters chunk by chunk, unless the
-// result takes lengths from the trees, which needs them all.
+// The greedy consensus counts its clusters chunk by chunk; a worker of a
+// future plan returns the trees instead when the result takes lengths from
+// them.
 bool countsClusters(std::string const& method, Rcpp::List const& options) {
   return method == "greedy" && Rcpp::as<std::string>(options["lengths"]) == "none";
 }
@@ -86,19 +88,27 @@ CountedSample countSample(std::vector<SampleRun> const& runs, SampleOptions cons
 
 
 
-Rcpp::List countedConsensus(greedy::ClusterCollector const& counts,
-                            Rcpp::CharacterVector const& labels, bool asRooted,
-                            char const* who) {
-  const int n = static_cast<int>(labels.size());
+// The greedy tree of the counts (tips as the labels), support of each
+// inner node.
+EdgeList countedTree(greedy::ClusterCollector const& counts, int n, bool asRooted,
+                     std::vector<double>& support, char const* who) {
   const compat::CountedConsensus tree = entry::asCaller(
       who, [&] { return compat::greedyCountedConsensus(counts.set(), counts.trees(), n); });
   EdgeList result = phylo::treeFromNewick(tree.newick, n);
   if (!asRooted && n > 2) phylo::unrootTwoChildRoot(result);
-  const std::vector<int> support =
-      rooted::clusterSupport(tree.clusters, counts.trees(), result, !asRooted);
-  return phylo::phyloObject(result, labels,
-                            phylo::proportions(support, static_cast<std::size_t>(counts.trees())),
-                            phylo::ElementOrder::countFirst);
+  support = phylo::proportions(
+      rooted::clusterSupport(tree.clusters, counts.trees(), result, !asRooted),
+      static_cast<std::size_t>(counts.trees()));
+  return result;
+}
+
+Rcpp::List countedConsensus(greedy::ClusterCollector const& counts,
+                            Rcpp::CharacterVector const& labels, bool asRooted,
+                            char const* who, std::vector<double> const* length = nullptr) {
+  std::vector<double> support;
+  const EdgeList result =
+      countedTree(counts, static_cast<int>(labels.size()), asRooted, support, who);
+  return phylo::phyloObject(result, labels, support, phylo::ElementOrder::countFirst, length);
 }
 
 bool flagOf(Rcpp::List const& options, char const* name) {
@@ -160,24 +170,37 @@ Rcpp::List sampleConsensusCpp(Rcpp::CharacterVector files, Rcpp::NumericVector b
   std::vector<SampleRun> runs = runsOf(files, burnin);
   const SampleSummary probe = probeSample(runs, caller);
   runs[0].first = probe.first[0];
-  const SampleOptions reading = optionsAfter(probe, caller, threads, wantsLengths(options));
   const int n = static_cast<int>(probe.labels.size());
   checkTips(method, n, who);
   const Rcpp::CharacterVector labels = labelVector(probe.labels);
   const int flag = Rf_asLogical(rooted);
-  if (countsClusters(method, options)) {
+  if (method == "greedy") {
     // Counted as the first tree is rooted; should a later tree not be,
     // the default (rooted NA) counts again with every tree unrooted.
+    const SampleOptions counting = optionsAfter(probe, caller, threads, false);
     bool asRooted = flag == NA_LOGICAL ? probe.firstRooted : flag != 0;
-    CountedSample sample = countSample(runs, reading, !asRooted && n > 2);
-    if (flag == NA_LOGICAL && asRooted && !sample.summary.allRooted) {
+    CountedSample counted = countSample(runs, counting, !asRooted && n > 2);
+    if (flag == NA_LOGICAL && asRooted && !counted.summary.allRooted) {
       asRooted = false;
-      sample = countSample(runs, reading, n > 2);
+      counted = countSample(runs, counting, n > 2);
     }
-    warnUnrooted(flag, sample.summary.allRooted, unrootedFileOf(runs, sample.summary),
-                 sample.summary.unrootedTree, caller);
-    return countedConsensus(sample.counts, labels, asRooted, who);
+    warnUnrooted(flag, counted.summary.allRooted, unrootedFileOf(runs, counted.summary),
+                 counted.summary.unrootedTree, caller);
+    if (!wantsLengths(options) || !counted.summary.allLengths)
+      return countedConsensus(counted.counts, labels, asRooted, who);
+    // Lengths of the tree's clusters from a second pass over the trees.
+    std::vector<double> support;
+    const EdgeList result = countedTree(counted.counts, n, asRooted, support, who);
+    const std::int64_t nTrees = counted.summary.trees();
+    counted = CountedSample{greedy::ClusterCollector(n), SampleSummary()};
+    const sample::StreamedAnnotation a = sample::annotateStream(
+        runs, optionsAfter(probe, caller, threads, true), result, asRooted, true, nullptr, who);
+    sample::checkSameTrees(nTrees, a.summary.trees(), who);
+    const std::vector<double> length = clades::rowLengths(
+        a.annotation, result, asRooted, Rcpp::as<std::string>(options["lengths"]) == "median");
+    return phylo::phyloObject(result, labels, support, phylo::ElementOrder::countFirst, &length);
   }
+  const SampleOptions reading = optionsAfter(probe, caller, threads, wantsLengths(options));
   SampleSummary summary;
   std::vector<EdgeList> trees = keepSample(runs, reading, summary);
   return keptConsensus(trees, labels, method, flag, rootsOf(runs, summary), caller, threads,

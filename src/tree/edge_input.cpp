@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace rooted {
@@ -158,54 +159,73 @@ void rowsByParent(int const* parent, int m, int nNode, RowsByParent& out) {
 
 namespace {
 
-// The common case in few passes: rows in preorder, every inner node with
+// The common case in two passes: rows in preorder, every inner node with
 // two or more children, nothing to report. Fills `tree` and returns true
 // only for such a tree; anything else (a fault, rows out of preorder,
 // single-child nodes) is left to the full check, which names the fault.
+// The second pass also tells whether the rows are in cladewise order.
 bool readPlainTree(int const* cell, int m, int nTip, EdgeCheck const& how,
                    double const* length, EdgeCheckScratch& scratch, EdgeList& tree) {
   if (m == 0) return false;
-  // NA_INTEGER is below 1, so one minimum finds missing and non-positive
-  // numbers alike.
-  int lo = cell[0], hi = cell[0];
-  for (std::size_t i = 1; i < 2 * static_cast<std::size_t>(m); ++i) {
-    lo = std::min(lo, cell[i]);
-    hi = std::max(hi, cell[i]);
-  }
-  if (lo < 1 || (nTip > hi && !how.labelled) ||
-      static_cast<std::int64_t>(hi) > 2 * (static_cast<std::int64_t>(m) + 1))
-    return false;
-  const std::size_t slots = static_cast<std::size_t>(std::max(hi, nTip)) + 1;
+  // The full check refuses node numbers below 1 (NA_INTEGER among them)
+  // and above 2 (m + 1); as unsigned, v - 1 is below the bound only for
+  // the others.
+  const std::uint64_t bound = 2 * (static_cast<std::uint64_t>(m) + 1);
+  const std::size_t slots = static_cast<std::size_t>(std::max<std::uint64_t>(bound, nTip)) + 1;
   std::vector<int>& childRow = scratch.childRow;
   std::vector<int>& degree = scratch.degree;
-  childRow.assign(slots, -1);
-  degree.assign(slots, 0);
+  // Filled bytewise (-1 is every bit set): these are cleared for every
+  // tree of a sample.
+  childRow.resize(slots);
+  degree.resize(slots);
+  int* childRowOf = childRow.data();
+  int* degreeOf = degree.data();
+  std::memset(childRowOf, 0xFF, slots * sizeof(int));
+  std::memset(degreeOf, 0, slots * sizeof(int));
   int const* parent = cell;
   int const* child = cell + m;
   int tips = 0;
+  unsigned hi = 0;
   for (int r = 0; r < m; ++r) {
     const int p = parent[r], c = child[r];
-    if (p <= nTip || childRow[c] >= 0) return false;
-    childRow[c] = r;
-    ++degree[p];
+    const unsigned pu = static_cast<unsigned>(p), cu = static_cast<unsigned>(c);
+    if (pu - 1u >= bound || cu - 1u >= bound) return false;
+    if (p <= nTip || childRowOf[c] >= 0) return false;
+    childRowOf[c] = r;
+    ++degreeOf[p];
     tips += c <= nTip;
+    hi = std::max(hi, std::max(pu, cu));
   }
+  if (static_cast<int>(hi) < nTip && !how.labelled) return false;
   // Children are distinct, so nTip of them at or below nTip are the tips.
   if (tips != nTip) return false;
   const int root = parent[0];
-  if (childRow[root] >= 0 || degree[root] < 2) return false;
+  if (childRowOf[root] >= 0 || degreeOf[root] < 2) return false;
+  // Open nodes from the root down, as isCladewise keeps them.
+  std::vector<int>& open = scratch.stack;
+  open.resize(static_cast<std::size_t>(m) + 1);
+  int* opened = open.data();
+  int depth = 1;  // open nodes: opened[0..depth)
+  opened[0] = root;
   for (int r = 0; r < m; ++r) {
     const int p = parent[r], c = child[r];
-    if (p != root && static_cast<unsigned>(childRow[p]) >= static_cast<unsigned>(r)) return false;
-    if (c > nTip && degree[c] < 2) return false;
+    if (p != root && static_cast<unsigned>(childRowOf[p]) >= static_cast<unsigned>(r)) return false;
+    if (c > nTip && degreeOf[c] < 2) return false;
+    if (depth > 0) {
+      while (depth > 0 && opened[depth - 1] != p) --depth;
+      if (depth > 0 && c > nTip) opened[depth++] = c;
+    }
   }
+  const bool cladewise = depth > 0;
   tree.nTip = nTip;
-  tree.nNode = hi;
+  tree.nNode = static_cast<int>(hi);
   tree.preorder = true;
   tree.root = root;
   tree.parent.assign(parent, parent + m);
   tree.child.assign(child, child + m);
   if (length) tree.length.assign(length, length + m);
+  scratch.plain = true;
+  scratch.cladewise = cladewise;
   return true;
 }
 
@@ -213,10 +233,12 @@ bool readPlainTree(int const* cell, int m, int nTip, EdgeCheck const& how,
 
 EdgeList checkEdgeRows(int const* cell, int m, int nTip, EdgeCheck const& how,
                        double const* length, EdgeCheckScratch& scratch) {
+  scratch.plain = scratch.cladewise = false;
   {
     EdgeList plain;
     if (readPlainTree(cell, m, nTip, how, length, scratch, plain)) return plain;
   }
+  scratch.plain = scratch.cladewise = false;
   if (m == 0) {
     if (nTip > 5 || how.labelled)
       reject(how, "the edge matrix has no rows but nTip is " + std::to_string(nTip));

@@ -50,6 +50,11 @@ struct EdgeCheckScratch {
   RowsByParent kids;
   std::vector<unsigned char> reached;
   std::vector<int> stack;
+  // Of the last tree checked: whether it took the common path (rows in
+  // preorder, no single-child node: degree[root] is then its root's
+  // children), and whether its rows are then in cladewise order.
+  bool plain = false;
+  bool cladewise = false;
 };
 
 // How a tree's rows are read and what the messages say of it.

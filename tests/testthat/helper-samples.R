@@ -26,3 +26,12 @@ after_burnin <- function(trees, burnin) {
   dropped <- if (burnin >= 1) burnin else floor(burnin * length(trees))
   trees[setdiff(seq_along(trees), seq_len(dropped))]
 }
+
+# Ten rooted trees on t1..t8 and then ten unrooted ones.
+rooted_then_unrooted <- function(seed) {
+  set.seed(seed)
+  trees <- c(ape::rmtree(10, 8, rooted = TRUE), ape::rmtree(10, 8, rooted = FALSE))
+  trees <- lapply(trees, function(tr) { tr$tip.label <- paste0("t", 1:8); tr })
+  class(trees) <- "multiPhylo"
+  trees
+}

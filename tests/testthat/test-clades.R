@@ -333,3 +333,34 @@ test_that("the thread count does not change annotations or the MCC tree", {
   expect_identical(mcc_tree(trees, threads = 4), mcc_tree(trees))
   expect_error(mcc_tree(trees, threads = -1), "threads must be a whole number")
 })
+
+test_that("trees in R are counted and annotated batch by batch, with the results of one batch", {
+  set.seed(31)
+  shapes <- ape::rmtree(3, 9, rooted = TRUE)
+  draw <- function(n, rooted) lapply(seq_len(n), function(i) {
+    tr <- if (runif(1) < 0.6) shapes[[sample(3, 1)]] else ape::rtree(9, rooted = rooted)
+    if (!rooted) tr <- ape::unroot(tr)
+    tr$edge.length <- round(runif(nrow(tr$edge)), 3)
+    tr
+  })
+  as_multi <- function(x) structure(x, class = "multiPhylo")
+  runs <- list(a = as_multi(draw(20, TRUE)), b = as_multi(draw(15, TRUE)))
+  # tree 31 of the pooled sample is the first unrooted one
+  mixed <- as_multi(c(draw(30, TRUE), draw(6, FALSE)))
+  target <- greedy_consensus(mixed)
+  calls <- list(
+    quote(split_frequencies(runs)),
+    quote(split_frequencies(mixed)),
+    quote(asdsf(runs)),
+    quote(majority_consensus(mixed, p = 0.5)),
+    quote(majority_consensus(runs, rooted = TRUE)),
+    quote(annotate_tree(target, runs, threads = 2L)),
+    quote(annotate_tree(target, mixed)))
+  whole <- lapply(calls, eval, envir = environment())
+  old <- options(Palvetra.batch_rows = 40)  # two or three trees a batch
+  on.exit(options(old))
+  for (i in seq_along(calls))
+    expect_identical(eval(calls[[i]]), whole[[i]], label = deparse(calls[[i]]))
+  expect_warning(split_frequencies(mixed, rooted = TRUE),
+                 "split_frequencies: rooted = TRUE, but tree 31 is unrooted")
+})

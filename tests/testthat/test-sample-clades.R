@@ -46,15 +46,15 @@ test_that("split frequencies, ASDSF, majority, annotations and MCC from files eq
   }
 })
 
-test_that("a run whose first tree is rooted and a later one not is counted as splits", {
-  set.seed(26)
-  trees <- c(ape::rmtree(10, 8, rooted = TRUE), ape::rmtree(10, 8, rooted = FALSE))
-  trees <- lapply(trees, function(tr) { tr$tip.label <- paste0("t", 1:8); tr })
-  class(trees) <- "multiPhylo"
+test_that("a run whose first tree is rooted and a later one not is counted and annotated as splits", {
+  trees <- rooted_then_unrooted(26)
   file <- sample_file(trees)
   expect_identical(split_frequencies(file),
                    split_frequencies(stats::setNames(list(read_trees(file)), basename(file))))
   expect_identical(majority_consensus(file, p = 0.5), majority_consensus(trees, p = 0.5))
+  annotated <- annotate_tree(trees[[1]], file)
+  expect_null(annotated$annotations$height_mean)
+  expect_identical(annotated, annotate_tree(trees[[1]], read_trees(file)))
 })
 
 test_that("split frequencies of many chunks are the same for any thread count", {
@@ -67,7 +67,38 @@ test_that("split frequencies of many chunks are the same for any thread count", 
   expect_identical(one$count, split_frequencies(list(read_trees(f), read_trees(f, 100)))$count)
 })
 
-test_that("split frequencies and the majority tree on a future plan equal them in one process", {
+test_that("annotations, MCC trees and consensus lengths read pass by pass over many chunks equal them in R", {
+  # two runs of about a megabyte and a half each: several chunks a run
+  runs <- list(posterior_like(4000, 25, seed = 27), posterior_like(3000, 25, seed = 28))
+  files <- run_files(runs)
+  names(runs) <- basename(files)
+  target <- greedy_consensus(runs[[1]])
+  expected <- annotate_tree(target, runs)
+  for (threads in c(1L, 3L)) {
+    expect_identical(annotate_tree(target, files, threads = threads), expected)
+    expect_identical(mcc_tree(files, heights = "ca", threads = threads),
+                     mcc_tree(runs, heights = "ca"))
+    expect_identical(majority_consensus(files, lengths = "median", threads = threads),
+                     majority_consensus(c(runs[[1]], runs[[2]]), lengths = "median"))
+  }
+  for (rooted in c(TRUE, FALSE))
+    for (lengths in c("mean", "median"))
+      expect_identical(greedy_consensus(files, rooted = rooted, lengths = lengths, threads = 2L),
+                       greedy_consensus(c(runs[[1]], runs[[2]]), rooted = rooted, lengths = lengths),
+                       label = paste(rooted, lengths))
+  # a tree without lengths leaves the annotations without them
+  bare <- runs[[2]]
+  bare[[1000]]$edge.length <- NULL
+  files[2] <- sample_file(bare)
+  runs[[2]] <- read_trees(files[2])
+  without <- annotate_tree(target, files)
+  expect_null(without$edge.length)
+  expect_identical(without, annotate_tree(target, runs))
+  expect_identical(mcc_tree(files, heights = "keep"), mcc_tree(runs, heights = "keep"))
+  expect_error(mcc_tree(files), "mcc_tree: heights = \"ca\" needs edge lengths on every tree")
+})
+
+test_that("split frequencies, majority, annotated and MCC trees on a future plan equal them in one process", {
   skip_if_not_installed("future.apply")
   files <- c(sample_file(posterior_like(3000, 20, seed = 27)),
              sample_file(posterior_like(2000, 20, seed = 28)))
@@ -84,6 +115,13 @@ test_that("split frequencies and the majority tree on a future plan equal them i
   expect_identical(majority_consensus(files[1], burnin = 0.3, parallel = "future"),
                    majority_consensus(files[1], burnin = 0.3))
   expect_identical(asdsf(files, parallel = "future"), asdsf(files))
+  target <- greedy_consensus(files)
+  for (rooted in list(NULL, FALSE))
+    expect_identical(annotate_tree(target, files, burnin = burnin, rooted = rooted,
+                                   parallel = "future"),
+                     annotate_tree(target, files, burnin = burnin, rooted = rooted))
+  expect_identical(mcc_tree(files, heights = "median", burnin = burnin, parallel = "future"),
+                   mcc_tree(files, heights = "median", burnin = burnin))
 })
 
 test_that("transfer and split support from files equal them on the trees read into R", {
@@ -121,4 +159,17 @@ test_that("faults of the files name the file and the tree", {
                fixed = TRUE)
   expect_error(asdsf(files[1]), "asdsf: the standard deviation of split frequencies needs",
                fixed = TRUE)
+})
+
+test_that("the routines that take the workers' trees refuse what is not a part of trees", {
+  labels <- paste0("t", 1:5)
+  tree <- ape::read.tree(text = "((t1,t2),(t3,(t4,t5)));")
+  counted <- .Call("_Palvetra_samplePartTableCpp", sample_file(ape::rmtree(3, 5)), 0, Inf, 0,
+                   1L, 1L, labels, "tree 1", TRUE, "f", 1L, PACKAGE = "Palvetra")
+  for (part in list(as.raw(1:40), 1:3, counted)) {
+    expect_error(.Call("_Palvetra_partsMccCpp", list(part), 1L, 1L, labels, "keep", "f", 1L,
+                       PACKAGE = "Palvetra"), "^f: ")
+    expect_error(.Call("_Palvetra_partsAnnotateCpp", tree, list(part), 1L, 1L, labels, NA,
+                       "f", 1L, PACKAGE = "Palvetra"), "^f: ")
+  }
 })

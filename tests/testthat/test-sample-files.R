@@ -57,10 +57,7 @@ test_that("unrooted counts from files equal them on the trees read, roots and po
 })
 
 test_that("one run whose first tree is rooted and a later one not is counted unrooted", {
-  set.seed(6)
-  trees <- c(ape::rmtree(10, 8, rooted = TRUE), ape::rmtree(10, 8, rooted = FALSE))
-  trees <- lapply(trees, function(tr) { tr$tip.label <- paste0("t", 1:8); tr })
-  class(trees) <- "multiPhylo"
+  trees <- rooted_then_unrooted(6)
   file <- sample_file(trees)
   expect_identical(greedy_consensus(file), greedy_consensus(trees))
   expect_false(ape::is.rooted(greedy_consensus(file)))
