@@ -211,6 +211,13 @@ struct Collector {
     bool flip;  // the side away from tip 1 is the node's complement
   };
   std::vector<Candidate> candidates;
+  // Trees of one word: a node's key, word, tips and children side by side.
+  struct NodeSum {
+    ClusterKey key;
+    Word word;
+    int tips, kids;
+  };
+  std::vector<NodeSum> sums;
   rooted::RerootScratch reroot;
   rooted::EdgeList rerooted;
 
@@ -372,6 +379,14 @@ struct Collector {
     const int root = edge.root;
     const int W = set.nWords;
     bool direct = set.dense && edge.preorder && n >= 3 && root > n && root < nodes;
+    if (direct && W == 1) {
+      if (sumOneWord(edge, nodes)) {
+        candidatesOneWord(edge, nodes);
+        countCandidates(m);
+        return;
+      }
+      direct = false;
+    }
     if (direct) {
       nodeKey.resize(nodes);
       tips.resize(nodes);
@@ -430,6 +445,54 @@ struct Collector {
       kept += static_cast<std::size_t>(size >= 2 && size <= n - 2 && v != root && v != repeat);
     }
     candidates.resize(kept);
+    countCandidates(m);
+  }
+
+  // The sums of a one-word tree; false where a node other than the root
+  // has one child or the root fewer than two.
+  bool sumOneWord(rooted::EdgeList const& edge, int nodes) {
+    const int n = set.nTip, m = edge.rows();
+    sums.resize(nodes);
+    for (int t = 1; t <= n; ++t)
+      sums[t] = NodeSum{keys[t - 1], Word{1} << (t - 1), 1, 0};
+    for (int v = n + 1; v < nodes; ++v) sums[v] = NodeSum{ClusterKey{}, 0, 0, 0};
+    for (int r = m - 1; r >= 0; --r) {
+      NodeSum& p = sums[edge.parent[r]];
+      NodeSum const& c = sums[edge.child[r]];
+      p.key += c.key;
+      p.word |= c.word;
+      p.tips += c.tips;
+      ++p.kids;
+    }
+    for (int v = n + 1; v < nodes; ++v)
+      if (sums[v].kids == 1) return false;
+    return sums[edge.root].kids >= 2;
+  }
+
+  void candidatesOneWord(rooted::EdgeList const& edge, int nodes) {
+    const int n = set.nTip, m = edge.rows(), root = edge.root;
+    int repeat = -1;
+    if (sums[root].kids == 2)
+      for (int r = 0; r < m && repeat < 0; ++r)
+        if (edge.parent[r] == root && (sums[edge.child[r]].word & 1)) repeat = edge.child[r];
+    candidates.resize(nodes);
+    std::size_t kept = 0;
+    for (int v = n + 1; v < nodes; ++v) {
+      NodeSum const& own = sums[v];
+      const Word flip = Word{0} - (own.word & 1);
+      ClusterKey key;
+      key.a = own.key.a ^ ((own.key.a ^ (allKey.a - own.key.a)) & flip);
+      key.b = own.key.b ^ ((own.key.b ^ (allKey.b - own.key.b)) & flip);
+      const int size = flip ? n - own.tips : own.tips;
+      candidates[kept] = Candidate{key, size, v, flip != 0};
+      kept += static_cast<std::size_t>(size >= 2 && size <= n - 2 && v != root && v != repeat);
+    }
+    candidates.resize(kept);
+  }
+
+  // The candidates looked up, new ones added with their words.
+  void countCandidates(int m) {
+    const int W = set.nWords;
     work(static_cast<std::int64_t>(m));
     index.reserve(candidates.size());
     constexpr std::size_t ahead = 16;
@@ -448,7 +511,8 @@ struct Collector {
       index.add(c.key, free);
       set.frequency.push_back(1);
       set.size.push_back(c.size);
-      Word const* w = nodeWords.data() + static_cast<std::size_t>(c.node) * W;
+      Word const* w = W == 1 ? &sums[c.node].word
+                             : nodeWords.data() + static_cast<std::size_t>(c.node) * W;
       for (int j = 0; j < W; ++j) set.words.push_back(c.flip ? allWords[j] & ~w[j] : w[j]);
       set.leadKey.push_back(leadKeyOf(set, id, code));
     }
