@@ -40,11 +40,14 @@ test_that("every consensus of runs in files equals it on the trees read into R",
 
 test_that("unrooted counts from files equal them on the trees read, roots and polytomies alike", {
   # Splits read off each tree's own root: two-child roots on either side of
-  # tip 1, roots beside tip 1, and nodes of many children.
-  for (seed in 1:12) {
+  # tip 1, roots beside tip 1, and nodes of many children; tips in one word
+  # of clusters and in two.
+  for (seed in 1:16) {
     set.seed(seed)
+    n_tip <- if (seed <= 12) 7 else 70
     trees <- lapply(seq_len(30), function(i) {
-      tr <- ape::rtree(7, rooted = runif(1) < 0.5, tip.label = sample(paste0("t", 1:7)))
+      tr <- ape::rtree(n_tip, rooted = runif(1) < 0.5,
+                       tip.label = sample(paste0("t", seq_len(n_tip))))
       tr$edge.length[sample(nrow(tr$edge), 2)] <- 0
       ape::di2multi(tr)
     })
