@@ -87,6 +87,24 @@ std::string_view readLabel(TextCursor& cursor, std::string& scratch,
   return joined ? std::string_view(scratch) : single;
 }
 
+// Bytes that end a label and start nothing readLabel would join to it.
+inline bool endsLabelAlone(char c) { return c == ':' || c == ',' || c == ')' || c == ';'; }
+
+// readLabel, with its common cases inline: no label, or one unquoted run
+// that a ':', ',', ')' or ';' ends right away.
+inline std::string_view readLabelFast(TextCursor& cursor, std::string& scratch,
+                                      std::string& quoted, LastRun& lastRun) {
+  const std::size_t start = cursor.pos;
+  std::size_t pos = start;
+  while (pos < cursor.size && isLabelByte(cursor.begin[pos])) ++pos;
+  if (pos < cursor.size && endsLabelAlone(cursor.begin[pos])) {
+    cursor.pos = pos;
+    lastRun = pos > start ? LastRun{start, pos - start} : LastRun();
+    return std::string_view(cursor.begin + start, pos - start);
+  }
+  return readLabel(cursor, scratch, quoted, lastRun);
+}
+
 // Plain decimals ([-]digits[.digits], at most 15 significant digits, at
 // most 22 after the point) are exact integers scaled by an exact power of
 // ten, so one division rounds them correctly. Reads one from p into value
@@ -413,7 +431,7 @@ void parseNewickTree(TextCursor& cursor, LabelPool& pool,
       continue;
     }
     std::size_t labelStart = cursor.pos;
-    std::string_view label = readLabel(cursor, scratch, quoted, lastRun);
+    std::string_view label = readLabelFast(cursor, scratch, quoted, lastRun);
     if (inNexus && open.empty()) refuseEndAsRootLabel(cursor, lastRun);
     char next = cursor.peek();
     if (label.empty() && (open.empty() || (next != ',' && next != ')' && next != ':'))) {
@@ -459,7 +477,7 @@ void parseNewickTree(TextCursor& cursor, LabelPool& pool,
       skipBlanks(cursor);
       std::int32_t k = open.back();
       open.pop_back();
-      std::string_view nodeLabel = readLabel(cursor, scratch, quoted, lastRun);
+      std::string_view nodeLabel = readLabelFast(cursor, scratch, quoted, lastRun);
       if (inNexus && open.empty()) refuseEndAsRootLabel(cursor, lastRun);
       if (!nodeLabel.empty()) {
         tree.nodeLabel[static_cast<std::size_t>(k)] =
