@@ -16,11 +16,20 @@
 #   4. The 1,000,000 trees as two and as four runs on a two-worker
 #      plan(multisession) against one process on one thread.
 #
-# Usage: Rscript bench/large_posteriors.R [quick] [threads=T] [parts=1,2,3,4]
-#   quick: a tenth of every size; parts: the numbered parts to run.
+# Usage: Rscript bench/large_posteriors.R [quick] [threads=T] [parts=1,2,3,4] [nopeers]
+#                                          [times=K]
+#   quick: a tenth of every size; parts: the numbered parts to run;
+#   nopeers: part 1 without the other programs; times: part 1's three R
+#   processes each run K times, the median time (and the largest memory)
+#   kept, since a process of a few tenths of a second varies by as much as
+#   the timer's hundredths.
 suppressPackageStartupMessages(library(Palvetra))
 args <- commandArgs(TRUE)
 quick <- "quick" %in% args
+peers <- !"nopeers" %in% args
+times <- 1L
+if (any(grepl("^times=", args)))
+  times <- as.integer(sub("^times=", "", grep("^times=", args, value = TRUE)[1]))
 threads <- 4L
 if (any(grepl("^threads=", args)))
   threads <- as.integer(sub("^threads=", "", grep("^threads=", args, value = TRUE)[1]))
@@ -61,6 +70,14 @@ measure_r <- function(code) {
   measure(file.path(R.home("bin"), "Rscript"), script)
 }
 
+# The same R process run `times` times: the median time, the largest memory.
+measure_r_times <- function(code) {
+  ms <- lapply(seq_len(times), function(i) measure_r(code))
+  list(seconds = stats::median(vapply(ms, `[[`, 0, "seconds")),
+       mb = max(vapply(ms, `[[`, 0, "mb")),
+       finished = all(vapply(ms, `[[`, TRUE, "finished")))
+}
+
 row <- function(what, m, versus = NULL) {
   ratio <- ""
   if (!is.null(versus))
@@ -82,12 +99,12 @@ write_posterior_sample(nwk, n1, 50L, 1L, FALSE)
 write_posterior_sample(nex, n1, 50L, 1L, TRUE)
 cat(sprintf("%d trees x 50 tips (%.0f MB of Newick), %d threads\n", n1, file.size(nwk) / 1e6,
             threads))
-base <- measure_r(sprintf("ape::write.tree(greedy_consensus(read_trees('%s')), '%s')", nwk,
-                          file.path(dir, "base.nwk")))
-one <- measure_r(sprintf("ape::write.tree(greedy_consensus('%s'), '%s')", nwk,
-                         file.path(dir, "one.nwk")))
-many <- measure_r(sprintf("ape::write.tree(greedy_consensus('%s', threads = %dL), '%s')", nwk,
-                          threads, file.path(dir, "many.nwk")))
+base <- measure_r_times(sprintf("ape::write.tree(greedy_consensus(read_trees('%s')), '%s')",
+                                nwk, file.path(dir, "base.nwk")))
+one <- measure_r_times(sprintf("ape::write.tree(greedy_consensus('%s'), '%s')", nwk,
+                               file.path(dir, "one.nwk")))
+many <- measure_r_times(sprintf("ape::write.tree(greedy_consensus('%s', threads = %dL), '%s')",
+                                nwk, threads, file.path(dir, "many.nwk")))
 row("read_trees + greedy_consensus (R objects)", base)
 row("greedy_consensus(file), 1 thread  (base / this)", one)
 row(sprintf("greedy_consensus(file), %d threads", threads), many)
@@ -96,21 +113,24 @@ cat(sprintf("  speed-up on 1 thread %.1fx, on %d threads %.1fx; memory 1/%.1f\n"
 same <- identical(newick_of(file.path(dir, "base.nwk")), newick_of(file.path(dir, "one.nwk"))) &&
   identical(newick_of(file.path(dir, "one.nwk")), newick_of(file.path(dir, "many.nwk")))
 cat("  the same tree and support on every path:", same, "\n")
+# What every process above pays before reading a tree.
+row("Rscript -e 0 (R's start)", measure(file.path(R.home("bin"), "Rscript"), c("-e", "0")))
+row("library(Palvetra) (R's start and the package's load)", measure_r("invisible(0)"))
 
 peer <- function(what, m) {
   row(what, m)
   cat(sprintf("    %-50s %8.1fx (1 thread) %8.1fx (%d threads)\n", "peer / greedy_consensus(file)",
               m$seconds / one$seconds, m$seconds / many$seconds, threads))
 }
-if (nzchar(Sys.which("raxmlHPC")))
+if (peers && nzchar(Sys.which("raxmlHPC")))
   peer("raxmlHPC -J MRE", measure("raxmlHPC", c("-J", "MRE", "-m", "GTRCAT", "-z",
                                                 basename(nwk), "-n", "mre")))
 consense <- "/usr/lib/phylip/bin/consense"
-if (file.exists(consense)) {
+if (peers && file.exists(consense)) {
   file.copy(nwk, file.path(dir, "intree"), overwrite = TRUE)
   peer("phylip consense (majority rule extended)", measure(consense, input = "Y"))
 }
-if (nzchar(Sys.which("mb"))) {
+if (peers && nzchar(Sys.which("mb"))) {
   taxa <- paste0("t", 1:50, " A")
   writeLines(c("#NEXUS", "begin data;", "dimensions ntax=50 nchar=1;",
                "format datatype=dna;", "matrix", taxa, ";", "end;", "begin mrbayes;",
@@ -119,9 +139,9 @@ if (nzchar(Sys.which("mb"))) {
              file.path(dir, "sumt.nex"))
   peer("mb sumt (majority rule, split table)", measure("mb", "sumt.nex"))
 }
-if (nzchar(Sys.which("iqtree2"))) {
+if (peers && nzchar(Sys.which("iqtree2"))) {
   peer("iqtree2 -con", measure("iqtree2", c("-con", "-t", basename(nwk), "-pre", "iq")))
-} else {
+} else if (peers) {
   cat("  iqtree2 is not installed: not measured\n")
 }
 unlink(c(nex, file.path(dir, c("intree", "outtree", "outfile"))))

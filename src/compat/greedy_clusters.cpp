@@ -3,6 +3,7 @@
 #include "entry/interrupt_poll.h"
 #include "tree/cluster_index.h"
 #include "tree/cluster_key.h"
+#include "tree/edge_order.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -198,6 +199,27 @@ struct Collector {
   std::vector<Piece> pieceOf;   // per node
   std::vector<Segment> segments, merged;
   entry::InterruptPoll poll;
+  // Rooting at tip 1: every tip's key summed, the words of every tip, and
+  // per node (by number) its words and children; the tree rerooted where
+  // the clusters are kept as runs.
+  ClusterKey allKey;
+  std::vector<Word> allWords, nodeWords;
+  std::vector<int> kids;
+  struct Candidate {
+    ClusterKey key;
+    int size, node;
+    bool flip;  // the side away from tip 1 is the node's complement
+  };
+  std::vector<Candidate> candidates;
+  // Trees of one word: a node's key, word, tips and children side by side.
+  struct NodeSum {
+    ClusterKey key;
+    Word word;
+    int tips, kids;
+  };
+  std::vector<NodeSum> sums;
+  rooted::RerootScratch reroot;
+  rooted::EdgeList rerooted;
 
   Collector(int nTip, std::size_t expected, bool pollsR)
       : index(expected), keys(tipKeys(nTip)), code(wordsForTips(nTip)), polls(pollsR) {
@@ -206,6 +228,11 @@ struct Collector {
     set.dense = set.nWords <= kDenseWords;
     set.runStart.push_back(0);
     set.pieceStart.push_back(0);
+    allWords.assign(set.nWords, 0);
+    for (int t = 0; t < nTip; ++t) {
+      allKey += keys[t];
+      allWords[t / kTipsPerWord] |= Word{1} << (t % kTipsPerWord);
+    }
   }
 
   void work(std::int64_t units) {
@@ -340,6 +367,158 @@ struct Collector {
     ++trees;
   }
 
+  // The splits of a tree as clusters away from tip 1, read off its own
+  // rooting: node v gives its tips, or the others where it holds tip 1, and
+  // the two children of a two-child root give one split, counted from the
+  // child without tip 1. Dense words are built per node directly; trees
+  // that do not fit this (runs, rows out of preorder, a single-child node)
+  // are rerooted and collected.
+  void collectUnrooted(rooted::EdgeList const& edge) {
+    const int n = set.nTip, m = edge.rows();
+    const int nodes = std::max(edge.nNode, n) + 1;  // numbers 1..nNode
+    const int root = edge.root;
+    const int W = set.nWords;
+    bool direct = set.dense && edge.preorder && n >= 3 && root > n && root < nodes;
+    if (direct && W == 1) {
+      if (sumOneWord(edge, nodes)) {
+        candidatesOneWord(edge, nodes);
+        countCandidates(m);
+        return;
+      }
+      direct = false;
+    }
+    if (direct) {
+      nodeKey.resize(nodes);
+      tips.resize(nodes);
+      nodeWords.resize(static_cast<std::size_t>(nodes) * W);
+      kids.assign(nodes, 0);
+      for (int t = 1; t <= n; ++t) {
+        nodeKey[t] = keys[t - 1];
+        tips[t] = 1;
+        Word* w = nodeWords.data() + static_cast<std::size_t>(t) * W;
+        for (int j = 0; j < W; ++j) w[j] = 0;
+        w[(t - 1) / kTipsPerWord] = Word{1} << ((t - 1) % kTipsPerWord);
+      }
+      for (int v = n + 1; v < nodes; ++v) {
+        nodeKey[v] = ClusterKey{};
+        tips[v] = 0;
+        Word* w = nodeWords.data() + static_cast<std::size_t>(v) * W;
+        for (int j = 0; j < W; ++j) w[j] = 0;
+      }
+      // Rows in preorder: in reverse, every node is complete before its
+      // parent.
+      for (int r = m - 1; r >= 0; --r) {
+        const int p = edge.parent[r], c = edge.child[r];
+        nodeKey[p] += nodeKey[c];
+        tips[p] += tips[c];
+        ++kids[p];
+        Word* to = nodeWords.data() + static_cast<std::size_t>(p) * W;
+        Word const* from = nodeWords.data() + static_cast<std::size_t>(c) * W;
+        for (int j = 0; j < W; ++j) to[j] |= from[j];
+      }
+      for (int v = n + 1; v < nodes && direct; ++v) direct = kids[v] != 1;
+      direct = direct && kids[root] >= 2;
+    }
+    if (!direct) {
+      rooted::rootAtFirstTip(edge, reroot, rerooted);
+      collect(rerooted);
+      return;
+    }
+    // Of a two-child root's children, the one with tip 1 repeats the split.
+    int repeat = -1;
+    if (kids[root] == 2)
+      for (int r = 0; r < m && repeat < 0; ++r)
+        if (edge.parent[r] == root && (nodeWords[static_cast<std::size_t>(edge.child[r]) * W] & 1))
+          repeat = edge.child[r];
+    // Every inner node but the root, in number order (ids may come in any
+    // order), without branches on which side holds tip 1.
+    candidates.resize(nodes);
+    std::size_t kept = 0;
+    for (int v = n + 1; v < nodes; ++v) {
+      const Word flip = Word{0} - (nodeWords[static_cast<std::size_t>(v) * W] & 1);
+      const ClusterKey own = nodeKey[v];
+      ClusterKey key;
+      key.a = own.a ^ ((own.a ^ (allKey.a - own.a)) & flip);
+      key.b = own.b ^ ((own.b ^ (allKey.b - own.b)) & flip);
+      const int size = flip ? n - tips[v] : tips[v];
+      candidates[kept] = Candidate{key, size, v, flip != 0};
+      kept += static_cast<std::size_t>(size >= 2 && size <= n - 2 && v != root && v != repeat);
+    }
+    candidates.resize(kept);
+    countCandidates(m);
+  }
+
+  // The sums of a one-word tree; false where a node other than the root
+  // has one child or the root fewer than two.
+  bool sumOneWord(rooted::EdgeList const& edge, int nodes) {
+    const int n = set.nTip, m = edge.rows();
+    sums.resize(nodes);
+    for (int t = 1; t <= n; ++t)
+      sums[t] = NodeSum{keys[t - 1], Word{1} << (t - 1), 1, 0};
+    for (int v = n + 1; v < nodes; ++v) sums[v] = NodeSum{ClusterKey{}, 0, 0, 0};
+    for (int r = m - 1; r >= 0; --r) {
+      NodeSum& p = sums[edge.parent[r]];
+      NodeSum const& c = sums[edge.child[r]];
+      p.key += c.key;
+      p.word |= c.word;
+      p.tips += c.tips;
+      ++p.kids;
+    }
+    for (int v = n + 1; v < nodes; ++v)
+      if (sums[v].kids == 1) return false;
+    return sums[edge.root].kids >= 2;
+  }
+
+  void candidatesOneWord(rooted::EdgeList const& edge, int nodes) {
+    const int n = set.nTip, m = edge.rows(), root = edge.root;
+    int repeat = -1;
+    if (sums[root].kids == 2)
+      for (int r = 0; r < m && repeat < 0; ++r)
+        if (edge.parent[r] == root && (sums[edge.child[r]].word & 1)) repeat = edge.child[r];
+    candidates.resize(nodes);
+    std::size_t kept = 0;
+    for (int v = n + 1; v < nodes; ++v) {
+      NodeSum const& own = sums[v];
+      const Word flip = Word{0} - (own.word & 1);
+      ClusterKey key;
+      key.a = own.key.a ^ ((own.key.a ^ (allKey.a - own.key.a)) & flip);
+      key.b = own.key.b ^ ((own.key.b ^ (allKey.b - own.key.b)) & flip);
+      const int size = flip ? n - own.tips : own.tips;
+      candidates[kept] = Candidate{key, size, v, flip != 0};
+      kept += static_cast<std::size_t>(size >= 2 && size <= n - 2 && v != root && v != repeat);
+    }
+    candidates.resize(kept);
+  }
+
+  // The candidates looked up, new ones added with their words.
+  void countCandidates(int m) {
+    const int W = set.nWords;
+    work(static_cast<std::int64_t>(m));
+    index.reserve(candidates.size());
+    constexpr std::size_t ahead = 16;
+    const std::size_t k = candidates.size();
+    for (std::size_t i = 0; i < std::min(ahead, k); ++i) index.prefetch(candidates[i].key.a);
+    for (std::size_t i = 0; i < k; ++i) {
+      if (i + ahead < k) index.prefetch(candidates[i + ahead].key.a);
+      Candidate const& c = candidates[i];
+      std::size_t free = 0;
+      const int found = index.find(c.key, c.size, set.size, free);
+      if (found >= 0) {
+        ++set.frequency[found];
+        continue;
+      }
+      const int id = set.count();
+      index.add(c.key, free);
+      set.frequency.push_back(1);
+      set.size.push_back(c.size);
+      Word const* w = W == 1 ? &sums[c.node].word
+                             : nodeWords.data() + static_cast<std::size_t>(c.node) * W;
+      for (int j = 0; j < W; ++j) set.words.push_back(c.flip ? allWords[j] & ~w[j] : w[j]);
+      set.leadKey.push_back(leadKeyOf(set, id, code));
+    }
+    ++trees;
+  }
+
   // Another collector's clusters, in its id order (a cluster's parts come
   // before it): counts add up, new clusters are copied with their parts
   // renumbered, so that collecting trees in pieces and merging the pieces in
@@ -385,6 +564,10 @@ ClusterCollector& ClusterCollector::operator=(ClusterCollector&&) noexcept = def
 ClusterCollector::~ClusterCollector() = default;
 
 void ClusterCollector::add(rooted::EdgeList const& tree) { state->collect(tree); }
+
+void ClusterCollector::addUnrooted(rooted::EdgeList const& tree) {
+  state->collectUnrooted(tree);
+}
 
 void ClusterCollector::merge(ClusterCollector const& other) {
   state->merge(other.set(), other.keys(), other.trees());

@@ -107,6 +107,13 @@ struct ClusterCollector {
   ~ClusterCollector();
 
   void add(rooted::EdgeList const& tree);
+  // The clusters of the tree rooted again at the node next to tip 1 (the
+  // sides of its splits away from tip 1, as rooted::rootAtFirstTip roots
+  // it), each once; the tree is checked (no single-child node but perhaps
+  // the root). The same clusters and counts as add(rootAtFirstTip(tree)),
+  // though a new cluster may get its id in another order within the tree,
+  // which no consensus reads.
+  void addUnrooted(rooted::EdgeList const& tree);
   // The clusters of the other collector's trees, counted after this one's.
   void merge(ClusterCollector const& other);
   // The same from a set and its clusters' keys (by id), of `trees` trees.

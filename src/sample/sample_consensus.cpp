@@ -70,21 +70,17 @@ CountedSample countSample(std::vector<SampleRun> const& runs, SampleOptions cons
   for (std::size_t k = 0; k < treefile::kSampleSlots; ++k) slots.emplace_back(n);
   CountedSample out{greedy::ClusterCollector(n), SampleSummary()};
   SampleSink sink;
-  // One rerooting workspace and tree per slot: a slot is one thread's.
-  std::vector<rooted::RerootScratch> scratch(treefile::kSampleSlots);
-  std::vector<EdgeList> rerooted(treefile::kSampleSlots);
   sink.take = [&](std::size_t k, EdgeList&& tree) {
-    if (reroot) {
-      rooted::rootAtFirstTip(tree, scratch[k], rerooted[k]);
-      slots[k].add(rerooted[k]);
-    } else {
+    if (reroot)
+      slots[k].addUnrooted(tree);
+    else
       slots[k].add(tree);
-    }
   };
   sink.merge = [&](std::size_t k) {
     out.counts.merge(slots[k]);
     slots[k] = greedy::ClusterCollector(n);
   };
+  sink.mergeWhileParsing = true;
   out.summary = treefile::readSample(runs, options, sink);
   return out;
 }

@@ -4,7 +4,12 @@
 
 #include <R_ext/Utils.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <charconv>
+#include <cstdint>
 #include <limits>
 #include <string>
 
@@ -80,6 +85,24 @@ std::string_view readLabel(TextCursor& cursor, std::string& scratch,
     skipBlanks(cursor);
   }
   return joined ? std::string_view(scratch) : single;
+}
+
+// Bytes that end a label and start nothing readLabel would join to it.
+inline bool endsLabelAlone(char c) { return c == ':' || c == ',' || c == ')' || c == ';'; }
+
+// readLabel, with its common cases inline: no label, or one unquoted run
+// that a ':', ',', ')' or ';' ends right away.
+inline std::string_view readLabelFast(TextCursor& cursor, std::string& scratch,
+                                      std::string& quoted, LastRun& lastRun) {
+  const std::size_t start = cursor.pos;
+  std::size_t pos = start;
+  while (pos < cursor.size && isLabelByte(cursor.begin[pos])) ++pos;
+  if (pos < cursor.size && endsLabelAlone(cursor.begin[pos])) {
+    cursor.pos = pos;
+    lastRun = pos > start ? LastRun{start, pos - start} : LastRun();
+    return std::string_view(cursor.begin + start, pos - start);
+  }
+  return readLabel(cursor, scratch, quoted, lastRun);
 }
 
 // Plain decimals ([-]digits[.digits], at most 15 significant digits, at
@@ -244,6 +267,81 @@ bool readLength(TextCursor& cursor, double& length) {
   return true;
 }
 
+// Whether a plain decimal as scanPlainDecimal reads one starts at p and ends
+// at a delimiter, without its value: the same digits, points and limits.
+// Returns where it ends, or nullptr.
+char const* skipPlainDecimal(char const* p, char const* last) {
+  if (p < last && *p == '-') ++p;
+  int significant = 0, fraction = 0;
+  bool digit = false, point = false, nonzero = false;
+  for (; p < last; ++p) {
+    const char c = *p;
+    if (c >= '0' && c <= '9') {
+      digit = true;
+      nonzero = nonzero || c != '0';
+      if (nonzero && ++significant > 15) return nullptr;
+      if (point && ++fraction > 22) return nullptr;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  return digit ? p : nullptr;
+}
+
+// Where the common length at p (a digit) ends: digits[.digits] of at most
+// 15 digits in all, which no limit of scanPlainDecimal stops, found in the
+// 16 bytes from p (all readable); nullptr when they hold no such end.
+inline char const* shortDecimalEnd(char const* p) {
+#if defined(__SSE2__)
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<__m128i const*>(p));
+  const __m128i d = _mm_sub_epi8(v, _mm_set1_epi8('0'));
+  const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(d, _mm_set1_epi8(9)), d);
+  const unsigned other = ~static_cast<unsigned>(_mm_movemask_epi8(digit)) & 0xFFFFu;
+  if (other == 0) return nullptr;
+  const int whole = __builtin_ctz(other);
+  if (p[whole] != '.') return p + whole;
+  const unsigned after = other & ~((2u << whole) - 1);
+  if (after == 0) return nullptr;
+  return p + __builtin_ctz(after);
+#else
+  int k = 0;
+  while (k < 16 && p[k] >= '0' && p[k] <= '9') ++k;
+  if (k == 16) return nullptr;
+  if (p[k] != '.') return p + k;
+  int j = k + 1;
+  while (j < 16 && p[j] >= '0' && p[j] <= '9') ++j;
+  return j < 16 ? p + j : nullptr;
+#endif
+}
+
+// Passes over ":number" if present as readLength reads it, converting only
+// what is not a plain decimal (so that the same text is refused with the
+// same message); returns whether a length was there.
+bool skipLength(TextCursor& cursor) {
+  if (cursor.peek() != ':') return false;
+  const std::size_t colon = cursor.pos;
+  ++cursor.pos;
+  skipBlanks(cursor);
+  char const* const text = cursor.begin;
+  char const* const last = text + cursor.size;
+  char const* p = text + cursor.pos;
+  if (p < last && *p == '+') ++p;
+  char const* end = nullptr;
+  if (last - p >= 17 && *p >= '0' && *p <= '9') end = shortDecimalEnd(p);
+  if (end == nullptr)
+    end = p < last && *p == '-' && p != text + cursor.pos ? nullptr : skipPlainDecimal(p, last);
+  if (end != nullptr && (end == last || !isLabelByte(*end))) {
+    cursor.pos = static_cast<std::size_t>(end - text);
+    skipBlanks(cursor);
+    return true;
+  }
+  cursor.pos = colon;
+  double value;
+  return readLength(cursor, value);
+}
+
 // In a NEXUS TREE command, an END right after the root would pass as the
 // root's label when the tree's ';' is missing: it is refused.
 void refuseEndAsRootLabel(TextCursor const& cursor, LastRun const& run) {
@@ -260,10 +358,20 @@ void refuseEndAsRootLabel(TextCursor const& cursor, LastRun const& run) {
 
 void parseNewickTree(TextCursor& cursor, LabelPool& pool,
                      Translation const* translation, bool inNexus, ParsedTree& tree) {
+  NewickWork work;
+  parseNewickTree(cursor, pool, translation, inNexus, tree, work, true);
+}
+
+void parseNewickTree(TextCursor& cursor, LabelPool& pool,
+                     Translation const* translation, bool inNexus, ParsedTree& tree,
+                     NewickWork& work, bool lengths) {
   double const missing = std::numeric_limits<double>::quiet_NaN();
-  std::vector<std::int32_t> open;         // inner nodes whose ')' is to come
-  std::vector<std::int64_t> rowOfInner;   // edge row entering inner k, -1: root
-  std::string scratch, quoted;
+  std::vector<std::int32_t>& open = work.open;  // inner nodes whose ')' is to come
+  std::vector<std::int64_t>& rowOfInner = work.rowOfInner;  // row entering inner k, -1: root
+  std::string& scratch = work.scratch;
+  std::string& quoted = work.quoted;
+  open.clear();
+  rowOfInner.clear();
   LastRun lastRun;
   auto addRow = [&](std::int32_t child) {
     if (tree.parent.size() >= static_cast<std::size_t>(
@@ -272,10 +380,16 @@ void parseNewickTree(TextCursor& cursor, LabelPool& pool,
     }
     tree.parent.push_back(open.back());
     tree.child.push_back(child);
-    tree.length.push_back(missing);
+    if (lengths) tree.length.push_back(missing);
   };
   // Sets the length of the edge `row` (-1: the root edge) if one follows.
   auto lengthOf = [&](std::int64_t row) {
+    if (!lengths) {
+      if (!skipLength(cursor)) return;
+      tree.hasColon = true;
+      tree.hasRootEdge = tree.hasRootEdge || row < 0;
+      return;
+    }
     double value;
     if (!readLength(cursor, value)) return;
     tree.hasColon = true;
@@ -293,7 +407,7 @@ void parseNewickTree(TextCursor& cursor, LabelPool& pool,
     std::size_t rows = static_cast<std::size_t>(tree.sizeHint);
     tree.parent.reserve(rows);
     tree.child.reserve(rows);
-    tree.length.reserve(rows);
+    if (lengths) tree.length.reserve(rows);
     tree.tipLabel.reserve(rows / 2 + 1);
     tree.nodeLabel.reserve(rows / 2 + 1);
     rowOfInner.reserve(rows / 2 + 1);
@@ -317,7 +431,7 @@ void parseNewickTree(TextCursor& cursor, LabelPool& pool,
       continue;
     }
     std::size_t labelStart = cursor.pos;
-    std::string_view label = readLabel(cursor, scratch, quoted, lastRun);
+    std::string_view label = readLabelFast(cursor, scratch, quoted, lastRun);
     if (inNexus && open.empty()) refuseEndAsRootLabel(cursor, lastRun);
     char next = cursor.peek();
     if (label.empty() && (open.empty() || (next != ',' && next != ')' && next != ':'))) {
@@ -363,7 +477,7 @@ void parseNewickTree(TextCursor& cursor, LabelPool& pool,
       skipBlanks(cursor);
       std::int32_t k = open.back();
       open.pop_back();
-      std::string_view nodeLabel = readLabel(cursor, scratch, quoted, lastRun);
+      std::string_view nodeLabel = readLabelFast(cursor, scratch, quoted, lastRun);
       if (inNexus && open.empty()) refuseEndAsRootLabel(cursor, lastRun);
       if (!nodeLabel.empty()) {
         tree.nodeLabel[static_cast<std::size_t>(k)] =

@@ -7,17 +7,21 @@
 #include "treefile/text_blocks.h"
 #include "treefile/tree_ends.h"
 #include "treefile/tree_text.h"
+#include "platform/platform.h"
 #include "platform/threads.h"
 #include "tree/edge_order.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <new>
 #include <stdexcept>
+#include <utility>
 
 
 namespace treefile {
@@ -31,10 +35,24 @@ std::int64_t SampleSummary::trees() const {
 namespace {
 
 // Blocks of text read at once, and the size at which a chunk is closed.
-// Both are fixed, so the chunks of a file never depend on the threads.
-constexpr std::size_t kBlockBytes = std::size_t{32} << 20;
-constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
+// Both are fixed, so the chunks of a file never depend on the threads. The
+// next block is read while the chunks of one are parsed, so two are held;
+// a read that needs only the first tree starts with a small one.
+constexpr std::size_t kBlockBytes = std::size_t{16} << 20;
+constexpr std::size_t kFirstTreeBytes = std::size_t{64} << 10;
+constexpr std::size_t kChunkBytes = std::size_t{1} << 19;
 constexpr std::int64_t kNoTree = std::numeric_limits<std::int64_t>::max();
+
+// Text buffers are not cleared first: every byte is written by a read
+// before it is looked at, and clearing a block faults in all its pages even
+// where the text is short. (Huge pages were tried: faulting them in waits
+// on the kernel's compaction at times, far longer than it saves.)
+using TextBuffer = std::vector<char, platform::UninitialisedAllocator<char>>;
+
+void sizeBuffer(TextBuffer& buffer, std::size_t bytes) {
+  if (buffer.size() >= bytes) return;
+  buffer.resize(bytes);
+}
 
 // A problem with a whole tree, worded in full ("tree 7 lacks ...").
 struct TreeFault : std::runtime_error {
@@ -139,6 +157,7 @@ struct TreeShaper {
   std::vector<std::int64_t> stampOfTip, stampOfId;
   std::int64_t stamp = 0;
   rooted::EdgeCheckScratch scratch;
+  NewickWork parse;
 };
 
 std::string inQuotes(std::string_view label) { return "\"" + std::string(label) + "\""; }
@@ -249,7 +268,21 @@ struct RunReader {
   SampleSummary& summary;
 
   TextBlocks blocks;
-  std::vector<char> buf;
+  TextBuffer buf;
+  // The next block, read while the chunks are parsed: the text from pos on,
+  // then `aheadGot` bytes read after it; what failed there, kept until the
+  // chunks before it have been merged.
+  TextBuffer ahead;
+  std::size_t aheadGot = 0;
+  std::exception_ptr aheadFailed;
+  // The ends of the commands of a block, found when it was read ahead: the
+  // next command from `endsFrom` on ends at ends[nextEnd].
+  struct FoundEnd {
+    std::size_t end;
+    LinePlace place;
+  };
+  std::vector<FoundEnd> ends, aheadEnds;
+  std::size_t nextEnd = 0, endsFrom = 0;
   std::size_t size = 0;    // bytes of text in buf
   std::int64_t base = 0;   // offset of buf[0] in the text
   std::size_t pos = 0;     // start of the next command
@@ -285,6 +318,8 @@ struct RunReader {
   // Moves the text from pos on to the front and reads the next block after
   // it; the buffer doubles when a single command fills half of it.
   bool refill() {
+    ends.clear();  // found in the text before it moves
+    nextEnd = 0;
     if (pos > 0) {
       std::memmove(buf.data(), buf.data() + pos, size - pos);
       size -= pos;
@@ -295,6 +330,77 @@ struct RunReader {
     const std::size_t got = readTextBlock(blocks, buf.data() + size, buf.size() - size);
     size += got;
     return got > 0;
+  }
+
+  // A plain file of more than a block fills both buffers: their pages are
+  // faulted in on the threads at once, rather than one by one on R's
+  // thread as the first blocks are read into them.
+  void touchBuffers() {
+    const int threads = platform::threadCount(options.threads);
+    if (threads < 2 || blocks.kind != Compression::none || !blocks.file.regular ||
+        blocks.file.size <= kBlockBytes)
+      return;
+    sizeBuffer(ahead, kBlockBytes);
+    constexpr std::size_t kPage = 4096;
+    const std::int64_t pages = static_cast<std::int64_t>(kBlockBytes / kPage);
+    char* first = buf.data();
+    char* second = ahead.data();
+#ifdef _OPENMP
+#pragma omp parallel for schedule(static) num_threads(threads)
+#endif
+    for (std::int64_t p = 0; p < pages; ++p) {
+      first[p * kPage] = 0;
+      second[p * kPage] = 0;
+    }
+  }
+
+  // What refill does, into `ahead`, leaving buf as it is (its chunks may be
+  // being parsed); a failure is kept for takeAhead.
+  void readAhead() {
+    try {
+      const std::size_t rest = size - pos;
+      std::size_t room = buf.size();
+      if (rest > room / 2) room *= 2;
+      sizeBuffer(ahead, room);
+      std::memcpy(ahead.data(), buf.data() + pos, rest);
+      aheadGot = readTextBlock(blocks, ahead.data() + rest, room - rest);
+      // The commands' ends, as read() would find them one by one.
+      aheadEnds.clear();
+      LinePlace at = place;
+      const std::int64_t from = base + static_cast<std::int64_t>(pos);
+      std::size_t next = 0, end = 0;
+      while (findTreeEnd(ahead.data(), rest + aheadGot, next, from, at, end) == TreeEnd::found) {
+        aheadEnds.push_back(FoundEnd{end, at});
+        next = end;
+      }
+    } catch (...) {
+      aheadFailed = std::current_exception();
+    }
+  }
+
+  // The end of the command at pos: found ahead, or looked for now.
+  TreeEnd commandEnd(std::size_t& end) {
+    if (nextEnd < ends.size() && pos == endsFrom) {
+      end = ends[nextEnd].end;
+      place = ends[nextEnd].place;
+      endsFrom = end;
+      ++nextEnd;
+      return TreeEnd::found;
+    }
+    return findTreeEnd(buf.data(), size, pos, base, place, end);
+  }
+
+  // The block read ahead becomes the text, as refill would have made it.
+  void takeAhead() {
+    if (aheadFailed) std::rethrow_exception(std::exchange(aheadFailed, nullptr));
+    const std::size_t rest = size - pos;
+    buf.swap(ahead);
+    base += static_cast<std::int64_t>(pos);
+    size = rest + aheadGot;
+    pos = 0;
+    ends.swap(aheadEnds);
+    nextEnd = 0;
+    endsFrom = 0;
   }
 
   // Blanks and comments after pos, reading on where they run past the
@@ -323,7 +429,8 @@ struct RunReader {
 
   void open() {
     openTextBlocks(run.nativePath.c_str(), blocks);
-    buf.resize(kBlockBytes);
+    sizeBuffer(buf, sink && options.labelsOnly ? kFirstTreeBytes : kBlockBytes);
+    if (sink && !options.labelsOnly) touchBuffers();
     refill();
     // A UTF-8 byte order mark is not part of the text.
     if (size >= 3 && static_cast<unsigned char>(buf[0]) == 0xEF &&
@@ -451,7 +558,8 @@ struct RunReader {
       for (std::size_t i = 0; i < chunk.starts.size(); ++i, ++number) {
         cursor.pos = chunk.starts[i].at - chunk.begin;
         resetTree(tree);
-        parseNewickTree(cursor, pool, chunk.starts[i].translation, nexus, tree);
+        parseNewickTree(cursor, pool, chunk.starts[i].translation, nexus, tree, shaper.parse,
+                        options.lengths);
         bool declared = false;
         rooted::EdgeList edges =
             shapeTree(tree, pool, labels, tips, number, shaper, declared, options.lengths);
@@ -471,37 +579,92 @@ struct RunReader {
     }
   }
 
+  // Chunk k's findings into the summary, its trees to the sink.
+  void mergeChunk(int k) {
+    ChunkResult const& result = results[static_cast<std::size_t>(k)];
+    if (!result.error.empty()) throw TreeFault(result.error);
+    if (runIndex == 0 && k == 0 && chunks[0].firstTree == first)
+      summary.firstRooted = result.firstRooted;
+    summary.allLengths = summary.allLengths && result.allLengths;
+    if (result.firstUnrooted != 0 && summary.allRooted) {
+      summary.allRooted = false;
+      summary.unrootedRun = runIndex;
+      summary.unrootedTree = result.firstUnrooted;
+    }
+    sink->merge(static_cast<std::size_t>(k));
+  }
+
   // Parses the chunks of the batch on the threads, then merges them in
-  // order on R's thread and asks R for Ctrl-C.
-  void flush() {
+  // order on R's thread and asks R for Ctrl-C. With `next`, R's thread
+  // first reads the next block (readAhead) while the others parse.
+  void flush(bool next = false) {
     closeChunk();
-    if (chunks.empty()) return;
+    if (chunks.empty()) {
+      if (next) readAhead();
+      return;
+    }
     const int threads = std::min<int>(platform::threadCount(options.threads),
-                                      static_cast<int>(chunks.size()));
+                                      static_cast<int>(chunks.size()) + (next ? 1 : 0));
     results.resize(chunks.size());
     if (shapers.size() < static_cast<std::size_t>(threads)) shapers.resize(threads);
     const int n = static_cast<int>(chunks.size());
-    if (threads > 1) {
+    int merged = 0;
+    if (threads > 1 && sink->mergeWhileParsing) {
+      // Chunks are handed out one at a time; R's thread reads ahead, then
+      // merges each chunk as soon as it and those before it are parsed,
+      // parsing one itself whenever the next to merge is not ready.
+      std::atomic<int> nextChunk{0};
+      std::vector<std::atomic<bool>> parsed(static_cast<std::size_t>(n));
+      for (auto& p : parsed) p.store(false, std::memory_order_relaxed);
+      std::exception_ptr failed;
+      auto parseOne = [&]() {
+        const int k = nextChunk.fetch_add(1, std::memory_order_relaxed);
+        if (k >= n) return false;
+        parseChunk(static_cast<std::size_t>(k));
+        parsed[static_cast<std::size_t>(k)].store(true, std::memory_order_release);
+        return true;
+      };
 #ifdef _OPENMP
-#pragma omp parallel for schedule(dynamic, 1) num_threads(threads)
+#pragma omp parallel num_threads(threads)
 #endif
-      for (int k = 0; k < n; ++k) parseChunk(static_cast<std::size_t>(k));
+      {
+        if (platform::threadNumber() == 0) {
+          if (next) readAhead();
+          while (merged < n && !failed) {
+            if (parsed[static_cast<std::size_t>(merged)].load(std::memory_order_acquire)) {
+              try {
+                mergeChunk(merged);
+              } catch (...) {
+                failed = std::current_exception();
+              }
+              ++merged;
+            } else {
+              parseOne();
+            }
+          }
+        } else {
+          while (parseOne()) {
+          }
+        }
+      }
+      if (failed) std::rethrow_exception(failed);
+    } else if (threads > 1) {
+#ifdef _OPENMP
+#pragma omp parallel num_threads(threads)
+#endif
+      {
+        // Only R's thread (thread 0) reads, since reading asks R for Ctrl-C.
+        if (next && platform::threadNumber() == 0) readAhead();
+#ifdef _OPENMP
+#pragma omp for schedule(dynamic, 1)
+#endif
+        for (int k = 0; k < n; ++k) parseChunk(static_cast<std::size_t>(k));
+      }
     } else {
       for (int k = 0; k < n; ++k) parseChunk(static_cast<std::size_t>(k));
+      if (next) readAhead();
     }
-    for (int k = 0; k < n; ++k) {
-      ChunkResult const& result = results[static_cast<std::size_t>(k)];
-      if (!result.error.empty()) throw TreeFault(result.error);
-      if (runIndex == 0 && k == 0 && chunks[0].firstTree == first)
-        summary.firstRooted = result.firstRooted;
-      summary.allLengths = summary.allLengths && result.allLengths;
-      if (result.firstUnrooted != 0 && summary.allRooted) {
-        summary.allRooted = false;
-        summary.unrootedRun = runIndex;
-        summary.unrootedTree = result.firstUnrooted;
-      }
-      sink->merge(static_cast<std::size_t>(k));
-    }
+    for (; merged < n; ++merged) mergeChunk(merged);
     chunks.clear();
     Rcpp::checkUserInterrupt();
   }
@@ -601,11 +764,16 @@ struct RunReader {
     for (;;) {
       std::size_t end = 0;
       const LinePlace at = place;
-      const TreeEnd found = findTreeEnd(buf.data(), size, pos, base, place, end);
+      const TreeEnd found = commandEnd(end);
       if (found == TreeEnd::textEnds) {
         if (!blocks.ended) {
-          flush();
-          refill();
+          if (sink && !options.labelsOnly) {
+            flush(true);
+            takeAhead();
+          } else {
+            flush();
+            refill();
+          }
           continue;
         }
         flush();

@@ -1,10 +1,10 @@
 // Reading a sample of trees straight from its files, one run per file,
 // without holding a file or building R objects: the text comes in blocks
 // (text_blocks.h), R's thread cuts each block at tree ends into chunks of
-// about a megabyte (tree_ends.h), and the chunks are parsed on OpenMP
-// threads into checked trees, tips numbered in the sample's one order, which
-// a sink takes on the thread that parsed them and merges on R's thread in
-// chunk order. Chunks depend on the file alone, never on the thread count,
+// about half a megabyte (tree_ends.h), and the chunks are parsed on OpenMP
+// threads (R's thread reading the next block meanwhile) into checked trees,
+// tips numbered in the sample's one order, which a sink takes on the thread
+// that parsed them and merges on R's thread in chunk order. Chunks depend on the file alone, never on the thread count,
 // so whatever the sink computes per chunk and merges in order is the same
 // for any number of threads. R's thread asks for Ctrl-C between batches of
 // chunks, a few tenths of a second apart at most.
@@ -56,13 +56,18 @@ struct SampleOptions {
 // (R's or a worker: it must not touch R) with each tree of the chunk in
 // slot `slot`, checked by rooted::checkEdgeRows (single-child nodes
 // collapsed), rows cladewise, inner nodes numbered as ape numbers them;
-// `merge` runs on R's thread after each batch, slot by slot in chunk order.
+// `merge` runs on R's thread after each batch (or during it, see
+// mergeWhileParsing), slot by slot in chunk order.
 // `startRun`, when set, runs on R's thread before each run's trees with the
 // run's index (from 0).
 struct SampleSink {
   std::function<void(std::size_t slot, rooted::EdgeList&& tree)> take;
   std::function<void(std::size_t slot)> merge;
   std::function<void(int run)> startRun;
+  // `merge` starts no threads and never calls R: it may run on R's thread
+  // while the other threads parse, each chunk merged as soon as it and the
+  // chunks before it are parsed.
+  bool mergeWhileParsing = false;
 };
 
 // Chunks per batch: the slots a sink keeps.

@@ -140,11 +140,23 @@ std::uint64_t hashBytes(std::string_view s) {
     h = (h ^ w) * 0xFF51AFD7ED558CCDULL;
     h ^= h >> 32;
   }
+  // The last bytes one by one: labels are mostly short, and a copy of a
+  // variable length would be a call.
   std::uint64_t w = 0;
-  if (i < n) std::memcpy(&w, s.data() + i, n - i);
+  for (std::size_t k = n; k > i; --k)
+    w = (w << 8) | static_cast<unsigned char>(s[k - 1]);
   h = (h ^ w) * 0xC4CEB9FE1A85EC53ULL;
   h ^= h >> 29;
   return h;
+}
+
+// Equal texts; short ones compared inline.
+inline bool sameText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  if (a.size() > 16) return a == b;
+  for (std::size_t k = 0; k < a.size(); ++k)
+    if (a[k] != b[k]) return false;
+  return true;
 }
 
 }  // namespace
@@ -157,7 +169,7 @@ std::int32_t StringTable::find(std::string_view key) const {
     std::int32_t entry = slots[at];
     if (entry == 0) return 0;
     std::size_t e = static_cast<std::size_t>(entry - 1);
-    if (hashes[e] == h && keys[e] == key) return values[e];
+    if (hashes[e] == h && sameText(keys[e], key)) return values[e];
   }
 }
 
@@ -178,7 +190,7 @@ bool StringTable::insert(std::string_view key, std::int32_t value) {
   std::size_t at = static_cast<std::size_t>(h) & mask;
   for (; slots[at] != 0; at = (at + 1) & mask) {
     std::size_t e = static_cast<std::size_t>(slots[at] - 1);
-    if (hashes[e] == h && keys[e] == key) return false;
+    if (hashes[e] == h && sameText(keys[e], key)) return false;
   }
   keys.push_back(key);
   hashes.push_back(h);

@@ -177,6 +177,21 @@ struct ParsedTree {
 void parseNewickTree(TextCursor& cursor, LabelPool& pool,
                      Translation const* translation, bool inNexus, ParsedTree& tree);
 
+// Work space of the parser, kept from one tree to the next.
+struct NewickWork {
+  std::vector<std::int32_t> open;
+  std::vector<std::int64_t> rowOfInner;
+  std::string scratch, quoted;
+};
+
+// The same with kept work space; without `lengths` the lengths are checked
+// as text (accepted and refused alike) but not converted, `tree.length` and
+// `tree.rootEdge` stay unset, and `hasColon` and `hasRootEdge` are set as
+// before.
+void parseNewickTree(TextCursor& cursor, LabelPool& pool,
+                     Translation const* translation, bool inNexus, ParsedTree& tree,
+                     NewickWork& work, bool lengths);
+
 // Passes over one tree through its ';' without building it.
 void skipTreeText(TextCursor& cursor);
 

@@ -38,6 +38,27 @@ test_that("every consensus of runs in files equals it on the trees read into R",
   expect_identical(greedy_consensus(runs, burnin = 0.1), greedy_consensus(runs[-(1:5)]))
 })
 
+test_that("unrooted counts from files equal them on the trees read, roots and polytomies alike", {
+  # Splits read off each tree's own root: two-child roots on either side of
+  # tip 1, roots beside tip 1, and nodes of many children; tips in one word
+  # of clusters and in two.
+  for (seed in 1:16) {
+    set.seed(seed)
+    n_tip <- if (seed <= 12) 7 else 70
+    trees <- lapply(seq_len(30), function(i) {
+      tr <- ape::rtree(n_tip, rooted = runif(1) < 0.5,
+                       tip.label = sample(paste0("t", seq_len(n_tip))))
+      tr$edge.length[sample(nrow(tr$edge), 2)] <- 0
+      ape::di2multi(tr)
+    })
+    class(trees) <- "multiPhylo"
+    file <- sample_file(trees)
+    expect_identical(suppressWarnings(greedy_consensus(file, rooted = FALSE, threads = 2L)),
+                     suppressWarnings(greedy_consensus(trees, rooted = FALSE)),
+                     label = paste("seed", seed))
+  }
+})
+
 test_that("one run whose first tree is rooted and a later one not is counted unrooted", {
   trees <- rooted_then_unrooted(6)
   file <- sample_file(trees)
@@ -163,6 +184,28 @@ test_that("faults of the files are errors naming the file, the tree and the prob
   for (case in cases)
     expect_error(eval(case$call), case$message, fixed = TRUE,
                  label = deparse(case$call))
+})
+
+test_that("lengths a method does not use are accepted and refused as read_trees does", {
+  # Plain decimals of widths around the eight-byte steps, the forms R's
+  # conversion reads, and malformed ones; each once early in a line and once
+  # within the last bytes of the file.
+  lengths <- c("0.5", "1234567.1234567", "12345678.5", "0.12345678", "1234567890123456789",
+               "0.00000000000000000000001", ".5", "5.", "+5", "-1", "-.5", "1e-3", "1.5e3",
+               "0x1p3", "NA", "inf", "", "+-1", "--1", "abc", "1e", "1.2.3", "0x1.8", "- 1")
+  for (x in lengths) {
+    for (last in c(FALSE, TRUE)) {
+      tree <- if (last) sprintf("((t1:1,t2:1):1,(t3:1,t4:1):1,t5:%s);", x)
+              else sprintf("((t1:1,t2:%s):1,(t3:1,t4:1):1,t5:1);", x)
+      f <- tempfile(fileext = ".tre")
+      writeLines(c("((t1:1,t2:1):1,(t3:1,t4:1):1,t5:1);", tree), f)
+      from_file <- tryCatch(greedy_consensus(f), error = function(e)
+        sub(paste0("greedy_consensus: ", f, ": tree 2: "), "", conditionMessage(e), fixed = TRUE))
+      in_r <- tryCatch(greedy_consensus(read_trees(f)), error = function(e)
+        sub(paste0("read_trees: ", f, ": "), "", conditionMessage(e), fixed = TRUE))
+      expect_identical(from_file, in_r, label = paste0("length '", x, "'", if (last) " last"))
+    }
+  }
 })
 
 test_that("a long read of many runs stops on Ctrl-C within a second on any thread count", {
