@@ -30,6 +30,8 @@ StreamedAnnotation annotateStream(std::vector<treefile::SampleRun> const& runs,
     clades::annotateTree(parts[k], tally, tree, run);
   };
   sink.merge = [&](std::size_t k) { clades::mergeAnnotationPart(tally, parts[k]); };
+  // merges touch neither R nor the trees being parsed
+  sink.mergeWhileParsing = true;
   out.summary = treefile::readSample(runs, options, sink);
   parts.clear();
   out.annotation =

@@ -75,6 +75,8 @@ CountedTable countTable(std::vector<SampleRun> const& runs, SampleOptions const&
     s.table = fresh();
     s.counted = 0;
   };
+  // merges touch neither R nor the trees being parsed
+  sink.mergeWhileParsing = true;
   out.summary = treefile::readSample(runs, options, sink);
   return out;
 }
@@ -126,6 +128,8 @@ clades::CladeCredibility bestOfStream(std::vector<SampleRun> const& runs,
     }
     slots[k].scores.clear();
   };
+  // merges touch neither R nor the trees being parsed
+  sink.mergeWhileParsing = true;
   const SampleSummary summary = treefile::readSample(runs, options, sink);
   sample::checkSameTrees(table.trees(), summary.trees(), caller);
   if (unknown) Rcpp::stop("%s: the files changed while they were read (a new clade)", caller);
