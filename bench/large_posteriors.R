@@ -17,8 +17,10 @@
 #      plan(multisession) against one process on one thread.
 #
 # Usage: Rscript bench/large_posteriors.R [quick] [threads=T] [parts=1,2,3,4] [nopeers]
-#                                          [times=K]
+#                                          [times=K] [heap=MB]
 #   quick: a tenth of every size; parts: the numbered parts to run;
+#   heap: part 3 also runs TreeAnnotator with a Java heap of MB megabytes
+#   (Debian's launcher with its MAXMEM raised), where 3 GB is not enough;
 #   nopeers: part 1 without the other programs; times: part 1's three R
 #   processes each run K times, the median time (and the largest memory)
 #   kept, since a process of a few tenths of a second varies by as much as
@@ -27,6 +29,9 @@ suppressPackageStartupMessages(library(Palvetra))
 args <- commandArgs(TRUE)
 quick <- "quick" %in% args
 peers <- !"nopeers" %in% args
+heap <- 0L
+if (any(grepl("^heap=", args)))
+  heap <- as.integer(sub("^heap=", "", grep("^heap=", args, value = TRUE)[1]))
 times <- 1L
 if (any(grepl("^times=", args)))
   times <- as.integer(sub("^times=", "", grep("^times=", args, value = TRUE)[1]))
@@ -218,6 +223,15 @@ for (n3 in unique(as.integer(c(10000, 500) * scale))) {
     ta <- measure("treeannotator2", c("-burnin", "0", "-heights", "mean", basename(beast),
                                       "ta.tree"), output = file.path(dir, "ta.tree"))
     row("treeannotator2 -heights mean  (this / mcc_tree)", ta, mcc)
+    if (!ta$finished && heap > 0) {
+      launcher <- file.path(dir, "treeannotator-heap")
+      writeLines(sub("^MAXMEM=[0-9]+", paste0("MAXMEM=", heap),
+                     readLines(Sys.which("treeannotator2"))), launcher)
+      Sys.chmod(launcher, "755")
+      ta <- measure(launcher, c("-burnin", "0", "-heights", "mean", basename(beast), "ta.tree"),
+                    output = file.path(dir, "ta.tree"))
+      row(sprintf("  with a %d MB heap", heap), ta, mcc)
+    }
   }
   unlink(beast)
 }
