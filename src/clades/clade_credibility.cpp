@@ -1,7 +1,6 @@
 #include "clades/clade_credibility.h"
 
 #include "clades/cluster_keys.h"
-#include "clades/tree_rounds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,25 +39,16 @@ bool takeIfBetter(CladeCredibility& best, int tree, double score) {
   return true;
 }
 
-CladeCredibility maxCladeCredibility(CladeTable const& table,
-                                     std::vector<rooted::EdgeList> const& trees,
-                                     int threads) {
+CladeCredibility maxCladeCredibility(CladeTable const& table, TreeClades const& clades) {
   const std::vector<double> logOf = logCredibilities(table);
-  const int n = static_cast<int>(trees.size());
-  std::vector<double> score(n, 0.0);
-  const int nThreads = platform::threadCount(threads);
-  std::vector<CredibilityScratch> scratch(nThreads);
-  auto round = [&](int from, int to) {
-    splitRound(from, to, nThreads, [&](int t, int first, int last) {
-      for (int k = first; k < last; ++k) {
-        if (k + 1 < last) prefetchTree(trees[k + 1], false);
-        score[k] = logCredibility(table, logOf, trees[k], scratch[t]);
-      }
-    });
-  };
-  inRounds(n, 4096, n ? trees.front().rows() : 1, round, [](int, int) {});
   CladeCredibility best;
-  for (int k = 0; k < n; ++k) takeIfBetter(best, k, score[k]);
+  const int n = static_cast<int>(clades.start.size()) - 1;
+  for (int k = 0; k < n; ++k) {
+    // summed in row order, as logCredibility sums them
+    double sum = 0.0;
+    for (std::size_t i = clades.start[k]; i < clades.start[k + 1]; ++i) sum += logOf[clades.ids[i]];
+    takeIfBetter(best, k, sum);
+  }
   return best;
 }
 

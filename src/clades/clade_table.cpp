@@ -315,7 +315,9 @@ void countTrees(CladeTable& table, std::vector<rooted::EdgeList> const& trees,
   }
 }
 
-void mergeCladeTables(CladeTable& into, CladeTable const& from, int treeOffset) {
+void mergeCladeTables(CladeTable& into, CladeTable const& from, int treeOffset,
+                      std::vector<int>* idOf) {
+  if (idOf) idOf->resize(static_cast<std::size_t>(from.clusters()));
   for (int r = 0; r < into.nRun; ++r) into.treesInRun[r] += from.treesInRun[r];
   into.index.reserve(static_cast<std::size_t>(from.clusters()));
   for (int c = 0; c < from.clusters(); ++c) {
@@ -326,6 +328,7 @@ void mergeCladeTables(CladeTable& into, CladeTable const& from, int treeOffset) 
       if (w.tree >= 0) w.tree += treeOffset;
       id = newCluster(into, from.index.key[c], from.size[c], free, w);
     }
+    if (idOf) (*idOf)[static_cast<std::size_t>(c)] = id;
     for (int r = 0; r < into.nRun; ++r)
       into.count[static_cast<std::size_t>(id) * into.nRun + r] +=
           from.count[static_cast<std::size_t>(c) * from.nRun + r];

@@ -131,7 +131,9 @@ void addTree(CladeTable& table, rooted::EdgeList const& tree, int run, int treeN
 // their witnesses' trees moved on by treeOffset (where from's trees start
 // in the sample `into` witnesses). Tables of consecutive stretches of trees
 // merged in order give the table of all of them.
-void mergeCladeTables(CladeTable& into, CladeTable const& from, int treeOffset);
+// With idOf, idOf[c] is where from's cluster c went in `into`.
+void mergeCladeTables(CladeTable& into, CladeTable const& from, int treeOffset,
+                      std::vector<int>* idOf = nullptr);
 
 // Adds tree k's clusters to the table, counted in run[k] (0-based), each
 // cluster once per tree, with its length (summed over the edges that name

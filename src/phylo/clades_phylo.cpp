@@ -91,34 +91,53 @@ Rcpp::List annotationList(clades::CladeAnnotation const& a, std::vector<int> con
   return out;
 }
 
-// buildCladeTable's table (without sums) on `threads` threads: each round's
-// trees split into consecutive stretches, each counted into a table of its
-// own and merged in tree order, which gives the same table.
-clades::CladeTable sampleTable(std::vector<EdgeList> const& trees, std::vector<int> const& runs,
-                               int nRun, bool rooted, int threads) {
+// buildCladeTable's table (without sums) of rooted trees on `threads`
+// threads, and each tree's clusters by their ids in it: each round's trees
+// split into consecutive stretches, each counted into a table of its own and
+// merged in tree order, which gives the same table, the stretch's ids then
+// renumbered as they were merged.
+clades::CladeTable cladeTableWithIds(std::vector<EdgeList> const& trees,
+                                     std::vector<int> const& runs, int nRun, int threads,
+                                     clades::TreeClades& treeClades) {
   const int nThreads = platform::threadCount(threads);
   const int nTrees = static_cast<int>(trees.size());
-  if (nThreads <= 1 || nTrees < 2 * nThreads)
-    return clades::buildCladeTable(trees, runs, nRun, rooted, false);
   const int nTip = trees.front().nTip;
-  clades::CladeTable table = clades::emptyCladeTable(nTip, nRun, rooted, false);
-  std::vector<clades::CladeTable> part(nThreads);
-  std::vector<int> start(nThreads, -1);  // first tree of each stretch, -1 for none
+  clades::CladeTable table = clades::emptyCladeTable(nTip, nRun, true, false);
+  struct Stretch {
+    int first = -1;  // -1: none this round
+    clades::CladeTable table;
+    std::vector<int> ids;         // its trees' inner nodes, by the stretch's ids
+    std::vector<std::size_t> end;  // where each tree's end in ids
+  };
+  std::vector<Stretch> part(nThreads);
+  std::vector<int> idOf;
   auto round = [&](int from, int to) {
-    std::fill(start.begin(), start.end(), -1);
+    for (Stretch& s : part) s.first = -1;
     clades::splitRound(from, to, nThreads, [&](int t, int first, int last) {
-      start[t] = first;
-      part[t] = clades::emptyCladeTable(nTip, nRun, rooted, false);
+      Stretch& s = part[t];
+      s.first = first;
+      s.table = clades::emptyCladeTable(nTip, nRun, true, false);
+      s.ids.clear();
+      s.end.clear();
       clades::CladeScratch scratch;
-      for (int k = first; k < last; ++k)
-        clades::addTree(part[t], trees[k], runs[k], k - first, true, scratch);
+      for (int k = first; k < last; ++k) {
+        if (k + 1 < last) clades::prefetchTree(trees[k + 1], false);
+        EdgeList const& tree = trees[k];
+        clades::addTree(s.table, tree, runs[k], k - first, true, scratch);
+        for (int r = 0; r < tree.rows(); ++r)
+          if (tree.child[r] > nTip) s.ids.push_back(scratch.ids[tree.child[r]]);
+        s.end.push_back(s.ids.size());
+      }
     });
   };
   auto merge = [&](int, int) {
-    for (int t = 0; t < nThreads; ++t) {
-      if (start[t] < 0) continue;
-      clades::mergeCladeTables(table, part[t], start[t]);
-      part[t] = clades::CladeTable{};
+    for (Stretch& s : part) {
+      if (s.first < 0) continue;
+      clades::mergeCladeTables(table, s.table, s.first, &idOf);
+      const std::size_t base = treeClades.ids.size();
+      for (int id : s.ids) treeClades.ids.push_back(idOf[id]);
+      for (std::size_t e : s.end) treeClades.start.push_back(base + e);
+      s.table = clades::CladeTable{};
     }
   };
   clades::inRounds(nTrees, 4096 * nThreads, trees.front().rows(), round, merge);
@@ -488,8 +507,10 @@ Rcpp::List phylo::mccOf(TreeSet const& set, std::vector<int> const& runs, int nR
     Rcpp::stop("%s: heights = \"%s\" needs edge lengths on every tree", who, heights);
   clades::CladeCredibility best;
   clades::CladeAnnotation a = entry::asCaller(who, [&] {
-    clades::CladeTable table = sampleTable(set.trees, runs, nRun, true, threads);
-    best = clades::maxCladeCredibility(table, set.trees, threads);
+    clades::TreeClades treeClades;
+    clades::CladeTable table = cladeTableWithIds(set.trees, runs, nRun, threads, treeClades);
+    best = clades::maxCladeCredibility(table, treeClades);
+    treeClades = clades::TreeClades{};
     // The chosen tree's counts size its values; the whole table goes
     // before the annotation pass fills its own.
     EdgeList const& chosen = set.trees[best.tree];
