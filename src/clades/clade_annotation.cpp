@@ -29,19 +29,20 @@ double fromOrderKey(std::uint64_t key) {
   return x;
 }
 
-// Sorts by the keys' digits, lowest first (a stable pass per digit, of 8
-// bits, or 11 for large samples, which then take 6 passes at most rather
-// than 8): a sample of thousands of values in a few linear passes rather
-// than n log n comparisons.
-void sortValues(std::vector<double>& values) {
+// Puts in order what a spread reads of the n values: the m lowest (at 0 to
+// m - 1), the m highest (at n - m to n - 1) and the middle ones (at
+// (n - 1) / 2 and n / 2), the rest anywhere. The values go into buckets by
+// their keys' leading varying bits (about four values a bucket), in one
+// count and one pass, and only the buckets holding those places are
+// sorted: for the thousands of values a cluster gathers, a small part of
+// them.
+void orderForSpread(std::vector<double>& values, std::size_t m) {
   const std::size_t n = values.size();
   if (n < 256) {
     std::sort(values.begin(), values.end());
     return;
   }
-  std::vector<std::uint64_t> key(n), other(n);
-  // Digits that every key shares need neither a count nor a pass (and
-  // counting them would increment one cell n times in a row).
+  std::vector<std::uint64_t> key(n), bucketed(n);
   std::uint64_t all = ~std::uint64_t{0}, any = 0;
   for (std::size_t i = 0; i < n; ++i) {
     key[i] = orderKey(values[i]);
@@ -49,31 +50,33 @@ void sortValues(std::vector<double>& values) {
     any |= key[i];
   }
   const std::uint64_t varying = all ^ any;
-  const int bits = n >= 8192 ? 11 : 8;
+  if (varying == 0) return;  // one value throughout
+  int top = 63;
+  while (!((varying >> top) & 1)) --top;
+  int bits = 8;
+  while (bits < 16 && (std::size_t{4} << bits) < n) ++bits;
+  bits = std::min(bits, top + 1);
+  const int shift = top + 1 - bits;
   const std::size_t cells = std::size_t{1} << bits;
   const std::uint64_t mask = cells - 1;
-  int shift[8], passes = 0;
-  for (int at = 0; at < 64; at += bits)
-    if ((varying >> at) & mask) shift[passes++] = at;
-  // every digit's counts from one read of the keys
-  std::vector<std::size_t> count(static_cast<std::size_t>(passes) * cells, 0);
-  for (std::size_t i = 0; i < n; ++i) {
-    const std::uint64_t x = key[i];
-    for (int p = 0; p < passes; ++p) ++count[p * cells + ((x >> shift[p]) & mask)];
+  std::vector<std::size_t> start(cells + 1, 0);
+  for (std::size_t i = 0; i < n; ++i) ++start[((key[i] >> shift) & mask) + 1];
+  for (std::size_t d = 0; d < cells; ++d) start[d + 1] += start[d];
+  {
+    std::vector<std::size_t> at(start.begin(), start.end() - 1);
+    for (std::size_t i = 0; i < n; ++i) bucketed[at[(key[i] >> shift) & mask]++] = key[i];
   }
-  for (int p = 0; p < passes; ++p) {
-    const int at = shift[p];
-    std::size_t* c = count.data() + p * cells;
-    std::size_t sum = 0;
-    for (std::size_t d = 0; d < cells; ++d) {
-      const std::size_t here = c[d];
-      c[d] = sum;
-      sum += here;
-    }
-    for (std::size_t i = 0; i < n; ++i) other[c[(key[i] >> at) & mask]++] = key[i];
-    key.swap(other);
+  auto wanted = [&](std::size_t from, std::size_t to) {  // [from, to) holds a place read
+    return from < m || to > n - m || (from <= (n - 1) / 2 && (n - 1) / 2 < to) ||
+           (from <= n / 2 && n / 2 < to);
+  };
+  for (std::size_t d = 0; d < cells; ++d) {
+    const std::size_t from = start[d], to = start[d + 1];
+    if (to - from > 1 && wanted(from, to))
+      std::sort(bucketed.begin() + static_cast<std::ptrdiff_t>(from),
+                bucketed.begin() + static_cast<std::ptrdiff_t>(to));
   }
-  for (std::size_t i = 0; i < n; ++i) values[i] = fromOrderKey(key[i]);
+  for (std::size_t i = 0; i < n; ++i) values[i] = fromOrderKey(bucketed[i]);
 }
 
 }  // namespace
@@ -84,12 +87,13 @@ Spread spreadOf(std::vector<double>& values) {
   if (n == 0) return Spread{nan, nan, nan, nan};
   double sum = 0.0;
   for (double x : values) sum += x;
-  sortValues(values);
+  // ceil(0.95 n) in integers, where 0.95 * n could round up past a whole number
+  const std::size_t k = static_cast<std::size_t>((std::uint64_t{95} * n + 99) / 100);
+  // the intervals of k values start at the n - k + 1 lowest
+  orderForSpread(values, n - k + 1);
   Spread s;
   s.mean = sum / static_cast<double>(n);
   s.median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-  // ceil(0.95 n) in integers, where 0.95 * n could round up past a whole number
-  const std::size_t k = static_cast<std::size_t>((std::uint64_t{95} * n + 99) / 100);
   std::size_t best = 0;
   for (std::size_t i = 1; i + k <= n; ++i)
     if (values[i + k - 1] - values[i] < values[best + k - 1] - values[best]) best = i;

@@ -14,7 +14,7 @@ namespace clades {
 
 // Mean, median (of an even sample the mean of the middle two) and 95% HPD
 // interval (the shortest interval holding ceil(0.95 N) of the N values, the
-// lowest such) of values; NaN for none. Sorts the values.
+// lowest such) of values; NaN for none. Reorders the values.
 struct Spread {
   double mean, median, low, high;
 };

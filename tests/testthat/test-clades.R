@@ -368,22 +368,25 @@ test_that("trees in R are counted and annotated batch by batch, with the results
 test_that("spreads of thousands of values are the definitions' however the values lie", {
   set.seed(41)
   base <- ape::rcoal(6)
-  trees <- lapply(1:3000, function(i) {
-    tr <- base
-    tr$edge.length <- switch(i %% 3 + 1, round(runif(10), 2), rexp(10) * 1e-3, runif(10) * 1e3)
-    tr$edge.length[1] <- 0.5  # one edge of one value throughout
-    tr$edge.length[2] <- if (i %% 2) 0 else tr$edge.length[2]
-    tr
-  })
-  class(trees) <- "multiPhylo"
-  a <- annotate_tree(base, trees, rooted = FALSE)$annotations
-  for (r in seq_len(nrow(base$edge))) {
-    v <- base$edge[r, 2]
-    values <- vapply(trees, function(tr) tr$edge.length[r], 0)
-    # the two edges at the root are one split
-    if (base$edge[r, 1] == 7) next
-    expect_equal(a$length_median[v], median(values), label = paste("median", v))
-    expect_equal(c(a$length_hpd_low[v], a$length_hpd_high[v]), clade_ref_hpd(values),
-                 label = paste("hpd", v))
+  for (n in c(2001, 3000)) {
+    trees <- lapply(seq_len(n), function(i) {
+      tr <- base
+      tr$edge.length <- switch(i %% 3 + 1, round(runif(10), 2), rexp(10) * 1e-3, runif(10) * 1e3)
+      tr$edge.length[1] <- 0.5  # one edge of one value throughout
+      tr$edge.length[2] <- if (i %% 2) 0 else tr$edge.length[2]
+      tr
+    })
+    class(trees) <- "multiPhylo"
+    a <- annotate_tree(base, trees, rooted = FALSE)$annotations
+    for (r in seq_len(nrow(base$edge))) {
+      v <- base$edge[r, 2]
+      # the two edges at the root are one split
+      if (base$edge[r, 1] == 7) next
+      values <- vapply(trees, function(tr) tr$edge.length[r], 0)
+      what <- paste(n, "values, node", v)
+      expect_equal(a$length_median[v], median(values), label = what)
+      expect_equal(c(a$length_hpd_low[v], a$length_hpd_high[v]), clade_ref_hpd(values),
+                   label = what)
+    }
   }
 })
