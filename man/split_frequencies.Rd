@@ -24,7 +24,8 @@ split_frequencies(trees, burnin = 0, rooted = NULL, threads = 1L,
     the trees through the runs in order, after the burn-in. The functions
     that summarise lengths take them when every tree has an
     \code{edge.length}; each must then be finite and 0 or more. Trees in
-    \R are read in batches of a few megabytes: this function,
+    \R are read in batches of about 4 million edges (the option
+    \code{Palvetra.batch_rows} sets another count): this function,
     \code{\link{asdsf}}, \code{\link{majority_consensus}} (without lengths)
     and \code{\link{annotate_tree}} keep no copy of them, only the table
     (and a tree for each cluster it first met) or the values they report.}
