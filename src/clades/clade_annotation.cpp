@@ -256,16 +256,31 @@ void annotateTree(AnnotationPart& part, AnnotationTally const& tally,
   }
 }
 
+void lendValues(AnnotationTally& tally, AnnotationPart& part) {
+  const int nIds = tally.table.clusters();
+  for (int id = 0; id < nIds; ++id) {
+    tally.lengthValues[id].swap(part.length[id]);
+    tally.heightValues[id].swap(part.height[id]);
+  }
+  part.holdsTally = true;
+}
+
 void mergeAnnotationPart(AnnotationTally& tally, AnnotationPart& part) {
   const int nIds = tally.table.clusters();
   for (int id = 0; id < nIds; ++id) {
     std::vector<double>& length = part.length[id];
     std::vector<double>& height = part.height[id];
-    tally.lengthValues[id].insert(tally.lengthValues[id].end(), length.begin(), length.end());
-    tally.heightValues[id].insert(tally.heightValues[id].end(), height.begin(), height.end());
-    length.clear();
-    height.clear();
+    if (part.holdsTally) {
+      tally.lengthValues[id].swap(length);
+      tally.heightValues[id].swap(height);
+    } else {
+      tally.lengthValues[id].insert(tally.lengthValues[id].end(), length.begin(), length.end());
+      tally.heightValues[id].insert(tally.heightValues[id].end(), height.begin(), height.end());
+      length.clear();
+      height.clear();
+    }
   }
+  part.holdsTally = false;
   std::vector<int>& count = tally.table.count;
   for (std::size_t i = 0; i < count.size(); ++i) {
     count[i] += part.count[i];
@@ -351,6 +366,8 @@ void annotateStretch(AnnotationTally& tally, std::vector<AnnotationPart>& parts,
                                      : kTreesPerRound;
   std::vector<int> used(nThreads, 0);
   auto round = [&](int from, int to) {
+    // the first thread's trees come right after those merged
+    lendValues(tally, parts[0]);
     splitRound(from, to, nThreads, [&](int t, int first, int last) {
       used[t] = last > first;
       for (int k = first; k < last; ++k) {
@@ -362,7 +379,7 @@ void annotateStretch(AnnotationTally& tally, std::vector<AnnotationPart>& parts,
   };
   auto merge = [&](int, int) {
     for (int t = 0; t < nThreads; ++t)
-      if (used[t]) mergeAnnotationPart(tally, parts[t]);
+      if (used[t] || parts[t].holdsTally) mergeAnnotationPart(tally, parts[t]);
   };
   const int nTrees = static_cast<int>(trees.size());
   inRounds(nTrees, perRound, trees.empty() ? 1 : trees.front().rows(), round, merge);

@@ -55,6 +55,7 @@ struct AnnotationTally {
 struct AnnotationPart {
   int trees = 0;  // read so far: numbers the trees of the stretch
   bool withoutLengths = false;
+  bool holdsTally = false;  // its values are the tally's, lent (lendValues)
   std::vector<int> treesInRun, alone;  // since the last merge
   std::vector<int> count;  // id, run r: count[id * nRun + r]
   std::vector<std::vector<double>> length, height;  // per id, since the last merge
@@ -77,8 +78,11 @@ AnnotationTally startAnnotation(rooted::EdgeList const& target, int nRun, bool r
 AnnotationPart annotationPart(AnnotationTally const& tally);
 void annotateTree(AnnotationPart& part, AnnotationTally const& tally,
                   rooted::EdgeList const& tree, int run);
+// Hands the tally's values to the part that reads the trees right after
+// those merged, which then appends to them in place, with no copy.
+void lendValues(AnnotationTally& tally, AnnotationPart& part);
 // Adds the part's trees, which follow those merged before, and empties it
-// for the next stretch.
+// for the next stretch (handing lent values back).
 void mergeAnnotationPart(AnnotationTally& tally, AnnotationPart& part);
 // Reads `trees` (the trees after those merged before, tree k in run
 // run[k]) in rounds on as many threads as there are parts, each thread
