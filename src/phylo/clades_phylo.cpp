@@ -24,15 +24,8 @@ namespace {
 
 using rooted::EdgeList;
 
-void checkThreads(int threads, char const* caller) {
-  if (threads == NA_INTEGER || threads < 0)
-    Rcpp::stop("%s: the thread count must be 0 (OpenMP's choice) or more", caller);
-}
-
-void checkTips(int nTip, bool rooted, char const* caller) {
-  if (nTip < 2) Rcpp::stop("%s: the trees need at least two tips", caller);
-  if (!rooted && nTip < 3) Rcpp::stop("%s: splits need at least three tips", caller);
-}
+using phylo::checkCladeTips;
+using phylo::checkThreads;
 
 // 0-based runs, after checking that they number 1..R with none empty;
 // returns R.
@@ -235,7 +228,7 @@ clades::WitnessedTable streamTable(SEXP trees, std::vector<int> const& runs, int
   passRooted(
       trees, flag, who, phylo::ReadOptions{},
       [&](phylo::TreeSet const& set, bool asRooted) {
-        checkTips(set.nTip(), asRooted, who);
+        checkCladeTips(set.nTip(), asRooted, who);
         labels = set.labels;
         counted = clades::WitnessedTable{};
         counted.table = clades::emptyCladeTable(set.nTip(), nRun, asRooted, false);
@@ -254,6 +247,23 @@ clades::WitnessedTable streamTable(SEXP trees, std::vector<int> const& runs, int
 }
 
 }  // namespace
+
+void phylo::checkThreads(int threads, char const* caller) {
+  if (threads == NA_INTEGER || threads < 0)
+    Rcpp::stop("%s: the thread count must be 0 (OpenMP's choice) or more", caller);
+}
+
+void phylo::checkCladeTips(int nTip, bool rooted, char const* caller) {
+  if (nTip < 2) Rcpp::stop("%s: the trees need at least two tips", caller);
+  if (!rooted && nTip < 3) Rcpp::stop("%s: splits need at least three tips", caller);
+}
+
+bool phylo::keepsHeights(std::string const& heights) {
+  const bool keep = heights == "keep";
+  if (!keep && heights != "ca" && heights != "mean" && heights != "median")
+    Rcpp::stop("Internal error: no node heights \"%s\"", heights);
+  return keep;
+}
 
 Rcpp::List cladeCountsPhyloCpp(SEXP trees, Rcpp::IntegerVector run, SEXP rooted,
                                std::string caller) {
@@ -385,7 +395,7 @@ Rcpp::List phylo::majorityOf(TreeSet const& set, double p, SEXP rooted,
   const bool wantLengths = lengths != "none";
   const int nTip = set.nTip();
   const bool asRooted = phylo::useRoots(rooted, set, who);
-  checkTips(nTip, asRooted, who);
+  checkCladeTips(nTip, asRooted, who);
   const int nTrees = static_cast<int>(set.trees.size());
   std::vector<int> runs(nTrees, 0);
   EdgeList result;
@@ -420,7 +430,7 @@ Rcpp::List annotatePhyloCpp(SEXP tree, SEXP trees, Rcpp::IntegerVector run, SEXP
   const bool asRooted = passRooted(
       trees, Rf_asLogical(rooted), who, options,
       [&](phylo::TreeSet const& set, bool roots) {
-        checkTips(set.nTip(), roots, who);
+        checkCladeTips(set.nTip(), roots, who);
         target = phylo::annotationTarget(tree, set.labels, who);
         tally = clades::startAnnotation(target.edges, nRun, roots, set.lengths);
         parts.assign(platform::threadCount(threads), clades::annotationPart(tally));
@@ -472,7 +482,7 @@ Rcpp::List phylo::annotateOf(SEXP tree, TreeSet const& set, std::vector<int> con
   checkThreads(threads, who);
   const int nTip = set.nTip();
   const bool asRooted = phylo::useRoots(rooted, set, who);
-  checkTips(nTip, asRooted, who);
+  checkCladeTips(nTip, asRooted, who);
   const AnnotationTarget target = annotationTarget(tree, set.labels, who);
   clades::CladeAnnotation a = entry::asCaller(who, [&] {
     return clades::annotateClades(target.edges, set.trees, runs, nRun, asRooted, threads);
@@ -484,9 +494,7 @@ Rcpp::List mccPhyloCpp(SEXP trees, Rcpp::IntegerVector run, std::string heights,
                        std::string caller, int threads) {
   char const* who = caller.c_str();
   checkThreads(threads, who);
-  const bool keep = heights == "keep";
-  if (!keep && heights != "ca" && heights != "mean" && heights != "median")
-    Rcpp::stop("Internal error: no node heights \"%s\"", heights);
+  phylo::keepsHeights(heights);
   phylo::ReadOptions options;
   options.lengthsIfAll = true;
   phylo::TreeSet set = phylo::readPhyloTrees(trees, who, options);
@@ -498,11 +506,9 @@ Rcpp::List mccPhyloCpp(SEXP trees, Rcpp::IntegerVector run, std::string heights,
 Rcpp::List phylo::mccOf(TreeSet const& set, std::vector<int> const& runs, int nRun,
                         std::string const& heights, char const* who, int threads) {
   checkThreads(threads, who);
-  const bool keep = heights == "keep";
-  if (!keep && heights != "ca" && heights != "mean" && heights != "median")
-    Rcpp::stop("Internal error: no node heights \"%s\"", heights);
+  const bool keep = phylo::keepsHeights(heights);
   const int nTip = set.nTip();
-  checkTips(nTip, true, who);
+  checkCladeTips(nTip, true, who);
   if (!keep && !set.lengths)
     Rcpp::stop("%s: heights = \"%s\" needs edge lengths on every tree", who, heights);
   clades::CladeCredibility best;

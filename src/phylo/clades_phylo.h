@@ -59,6 +59,13 @@ Rcpp::List cladeTableStretchesCpp(SEXP trees, int cut);
 
 namespace phylo {
 
+// The checks the summaries share: a thread count of 0 (OpenMP's choice) or
+// more; tips enough for clusters (two) or splits (three); node heights
+// "ca", "mean", "median" or "keep" (returns whether "keep").
+void checkThreads(int threads, char const* caller);
+void checkCladeTips(int nTip, bool rooted, char const* caller);
+bool keepsHeights(std::string const& heights);
+
 // The same summaries of a sample already read, whoever read it: `set` as
 // the phylo reader gives it, `runs` each tree's run from 0 (nRun runs).
 Rcpp::List majorityOf(TreeSet const& set, double p, SEXP rooted, std::string const& lengths,

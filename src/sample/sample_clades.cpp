@@ -9,7 +9,6 @@
 #include "phylo/clades_phylo.h"
 #include "phylo/phylo_reader.h"
 #include "phylo/phylo_writer.h"
-#include "platform/threads.h"
 #include "sample/sample_annotation.h"
 #include "sample/sample_parts.h"
 #include "sample/sample_runs.h"
@@ -27,10 +26,7 @@ using treefile::SampleRun;
 using treefile::SampleSink;
 using treefile::SampleSummary;
 
-void checkTips(int nTip, bool rooted, char const* caller) {
-  if (nTip < 2) Rcpp::stop("%s: the trees need at least two tips", caller);
-  if (!rooted && nTip < 3) Rcpp::stop("%s: splits need at least three tips", caller);
-}
+using phylo::checkCladeTips;
 
 // A table counted chunk by chunk, with the trees that first held each of
 // its clusters (its witnesses number them).
@@ -88,12 +84,12 @@ CountedTable countRooted(std::vector<SampleRun> const& runs, SampleSummary const
   const SampleOptions reading = sample::optionsAfter(probe, caller, threads, false);
   const int n = static_cast<int>(probe.labels.size());
   bool asRooted = flag == NA_LOGICAL ? probe.firstRooted : flag != 0;
-  checkTips(n, asRooted, caller.c_str());
+  checkCladeTips(n, asRooted, caller.c_str());
   std::vector<int> runOf(runs.size());
   for (std::size_t r = 0; r < runs.size(); ++r) runOf[r] = static_cast<int>(r);
   CountedTable counted = countTable(runs, reading, nRun, asRooted, runOf);
   if (flag == NA_LOGICAL && asRooted && !counted.summary.allRooted) {
-    checkTips(n, false, caller.c_str());
+    checkCladeTips(n, false, caller.c_str());
     counted = countTable(runs, reading, nRun, false, runOf);
   }
   sample::warnUnrooted(flag, counted.summary.allRooted,
@@ -234,14 +230,14 @@ Rcpp::List sampleAnnotateCpp(SEXP tree, Rcpp::CharacterVector files,
                              Rcpp::NumericVector burnin, SEXP rooted, std::string caller,
                              int threads) {
   char const* who = caller.c_str();
-  platform::checkThreadCount(threads, who);
+  phylo::checkThreads(threads, who);
   std::vector<SampleRun> runs = sample::runsOf(files, burnin);
   const SampleSummary probe = sample::probeSample(runs, caller);
   runs[0].first = probe.first[0];
   const int flag = Rf_asLogical(rooted);
   bool asRooted = flag == NA_LOGICAL ? probe.firstRooted : flag != 0;
   const int n = static_cast<int>(probe.labels.size());
-  checkTips(n, asRooted, who);
+  checkCladeTips(n, asRooted, who);
   const phylo::AnnotationTarget target =
       phylo::annotationTarget(tree, sample::labelVector(probe.labels), who);
   // Lengths are read as long as every tree has them: one without drops them
@@ -251,7 +247,7 @@ Rcpp::List sampleAnnotateCpp(SEXP tree, Rcpp::CharacterVector files,
       sample::annotateStream(runs, reading, target.edges, asRooted, true, nullptr, who);
   if (flag == NA_LOGICAL && asRooted && !s.summary.allRooted) {
     asRooted = false;
-    checkTips(n, false, who);
+    checkCladeTips(n, false, who);
     s = sample::annotateStream(runs, reading, target.edges, false, true, nullptr, who);
   }
   sample::warnUnrooted(flag, s.summary.allRooted, sample::unrootedFileOf(runs, s.summary),
@@ -266,15 +262,13 @@ Rcpp::List sampleAnnotateCpp(SEXP tree, Rcpp::CharacterVector files,
 Rcpp::List sampleMccCpp(Rcpp::CharacterVector files, Rcpp::NumericVector burnin,
                         std::string heights, std::string caller, int threads) {
   char const* who = caller.c_str();
-  platform::checkThreadCount(threads, who);
-  const bool keep = heights == "keep";
-  if (!keep && heights != "ca" && heights != "mean" && heights != "median")
-    Rcpp::stop("Internal error: no node heights \"%s\"", heights);
+  phylo::checkThreads(threads, who);
+  const bool keep = phylo::keepsHeights(heights);
   std::vector<SampleRun> runs = sample::runsOf(files, burnin);
   const SampleSummary probe = sample::probeSample(runs, caller);
   runs[0].first = probe.first[0];
   const int n = static_cast<int>(probe.labels.size());
-  checkTips(n, true, who);
+  checkCladeTips(n, true, who);
   const int nRun = static_cast<int>(runs.size());
   std::vector<int> runOf(runs.size());
   for (std::size_t r = 0; r < runs.size(); ++r) runOf[r] = static_cast<int>(r);
@@ -336,7 +330,7 @@ SEXP partsCladeTableCpp(Rcpp::List parts, Rcpp::CharacterVector labels, int nRun
                         std::string caller) {
   char const* who = caller.c_str();
   const int n = static_cast<int>(labels.size());
-  checkTips(n, asRooted, who);
+  checkCladeTips(n, asRooted, who);
   clades::CladeTable table = clades::emptyCladeTable(n, nRun, asRooted, false);
   std::vector<EdgeList> witnesses;
   sample::PartRoots roots;
@@ -362,11 +356,11 @@ Rcpp::List partsAnnotateCpp(SEXP tree, Rcpp::List parts, Rcpp::IntegerVector par
                             Rcpp::CharacterVector labels, SEXP rooted, std::string caller,
                             int threads) {
   char const* who = caller.c_str();
-  platform::checkThreadCount(threads, who);
+  phylo::checkThreads(threads, who);
   const PartTrees read = unpackTrees(parts, partRun, nRun, labels, who);
   const int flag = Rf_asLogical(rooted);
   const bool asRooted = flag == NA_LOGICAL ? read.roots.allRooted : flag != 0;
-  checkTips(static_cast<int>(labels.size()), asRooted, who);
+  checkCladeTips(static_cast<int>(labels.size()), asRooted, who);
   sample::warnUnrooted(flag, read.roots.allRooted, read.roots.unrootedFile,
                        read.roots.unrootedTree, caller);
   const phylo::AnnotationTarget target = phylo::annotationTarget(tree, labels, who);
@@ -383,6 +377,8 @@ Rcpp::List partsMccCpp(Rcpp::List parts, Rcpp::IntegerVector partRun, int nRun,
                        Rcpp::CharacterVector labels, std::string heights, std::string caller,
                        int threads) {
   char const* who = caller.c_str();
+  phylo::checkThreads(threads, who);
+  phylo::keepsHeights(heights);
   const PartTrees read = unpackTrees(parts, partRun, nRun, labels, who);
   Rcpp::List out = phylo::mccOf(read.set, read.runs, nRun, heights, who, threads);
   out["sample_trees"] = static_cast<double>(read.set.trees.size());
