@@ -155,6 +155,7 @@ struct PartTrees {
 
 PartTrees unpackTrees(Rcpp::List const& parts, Rcpp::IntegerVector const& partRun, int nRun,
                       Rcpp::CharacterVector const& labels, char const* who) {
+  if (nRun < 1) Rcpp::stop("Internal error: no runs");
   if (partRun.size() != parts.size()) Rcpp::stop("Internal error: one run per part");
   PartTrees out;
   out.set.labels = labels;

@@ -172,4 +172,11 @@ test_that("the routines that take the workers' trees refuse what is not a part o
     expect_error(.Call("_Palvetra_partsAnnotateCpp", tree, list(part), 1L, 1L, labels, NA,
                        "f", 1L, PACKAGE = "Palvetra"), "^f: ")
   }
+  # no parts, or no runs, give no annotation of zero trees
+  for (runs in c(1L, 0L, -1L)) {
+    expect_error(.Call("_Palvetra_partsAnnotateCpp", tree, list(), integer(), runs, labels, NA,
+                       "f", 1L, PACKAGE = "Palvetra"), "Internal error: ")
+    expect_error(.Call("_Palvetra_partsMccCpp", list(), integer(), runs, labels, "keep", "f",
+                       1L, PACKAGE = "Palvetra"), "Internal error: ")
+  }
 })
