@@ -83,19 +83,13 @@ CountedTable countRooted(std::vector<SampleRun> const& runs, SampleSummary const
                          int flag, int nRun, std::string const& caller, int threads) {
   const SampleOptions reading = sample::optionsAfter(probe, caller, threads, false);
   const int n = static_cast<int>(probe.labels.size());
-  bool asRooted = flag == NA_LOGICAL ? probe.firstRooted : flag != 0;
-  checkCladeTips(n, asRooted, caller.c_str());
   std::vector<int> runOf(runs.size());
   for (std::size_t r = 0; r < runs.size(); ++r) runOf[r] = static_cast<int>(r);
-  CountedTable counted = countTable(runs, reading, nRun, asRooted, runOf);
-  if (flag == NA_LOGICAL && asRooted && !counted.summary.allRooted) {
-    checkCladeTips(n, false, caller.c_str());
-    counted = countTable(runs, reading, nRun, false, runOf);
-  }
-  sample::warnUnrooted(flag, counted.summary.allRooted,
-                       sample::unrootedFileOf(runs, counted.summary),
-                       counted.summary.unrootedTree, caller);
-  return counted;
+  bool asRooted = false;
+  return sample::readAsRooted(runs, probe, flag, caller, asRooted, [&](bool rooted) {
+    checkCladeTips(n, rooted, caller.c_str());
+    return countTable(runs, reading, nRun, rooted, runOf);
+  });
 }
 
 // The best-scoring tree of the runs read again tree by tree, each chunk's
@@ -235,24 +229,20 @@ Rcpp::List sampleAnnotateCpp(SEXP tree, Rcpp::CharacterVector files,
   std::vector<SampleRun> runs = sample::runsOf(files, burnin);
   const SampleSummary probe = sample::probeSample(runs, caller);
   runs[0].first = probe.first[0];
-  const int flag = Rf_asLogical(rooted);
-  bool asRooted = flag == NA_LOGICAL ? probe.firstRooted : flag != 0;
   const int n = static_cast<int>(probe.labels.size());
-  checkCladeTips(n, asRooted, who);
+  const int flag = Rf_asLogical(rooted);
+  checkCladeTips(n, flag == NA_LOGICAL ? probe.firstRooted : flag != 0, who);
   const phylo::AnnotationTarget target =
       phylo::annotationTarget(tree, sample::labelVector(probe.labels), who);
   // Lengths are read as long as every tree has them: one without drops them
   // all.
   const SampleOptions reading = sample::optionsAfter(probe, caller, threads, true);
-  sample::StreamedAnnotation s =
-      sample::annotateStream(runs, reading, target.edges, asRooted, true, nullptr, who);
-  if (flag == NA_LOGICAL && asRooted && !s.summary.allRooted) {
-    asRooted = false;
-    checkCladeTips(n, false, who);
-    s = sample::annotateStream(runs, reading, target.edges, false, true, nullptr, who);
-  }
-  sample::warnUnrooted(flag, s.summary.allRooted, sample::unrootedFileOf(runs, s.summary),
-                       s.summary.unrootedTree, caller);
+  bool asRooted = false;
+  const sample::StreamedAnnotation s =
+      sample::readAsRooted(runs, probe, flag, caller, asRooted, [&](bool roots) {
+        checkCladeTips(n, roots, who);
+        return sample::annotateStream(runs, reading, target.edges, roots, true, nullptr, who);
+      });
   Rcpp::List out = phylo::annotationOfTarget(tree, target, s.annotation, asRooted);
   out["sample_trees"] = static_cast<double>(s.summary.trees());
   return out;

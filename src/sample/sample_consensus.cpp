@@ -175,17 +175,12 @@ Rcpp::List sampleConsensusCpp(Rcpp::CharacterVector files, Rcpp::NumericVector b
   const Rcpp::CharacterVector labels = labelVector(probe.labels);
   const int flag = Rf_asLogical(rooted);
   if (method == "greedy") {
-    // Counted as the first tree is rooted; should a later tree not be,
-    // the default (rooted NA) counts again with every tree unrooted.
     const SampleOptions counting = optionsAfter(probe, caller, threads, false);
-    bool asRooted = flag == NA_LOGICAL ? probe.firstRooted : flag != 0;
-    CountedSample counted = countSample(runs, counting, !asRooted && n > 2);
-    if (flag == NA_LOGICAL && asRooted && !counted.summary.allRooted) {
-      asRooted = false;
-      counted = countSample(runs, counting, n > 2);
-    }
-    warnUnrooted(flag, counted.summary.allRooted, unrootedFileOf(runs, counted.summary),
-                 counted.summary.unrootedTree, caller);
+    bool asRooted = false;
+    CountedSample counted = sample::readAsRooted(runs, probe, flag, caller, asRooted,
+                                                 [&](bool rooted) {
+      return countSample(runs, counting, !rooted && n > 2);
+    });
     if (!wantsLengths(options) || !counted.summary.allLengths)
       return countedConsensus(counted.counts, labels, asRooted, who);
     // Lengths of the tree's clusters from a second pass over the trees.

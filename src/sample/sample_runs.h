@@ -46,6 +46,25 @@ void warnUnrooted(int flag, bool allRooted, std::string const& file, std::int64_
 std::string unrootedFileOf(std::vector<treefile::SampleRun> const& runs,
                            treefile::SampleSummary const& s);
 
+// What read(rooted) reads of the runs (it returns it with its `summary`),
+// the roots taken as `flag` says: TRUE, FALSE, or NA, as the probe's first
+// tree is rooted, and read again unrooted should a later tree not be.
+// asRooted tells how they were taken; TRUE on unrooted trees is warned of.
+template <class Read>
+auto readAsRooted(std::vector<treefile::SampleRun> const& runs,
+                  treefile::SampleSummary const& probe, int flag, std::string const& caller,
+                  bool& asRooted, Read&& read) {
+  asRooted = flag == NA_LOGICAL ? probe.firstRooted : flag != 0;
+  auto got = read(asRooted);
+  if (flag == NA_LOGICAL && asRooted && !got.summary.allRooted) {
+    asRooted = false;
+    got = read(false);
+  }
+  warnUnrooted(flag, got.summary.allRooted, unrootedFileOf(runs, got.summary),
+               got.summary.unrootedTree, caller);
+  return got;
+}
+
 }  // namespace sample
 
 #endif
