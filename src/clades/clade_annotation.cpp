@@ -14,96 +14,6 @@ namespace clades {
 
 namespace {
 
-// Doubles as unsigned keys in the same order: negative values have every
-// bit flipped, others the sign bit set.
-std::uint64_t orderKey(double x) {
-  std::uint64_t bits;
-  std::memcpy(&bits, &x, sizeof bits);
-  return bits >> 63 ? ~bits : bits | (std::uint64_t{1} << 63);
-}
-
-double fromOrderKey(std::uint64_t key) {
-  const std::uint64_t bits = key >> 63 ? key & ~(std::uint64_t{1} << 63) : ~key;
-  double x;
-  std::memcpy(&x, &bits, sizeof x);
-  return x;
-}
-
-// Puts in order what a spread reads of the n values: the m lowest (at 0 to
-// m - 1), the m highest (at n - m to n - 1) and the middle ones (at
-// (n - 1) / 2 and n / 2), the rest anywhere. The values go into buckets by
-// their keys' leading varying bits (about four values a bucket), in one
-// count and one pass, and only the buckets holding those places are
-// sorted: for the thousands of values a cluster gathers, a small part of
-// them.
-void orderForSpread(std::vector<double>& values, std::size_t m) {
-  const std::size_t n = values.size();
-  if (n < 256) {
-    std::sort(values.begin(), values.end());
-    return;
-  }
-  std::vector<std::uint64_t> key(n), bucketed(n);
-  std::uint64_t all = ~std::uint64_t{0}, any = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    key[i] = orderKey(values[i]);
-    all &= key[i];
-    any |= key[i];
-  }
-  const std::uint64_t varying = all ^ any;
-  if (varying == 0) return;  // one value throughout
-  int top = 63;
-  while (!((varying >> top) & 1)) --top;
-  int bits = 8;
-  while (bits < 16 && (std::size_t{4} << bits) < n) ++bits;
-  bits = std::min(bits, top + 1);
-  const int shift = top + 1 - bits;
-  const std::size_t cells = std::size_t{1} << bits;
-  const std::uint64_t mask = cells - 1;
-  std::vector<std::size_t> start(cells + 1, 0);
-  for (std::size_t i = 0; i < n; ++i) ++start[((key[i] >> shift) & mask) + 1];
-  for (std::size_t d = 0; d < cells; ++d) start[d + 1] += start[d];
-  {
-    std::vector<std::size_t> at(start.begin(), start.end() - 1);
-    for (std::size_t i = 0; i < n; ++i) bucketed[at[(key[i] >> shift) & mask]++] = key[i];
-  }
-  auto wanted = [&](std::size_t from, std::size_t to) {  // [from, to) holds a place read
-    return from < m || to > n - m || (from <= (n - 1) / 2 && (n - 1) / 2 < to) ||
-           (from <= n / 2 && n / 2 < to);
-  };
-  for (std::size_t d = 0; d < cells; ++d) {
-    const std::size_t from = start[d], to = start[d + 1];
-    if (to - from > 1 && wanted(from, to))
-      std::sort(bucketed.begin() + static_cast<std::ptrdiff_t>(from),
-                bucketed.begin() + static_cast<std::ptrdiff_t>(to));
-  }
-  for (std::size_t i = 0; i < n; ++i) values[i] = fromOrderKey(bucketed[i]);
-}
-
-}  // namespace
-
-Spread spreadOf(std::vector<double>& values) {
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  const std::size_t n = values.size();
-  if (n == 0) return Spread{nan, nan, nan, nan};
-  double sum = 0.0;
-  for (double x : values) sum += x;
-  // ceil(0.95 n) in integers, where 0.95 * n could round up past a whole number
-  const std::size_t k = static_cast<std::size_t>((std::uint64_t{95} * n + 99) / 100);
-  // the intervals of k values start at the n - k + 1 lowest
-  orderForSpread(values, n - k + 1);
-  Spread s;
-  s.mean = sum / static_cast<double>(n);
-  s.median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2.0;
-  std::size_t best = 0;
-  for (std::size_t i = 1; i + k <= n; ++i)
-    if (values[i + k - 1] - values[i] < values[best + k - 1] - values[best]) best = i;
-  s.low = values[best];
-  s.high = values[best + k - 1];
-  return s;
-}
-
-namespace {
-
 // Support alone, for a tree whose rows are in preorder: one pass from the
 // last row up, in which a node's cluster is complete when the row entering
 // it is met, so that it is looked up there. Tips (and the whole set) are in
@@ -217,25 +127,15 @@ AnnotationPart annotationPart(AnnotationTally const& tally) {
   return part;
 }
 
-void annotateTree(AnnotationPart& part, AnnotationTally const& tally,
-                  rooted::EdgeList const& tree, int r) {
-  const int k = part.trees++;
-  ++part.treesInRun[r];
-  CladeTable const& table = tally.table;
-  // Without lengths the tips' clusters (and the whole set's) are counted
-  // once for all such trees, when the tally is finished.
-  if (!tally.lengths && tree.preorder) {
-    countSupport(part, tally, tree, k, r);
-    ++part.alone[r];
-    return;
-  }
-  const bool lengths = tally.lengths && !tree.length.empty();
-  part.withoutLengths = part.withoutLengths || lengths != tally.lengths;
-  const bool heights = tally.heights && lengths;
-  readTreeClusters(tree, table.tipKey, table.rooted, heights, part.tc);
-  findClusterIds(table, part.tc, tree, part.ids);
-  const int nRun = table.nRun;
-  forEachClade(tree, table.rooted, [&](int v, bool edge) {
+namespace {
+
+// The values of a tree whose node ids (part.ids) and lengths (part.tc) are
+// read: each of the target's clusters it holds counted once, with its
+// length and height, and the common-ancestor heights of the target's nodes.
+void addTreeValues(AnnotationPart& part, AnnotationTally const& tally,
+                   rooted::EdgeList const& tree, int k, int r, bool lengths, bool heights) {
+  const int nRun = tally.table.nRun;
+  forEachClade(tree, tally.table.rooted, [&](int v, bool edge) {
     const int id = part.ids[v];
     if (id < 0) return;
     const bool len = lengths && edge;
@@ -255,6 +155,68 @@ void annotateTree(AnnotationPart& part, AnnotationTally const& tally,
     commonAncestorHeights(part.ca, tree, part.tc, part.caRows.data() + part.caRows.size() - slots);
   }
 }
+
+}  // namespace
+
+void annotateTree(AnnotationPart& part, AnnotationTally const& tally,
+                  rooted::EdgeList const& tree, int r) {
+  const int k = part.trees++;
+  ++part.treesInRun[r];
+  CladeTable const& table = tally.table;
+  // Without lengths the tips' clusters (and the whole set's) are counted
+  // once for all such trees, when the tally is finished.
+  if (!tally.lengths && tree.preorder) {
+    countSupport(part, tally, tree, k, r);
+    ++part.alone[r];
+    return;
+  }
+  const bool lengths = tally.lengths && !tree.length.empty();
+  part.withoutLengths = part.withoutLengths || lengths != tally.lengths;
+  const bool heights = tally.heights && lengths;
+  readTreeClusters(tree, table.tipKey, table.rooted, heights, part.tc);
+  findClusterIds(table, part.tc, tree, part.ids);
+  addTreeValues(part, tally, tree, k, r, lengths, heights);
+}
+
+namespace {
+
+// annotateTree for a rooted tree whose inner nodes' clusters the sample's
+// table numbered as `inner` lists them (TreeClades), tallyOf taking those
+// numbers to the tally's.
+void annotateKnownTree(AnnotationPart& part, AnnotationTally const& tally,
+                       rooted::EdgeList const& tree, int r, int const* inner,
+                       std::vector<int> const& tallyOf) {
+  const int k = part.trees++;
+  ++part.treesInRun[r];
+  const bool lengths = tally.lengths && !tree.length.empty();
+  part.withoutLengths = part.withoutLengths || lengths != tally.lengths;
+  const bool heights = tally.heights && lengths;
+  readTreeLengths(tree, heights, part.tc);
+  const int nTip = tree.nTip;
+  part.ids.resize(static_cast<std::size_t>(tree.nNode) + 1);
+  std::fill(part.ids.begin(), part.ids.end(), -1);
+  for (int t = 1; t <= nTip; ++t) part.ids[t] = t - 1;
+  part.ids[tree.root] = nTip;
+  for (int row = 0; row < tree.rows(); ++row)
+    if (tree.child[row] > nTip) part.ids[tree.child[row]] = tallyOf[*inner++];
+  addTreeValues(part, tally, tree, k, r, lengths, heights);
+}
+
+// The tally's id of each cluster of the sample's table (-1: not one of the
+// target's): the tips' and the whole set's are the same in both, and the
+// target's inner nodes are listed in `known` as they are in the tally.
+std::vector<int> tallyIds(AnnotationTally const& tally, KnownClades const& known) {
+  rooted::EdgeList const& target = tally.target;
+  const int nTip = target.nTip;
+  std::vector<int> tallyOf(known.tableClusters, -1);
+  for (int id = 0; id <= nTip; ++id) tallyOf[id] = id;
+  int const* inner = known.clades->ids.data() + known.clades->start[known.target];
+  for (int row = 0; row < target.rows(); ++row)
+    if (target.child[row] > nTip) tallyOf[*inner++] = tally.targetId[target.child[row]];
+  return tallyOf;
+}
+
+}  // namespace
 
 void lendValues(AnnotationTally& tally, AnnotationPart& part) {
   const int nIds = tally.table.clusters();
@@ -358,7 +320,10 @@ CladeAnnotation finishAnnotation(AnnotationTally& tally, int threads) {
 }
 
 void annotateStretch(AnnotationTally& tally, std::vector<AnnotationPart>& parts,
-                     std::vector<rooted::EdgeList> const& trees, int const* run) {
+                     std::vector<rooted::EdgeList> const& trees, int const* run,
+                     KnownClades const* known) {
+  std::vector<int> tallyOf;
+  if (known) tallyOf = tallyIds(tally, *known);
   const int nThreads = static_cast<int>(parts.size());
   const std::size_t slots = nodeSlots(tally);
   const int perRound = tally.heights ? static_cast<int>(std::clamp<std::size_t>(
@@ -373,7 +338,11 @@ void annotateStretch(AnnotationTally& tally, std::vector<AnnotationPart>& parts,
       for (int k = first; k < last; ++k) {
         // the next tree's rows come from memory while this one is read
         if (k + 1 < last) prefetchTree(trees[k + 1], tally.lengths);
-        annotateTree(parts[t], tally, trees[k], run[k]);
+        if (known)
+          annotateKnownTree(parts[t], tally, trees[k], run[k],
+                            known->clades->ids.data() + known->clades->start[k], tallyOf);
+        else
+          annotateTree(parts[t], tally, trees[k], run[k]);
       }
     });
   };
@@ -388,12 +357,13 @@ void annotateStretch(AnnotationTally& tally, std::vector<AnnotationPart>& parts,
 CladeAnnotation annotateClades(rooted::EdgeList const& target,
                                std::vector<rooted::EdgeList> const& trees,
                                std::vector<int> const& run, int nRun, bool rooted,
-                               int threads, std::vector<int> const* expected) {
+                               int threads, std::vector<int> const* expected,
+                               KnownClades const* known) {
   bool lengths = !trees.empty();
   for (rooted::EdgeList const& tree : trees) lengths = lengths && !tree.length.empty();
   AnnotationTally tally = startAnnotation(target, nRun, rooted, lengths, expected);
   std::vector<AnnotationPart> parts(platform::threadCount(threads), annotationPart(tally));
-  annotateStretch(tally, parts, trees, run.data());
+  annotateStretch(tally, parts, trees, run.data(), known);
   parts.clear();
   return finishAnnotation(tally, threads);
 }

@@ -6,19 +6,13 @@
 
 #include "clades/clade_table.h"
 #include "clades/common_ancestor_heights.h"
+#include "clades/value_spread.h"
 #include "tree/edge_input.h"
 
 #include <vector>
 
 namespace clades {
 
-// Mean, median (of an even sample the mean of the middle two) and 95% HPD
-// interval (the shortest interval holding ceil(0.95 N) of the N values, the
-// lowest such) of values; NaN for none. Reorders the values.
-struct Spread {
-  double mean, median, low, high;
-};
-Spread spreadOf(std::vector<double>& values);
 
 // Per node of the target (R's node numbers, slot 0 unused): the trees of
 // each run holding its cluster, and its spreads over those trees; the
@@ -84,20 +78,34 @@ void lendValues(AnnotationTally& tally, AnnotationPart& part);
 // Adds the part's trees, which follow those merged before, and empties it
 // for the next stretch (handing lent values back).
 void mergeAnnotationPart(AnnotationTally& tally, AnnotationPart& part);
+// The sampled trees' clusters as the table that counted them numbered
+// them (a rooted table of tableClusters clusters), the target being tree
+// `target` of them: the annotation then finds each tree's clusters there
+// rather than looking them up.
+struct KnownClades {
+  TreeClades const* clades = nullptr;
+  int target = -1;
+  int tableClusters = 0;
+};
+
 // Reads `trees` (the trees after those merged before, tree k in run
 // run[k]) in rounds on as many threads as there are parts, each thread
-// into its part, merging the parts in order after each round.
+// into its part, merging the parts in order after each round. With
+// `known`, tree k is tree k of known's clades.
 void annotateStretch(AnnotationTally& tally, std::vector<AnnotationPart>& parts,
-                     std::vector<rooted::EdgeList> const& trees, int const* run);
+                     std::vector<rooted::EdgeList> const& trees, int const* run,
+                     KnownClades const* known = nullptr);
 // The spreads, on `threads` threads (0: OpenMP's choice); empties the tally.
 CladeAnnotation finishAnnotation(AnnotationTally& tally, int threads);
 
 // All the trees at once, in rounds on `threads` threads, with the same
-// result for any count; lengths when every tree has them.
+// result for any count; lengths when every tree has them. `known` (of
+// these trees, rooted) spares the look-ups.
 CladeAnnotation annotateClades(rooted::EdgeList const& target,
                                std::vector<rooted::EdgeList> const& trees,
                                std::vector<int> const& run, int nRun, bool rooted,
-                               int threads = 1, std::vector<int> const* expected = nullptr);
+                               int threads = 1, std::vector<int> const* expected = nullptr,
+                               KnownClades const* known = nullptr);
 
 // The mean (with `median`, the median) length of each of the target's rows'
 // clusters over the trees holding it, NaN where none does. Unrooted, the

@@ -31,13 +31,6 @@ double logCredibility(CladeTable const& table, std::vector<double> const& logOf,
 // topology tie whatever their node order.
 bool takeIfBetter(CladeCredibility& best, int tree, double score);
 
-// Each tree's clusters by their ids in the table, the trees one after
-// another: tree k's inner nodes below its root at ids[start[k]..start[k+1]).
-struct TreeClades {
-  std::vector<int> ids;
-  std::vector<std::size_t> start{0};
-};
-
 // The sampled tree whose clusters have the largest sum of log
 // credibilities, as takeIfBetter picks it, its clusters found in the table
 // when it was counted.

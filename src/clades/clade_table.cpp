@@ -141,14 +141,14 @@ void readClusterKeys(rooted::EdgeList const& tree, std::vector<ClusterKey> const
   }
 }
 
-void readTreeClusters(rooted::EdgeList const& tree, std::vector<ClusterKey> const& tipKey,
-                      bool rooted, bool heights, TreeClusters& out) {
+namespace {
+
+// The lengths (and heights) part of readTreeClusters, the rows' order read.
+void readLengths(rooted::EdgeList const& tree, bool heights, TreeClusters& out) {
   const int m = tree.rows();
   const int nTip = tree.nTip;
   const std::size_t slots = static_cast<std::size_t>(tree.nNode) + 1;
   const bool lengths = !tree.length.empty();
-  if (lengths) prefetchAll(tree.length.data(), m);
-  readClusterKeys(tree, tipKey, rooted, out);
   if (!lengths) {
     out.length.clear();
     return;
@@ -200,6 +200,23 @@ void readTreeClusters(rooted::EdgeList const& tree, std::vector<ClusterKey> cons
   double deepest = height[1];
   for (int t = 2; t <= nTip; ++t) deepest = std::max(deepest, height[t]);
   for (std::size_t v = 1; v < slots; ++v) height[v] = deepest - height[v];
+}
+
+}  // namespace
+
+void readTreeClusters(rooted::EdgeList const& tree, std::vector<ClusterKey> const& tipKey,
+                      bool rooted, bool heights, TreeClusters& out) {
+  if (!tree.length.empty()) prefetchAll(tree.length.data(), tree.length.size());
+  readClusterKeys(tree, tipKey, rooted, out);
+  readLengths(tree, heights, out);
+}
+
+void readTreeLengths(rooted::EdgeList const& tree, bool heights, TreeClusters& out) {
+  if (tree.preorder)
+    out.rowOrder.clear();
+  else
+    walkRows(tree, out);
+  readLengths(tree, heights, out);
 }
 
 CladeTable emptyCladeTable(int nTip, int nRun, bool rooted, bool lengths) {

@@ -44,6 +44,10 @@ struct TreeClusters {
 void readTreeClusters(rooted::EdgeList const& tree, std::vector<ClusterKey> const& tipKey,
                       bool rooted, bool heights, TreeClusters& out);
 
+// What readTreeClusters reads but the keys: the rows' order, the lengths
+// and, with `heights`, the heights and depths.
+void readTreeLengths(rooted::EdgeList const& tree, bool heights, TreeClusters& out);
+
 // Asks for the rows of a tree (and its lengths, with `lengths`) from
 // memory, ahead of reading its clusters: a pass over a large sample calls
 // it for the next tree while it reads one, so that each tree's rows arrive
@@ -109,6 +113,14 @@ void forEachClade(rooted::EdgeList const& tree, bool rooted, Visit&& visit) {
 // The ids of a tree's nodes in a table read only: -1 for clusters it lacks.
 void findClusterIds(CladeTable const& table, TreeClusters const& tree,
                     rooted::EdgeList const& edges, std::vector<int>& ids);
+
+// Each tree's clusters by their ids in the table, the trees one after
+// another: tree k's inner nodes below its root, in row order, at
+// ids[start[k]..start[k+1]).
+struct TreeClades {
+  std::vector<int> ids;
+  std::vector<std::size_t> start{0};
+};
 
 // Work arrays of addTree, reused from one tree to the next.
 struct CladeScratch {

@@ -516,13 +516,15 @@ Rcpp::List phylo::mccOf(TreeSet const& set, std::vector<int> const& runs, int nR
     clades::TreeClades treeClades;
     clades::CladeTable table = cladeTableWithIds(set.trees, runs, nRun, threads, treeClades);
     best = clades::maxCladeCredibility(table, treeClades);
-    treeClades = clades::TreeClades{};
     // The chosen tree's counts size its values; the whole table goes
-    // before the annotation pass fills its own.
+    // before the annotation pass fills its own, which finds each tree's
+    // clusters by the ids the count gave them.
     EdgeList const& chosen = set.trees[best.tree];
     const std::vector<int> expected = phylo::expectedCounts(table, chosen);
+    const clades::KnownClades known{&treeClades, best.tree, table.clusters()};
     table = clades::CladeTable{};
-    return clades::annotateClades(chosen, set.trees, runs, nRun, true, threads, &expected);
+    return clades::annotateClades(chosen, set.trees, runs, nRun, true, threads, &expected,
+                                  &known);
   });
   return mccOfChosen(set.trees[best.tree], set.labels, a, best, heights);
 }

@@ -128,6 +128,13 @@ test_that("the MCC tree maximises the summed log clade credibility", {
     expect_equal(attr(best, "log_clade_credibility"), max(score))
     # the first of the best, within rounding of the sums
     expect_identical(attr(best, "sample_tree"), which(score >= max(score) - 1e-9)[1])
+    # annotated as annotate_tree annotates the chosen tree, node by node
+    # (the MCC pass finds each tree's clusters by the ids its count gave)
+    alone <- annotate_tree(trees[[attr(best, "sample_tree")]], trees)
+    node_keys <- function(tree)
+      vapply(clade_ref_node_tips(tree), clade_ref_key, "", labels = labels, rooted = TRUE)
+    expect_identical(best$annotations[match(node_keys(alone), node_keys(best)), ],
+                     alone$annotations, ignore_attr = "row.names")
   }
 })
 
