@@ -3,6 +3,7 @@
 #include "clades/clade_table.h"
 #include "clades/common_ancestor_heights.h"
 #include "clades/tree_rounds.h"
+#include "platform/platform.h"
 
 #include <algorithm>
 #include <cmath>
@@ -107,8 +108,14 @@ AnnotationTally startAnnotation(rooted::EdgeList const& target, int nRun, bool r
     for (std::size_t v = 1; v < nodeSlots(tally); ++v) {
       const int id = tally.targetId[v];
       if (id < 0) continue;
-      if (tally.lengths) tally.lengthValues[id].reserve((*expected)[v]);
-      if (tally.heights) tally.heightValues[id].reserve((*expected)[v]);
+      if (tally.lengths) {
+        tally.lengthValues[id].reserve((*expected)[v]);
+        platform::populatePages(tally.lengthValues[id].data(), (*expected)[v] * sizeof(double));
+      }
+      if (tally.heights) {
+        tally.heightValues[id].reserve((*expected)[v]);
+        platform::populatePages(tally.heightValues[id].data(), (*expected)[v] * sizeof(double));
+      }
     }
   }
   return tally;
@@ -129,6 +136,16 @@ AnnotationPart annotationPart(AnnotationTally const& tally) {
 
 namespace {
 
+// Appends a value, asking for the cache line a few values on: a target's
+// nodes fill as many lists as it has nodes, one value a tree each, too many
+// for the machine to see coming, so that each list's next line would
+// otherwise be waited for.
+void pushValue(std::vector<double>& values, double x) {
+  values.push_back(x);
+  const std::uintptr_t ahead = reinterpret_cast<std::uintptr_t>(&values.back()) + 64;
+  platform::prefetch(reinterpret_cast<void const*>(ahead));
+}
+
 // The values of a tree whose node ids (part.ids) and lengths (part.tc) are
 // read: each of the target's clusters it holds counted once, with its
 // length and height, and the common-ancestor heights of the target's nodes.
@@ -142,8 +159,8 @@ void addTreeValues(AnnotationPart& part, AnnotationTally const& tally,
     if (part.lastTree[id] != k) {
       part.lastTree[id] = k;
       ++part.count[static_cast<std::size_t>(id) * nRun + r];
-      if (len) part.length[id].push_back(part.tc.length[v]);
-      if (heights) part.height[id].push_back(part.tc.height[v]);
+      if (len) pushValue(part.length[id], part.tc.length[v]);
+      if (heights) pushValue(part.height[id], part.tc.height[v]);
     } else if (len) {
       // an unrooted tree's two root edges: one split, their lengths added
       part.length[id].back() += part.tc.length[v];

@@ -43,6 +43,19 @@ OrderedPlaces allSorted(std::vector<double> const& values, std::size_t m) {
   return p;
 }
 
+void sortBucket(std::uint64_t* from, std::uint64_t* to) {
+  if (to - from > 16) {
+    std::sort(from, to);
+    return;
+  }
+  for (std::uint64_t* i = from + 1; i < to; ++i) {
+    const std::uint64_t key = *i;
+    std::uint64_t* j = i;
+    for (; j > from && *(j - 1) > key; --j) *j = *(j - 1);
+    *j = key;
+  }
+}
+
 // The places by buckets: the values' keys fall into about n / 4 buckets of
 // equal key ranges between the lowest and the highest, counted in one pass;
 // a second pass copies out only the values of the buckets that hold a place
@@ -96,8 +109,7 @@ OrderedPlaces bucketed(std::vector<double> const& values, std::size_t m,
   }
   from.push_back(used);
   for (std::size_t i = 0; i + 1 < from.size(); ++i)
-    std::sort(kept.begin() + static_cast<std::ptrdiff_t>(from[i]),
-              kept.begin() + static_cast<std::ptrdiff_t>(from[i + 1]));
+    sortBucket(kept.data() + from[i], kept.data() + from[i + 1]);
   // The buckets read from rank 0 on start kept; those up to rank n - 1 end it.
   p.low.resize(m);
   p.high.resize(m);

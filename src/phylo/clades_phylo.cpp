@@ -104,6 +104,15 @@ clades::CladeTable cladeTableWithIds(std::vector<EdgeList> const& trees,
   };
   std::vector<Stretch> part(nThreads);
   std::vector<int> idOf;
+  // every tip once in each tree: the other rows enter inner nodes
+  auto innerRows = [&](int from, int to) {
+    std::size_t rows = 0;
+    for (int k = from; k < to; ++k) rows += static_cast<std::size_t>(std::max(0, trees[k].rows() - nTip));
+    return rows;
+  };
+  treeClades.ids.reserve(innerRows(0, nTrees));
+  platform::populatePages(treeClades.ids.data(), treeClades.ids.capacity() * sizeof(int));
+  treeClades.start.reserve(static_cast<std::size_t>(nTrees) + 1);
   auto round = [&](int from, int to) {
     for (Stretch& s : part) s.first = -1;
     clades::splitRound(from, to, nThreads, [&](int t, int first, int last) {
@@ -111,6 +120,7 @@ clades::CladeTable cladeTableWithIds(std::vector<EdgeList> const& trees,
       s.first = first;
       s.table = clades::emptyCladeTable(nTip, nRun, true, false);
       s.ids.clear();
+      s.ids.reserve(innerRows(first, last));
       s.end.clear();
       clades::CladeScratch scratch;
       for (int k = first; k < last; ++k) {

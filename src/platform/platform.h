@@ -32,6 +32,10 @@ void adviseHugePages(std::vector<T>& v) {
   adviseHugePages(v.data(), v.capacity() * sizeof(T));
 }
 
+// Maps the pages of memory about to be written, all in one call rather than
+// one fault each; advice only.
+void populatePages(void* data, std::size_t bytes);
+
 // Asks for the cache line at p ahead of its use.
 inline void prefetch(void const* p) {
 #if defined(__GNUC__) && defined(__x86_64__)
