@@ -336,9 +336,8 @@ CladeAnnotation finishAnnotation(AnnotationTally& tally, int threads) {
   return out;
 }
 
-void annotateStretch(AnnotationTally& tally, std::vector<AnnotationPart>& parts,
-                     std::vector<rooted::EdgeList> const& trees, int const* run,
-                     KnownClades const* known) {
+void annotateStretch(AnnotationTally& tally, std::vector<AnnotationPart>& parts, int nTrees,
+                     TreeAt const& treeAt, int const* run, KnownClades const* known) {
   std::vector<int> tallyOf;
   if (known) tallyOf = tallyIds(tally, *known);
   const int nThreads = static_cast<int>(parts.size());
@@ -353,13 +352,12 @@ void annotateStretch(AnnotationTally& tally, std::vector<AnnotationPart>& parts,
     splitRound(from, to, nThreads, [&](int t, int first, int last) {
       used[t] = last > first;
       for (int k = first; k < last; ++k) {
-        // the next tree's rows come from memory while this one is read
-        if (k + 1 < last) prefetchTree(trees[k + 1], tally.lengths);
+        rooted::EdgeList const& tree = treeAt(k, t);
         if (known)
-          annotateKnownTree(parts[t], tally, trees[k], run[k],
+          annotateKnownTree(parts[t], tally, tree, run[k],
                             known->clades->ids.data() + known->clades->start[k], tallyOf);
         else
-          annotateTree(parts[t], tally, trees[k], run[k]);
+          annotateTree(parts[t], tally, tree, run[k]);
       }
     });
   };
@@ -367,8 +365,19 @@ void annotateStretch(AnnotationTally& tally, std::vector<AnnotationPart>& parts,
     for (int t = 0; t < nThreads; ++t)
       if (used[t] || parts[t].holdsTally) mergeAnnotationPart(tally, parts[t]);
   };
+  inRounds(nTrees, perRound, tally.target.rows(), round, merge);
+}
+
+void annotateStretch(AnnotationTally& tally, std::vector<AnnotationPart>& parts,
+                     std::vector<rooted::EdgeList> const& trees, int const* run,
+                     KnownClades const* known) {
   const int nTrees = static_cast<int>(trees.size());
-  inRounds(nTrees, perRound, trees.empty() ? 1 : trees.front().rows(), round, merge);
+  const bool lengths = tally.lengths;
+  annotateStretch(tally, parts, nTrees, [&](int k, int) -> rooted::EdgeList const& {
+    // the next tree's rows come from memory while this one is read
+    if (k + 1 < nTrees) prefetchTree(trees[k + 1], lengths);
+    return trees[k];
+  }, run, known);
 }
 
 CladeAnnotation annotateClades(rooted::EdgeList const& target,

@@ -9,6 +9,7 @@
 #include "clades/value_spread.h"
 #include "tree/edge_input.h"
 
+#include <functional>
 #include <vector>
 
 namespace clades {
@@ -88,6 +89,10 @@ struct KnownClades {
   int tableClusters = 0;
 };
 
+// Tree k of a stretch as thread t reads it: held, or made in the thread's
+// own scratch.
+using TreeAt = std::function<rooted::EdgeList const&(int k, int thread)>;
+
 // Reads `trees` (the trees after those merged before, tree k in run
 // run[k]) in rounds on as many threads as there are parts, each thread
 // into its part, merging the parts in order after each round. With
@@ -95,6 +100,9 @@ struct KnownClades {
 void annotateStretch(AnnotationTally& tally, std::vector<AnnotationPart>& parts,
                      std::vector<rooted::EdgeList> const& trees, int const* run,
                      KnownClades const* known = nullptr);
+// The same of nTrees trees, each as treeAt gives it.
+void annotateStretch(AnnotationTally& tally, std::vector<AnnotationPart>& parts, int nTrees,
+                     TreeAt const& treeAt, int const* run, KnownClades const* known = nullptr);
 // The spreads, on `threads` threads (0: OpenMP's choice); empties the tally.
 CladeAnnotation finishAnnotation(AnnotationTally& tally, int threads);
 

@@ -67,18 +67,7 @@ int CladeTable::total(int cluster) const {
 
 namespace {
 
-// Asks for every cache line of n values at p at once: a tree's rows are
-// read from the last up, and a sampled tree is seldom still in the cache,
-// so that otherwise its lines would come one wait after another.
-template <class T>
-void prefetchAll(T const* p, std::size_t n) {
-  if (n == 0) return;
-  // the last lines first, as the walk reads them
-  char const* from = reinterpret_cast<char const*>(p);
-  char const* to = reinterpret_cast<char const*>(p + n) - 1;
-  for (; to >= from; to -= 64) platform::prefetch(to);
-  platform::prefetch(from);
-}
+using platform::prefetchAll;
 
 // Whether every node number 1..nNode is used (none was collapsed away), so
 // that the walks write every slot but 0 and the root's.

@@ -89,12 +89,12 @@ Rcpp::List annotationList(clades::CladeAnnotation const& a, std::vector<int> con
 // split into consecutive stretches, each counted into a table of its own and
 // merged in tree order, which gives the same table, the stretch's ids then
 // renumbered as they were merged.
-clades::CladeTable cladeTableWithIds(std::vector<EdgeList> const& trees,
-                                     std::vector<int> const& runs, int nRun, int threads,
-                                     clades::TreeClades& treeClades) {
+clades::CladeTable cladeTableWithIds(phylo::TreeSet const& set, std::vector<int> const& runs,
+                                     int nRun, int threads, clades::TreeClades& treeClades) {
+  std::vector<EdgeList> const& trees = set.trees;
   const int nThreads = platform::threadCount(threads);
   const int nTrees = static_cast<int>(trees.size());
-  const int nTip = trees.front().nTip;
+  const int nTip = set.nTip();
   clades::CladeTable table = clades::emptyCladeTable(nTip, nRun, true, false);
   struct Stretch {
     int first = -1;  // -1: none this round
@@ -107,7 +107,7 @@ clades::CladeTable cladeTableWithIds(std::vector<EdgeList> const& trees,
   // every tip once in each tree: the other rows enter inner nodes
   auto innerRows = [&](int from, int to) {
     std::size_t rows = 0;
-    for (int k = from; k < to; ++k) rows += static_cast<std::size_t>(std::max(0, trees[k].rows() - nTip));
+    for (int k = from; k < to; ++k) rows += static_cast<std::size_t>(std::max(0, set.rows(k) - nTip));
     return rows;
   };
   treeClades.ids.reserve(innerRows(0, nTrees));
@@ -123,9 +123,10 @@ clades::CladeTable cladeTableWithIds(std::vector<EdgeList> const& trees,
       s.ids.reserve(innerRows(first, last));
       s.end.clear();
       clades::CladeScratch scratch;
+      EdgeList fromR;
       for (int k = first; k < last; ++k) {
-        if (k + 1 < last) clades::prefetchTree(trees[k + 1], false);
-        EdgeList const& tree = trees[k];
+        phylo::prefetchRows(set, k + 1, false);
+        EdgeList const& tree = phylo::rowsOf(set, k, fromR, false);
         clades::addTree(s.table, tree, runs[k], k - first, true, scratch);
         for (int r = 0; r < tree.rows(); ++r)
           if (tree.child[r] > nTip) s.ids.push_back(scratch.ids[tree.child[r]]);
@@ -143,7 +144,7 @@ clades::CladeTable cladeTableWithIds(std::vector<EdgeList> const& trees,
       s.table = clades::CladeTable{};
     }
   };
-  clades::inRounds(nTrees, 4096 * nThreads, trees.front().rows(), round, merge);
+  clades::inRounds(nTrees, 4096 * nThreads, set.rows(0), round, merge);
   return table;
 }
 
@@ -507,6 +508,8 @@ Rcpp::List mccPhyloCpp(SEXP trees, Rcpp::IntegerVector run, std::string heights,
   phylo::keepsHeights(heights);
   phylo::ReadOptions options;
   options.lengthsIfAll = true;
+  // both passes read the trees from R where they can
+  options.leaveRowsInR = true;
   phylo::TreeSet set = phylo::readPhyloTrees(trees, who, options);
   std::vector<int> runs;
   const int nRun = readRuns(run, set.trees.size(), who, runs);
@@ -522,21 +525,32 @@ Rcpp::List phylo::mccOf(TreeSet const& set, std::vector<int> const& runs, int nR
   if (!keep && !set.lengths)
     Rcpp::stop("%s: heights = \"%s\" needs edge lengths on every tree", who, heights);
   clades::CladeCredibility best;
+  EdgeList chosen;
   clades::CladeAnnotation a = entry::asCaller(who, [&] {
     clades::TreeClades treeClades;
-    clades::CladeTable table = cladeTableWithIds(set.trees, runs, nRun, threads, treeClades);
+    clades::CladeTable table = cladeTableWithIds(set, runs, nRun, threads, treeClades);
     best = clades::maxCladeCredibility(table, treeClades);
     // The chosen tree's counts size its values; the whole table goes
     // before the annotation pass fills its own, which finds each tree's
     // clusters by the ids the count gave them.
-    EdgeList const& chosen = set.trees[best.tree];
+    chosen = phylo::rowsOf(set, best.tree, chosen);
     const std::vector<int> expected = phylo::expectedCounts(table, chosen);
     const clades::KnownClades known{&treeClades, best.tree, table.clusters()};
     table = clades::CladeTable{};
-    return clades::annotateClades(chosen, set.trees, runs, nRun, true, threads, &expected,
-                                  &known);
+    clades::AnnotationTally tally =
+        clades::startAnnotation(chosen, nRun, true, set.lengths, &expected);
+    std::vector<clades::AnnotationPart> parts(platform::threadCount(threads),
+                                              clades::annotationPart(tally));
+    std::vector<EdgeList> fromR(parts.size());
+    const int nTrees = static_cast<int>(set.trees.size());
+    clades::annotateStretch(tally, parts, nTrees, [&](int k, int t) -> EdgeList const& {
+      phylo::prefetchRows(set, k + 1, set.lengths);
+      return phylo::rowsOf(set, k, fromR[t]);
+    }, runs.data(), &known);
+    parts.clear();
+    return clades::finishAnnotation(tally, threads);
   });
-  return mccOfChosen(set.trees[best.tree], set.labels, a, best, heights);
+  return mccOfChosen(chosen, set.labels, a, best, heights);
 }
 
 std::vector<int> phylo::expectedCounts(clades::CladeTable const& table, EdgeList const& chosen) {

@@ -337,6 +337,7 @@ void readPhyloBatches(SEXP trees, char const* caller, ReadOptions const& options
     set.trees.clear();
     set.declaredRooted.clear();
     set.rootEdge.clear();
+    set.stored.clear();
   };
   set.lengths = options.lengths || (options.lengthsIfAll && everyTreeHasLengths(trees));
   std::vector<int> cells, number, work;
@@ -371,8 +372,9 @@ void readPhyloBatches(SEXP trees, char const* caller, ReadOptions const& options
     // are converted (or refused) by readEdgeCells.
     int const* cell;
     int m;
-    if (TYPEOF(edge) == INTSXP && Rf_isMatrix(edge) && Rf_ncols(edge) == 2 &&
-        Rf_nrows(edge) > 0) {
+    const bool cellsInR = TYPEOF(edge) == INTSXP && Rf_isMatrix(edge) && Rf_ncols(edge) == 2 &&
+                          Rf_nrows(edge) > 0;
+    if (cellsInR) {
       cell = INTEGER(edge);
       m = Rf_nrows(edge);
     } else {
@@ -381,9 +383,14 @@ void readPhyloBatches(SEXP trees, char const* caller, ReadOptions const& options
       m = static_cast<int>(cells.size() / 2);
     }
     double const* length = set.lengths ? readLengths(parts.edgeLength, m, at, lengths) : nullptr;
+    how.leaveRows = options.leaveRowsInR && identity && cellsInR &&
+                    (!length || TYPEOF(parts.edgeLength) == REALSXP);
     // The tree is checked on its own labels before they are matched.
     const int ownTips = identity ? nTip : static_cast<int>(XLENGTH(labels));
     rooted::EdgeList edges = rooted::checkEdgeRows(cell, m, ownTips, how, length, scratch);
+    const bool leftInR = how.leaveRows && scratch.plain && scratch.cladewise;
+    if (options.leaveRowsInR)
+      set.stored.push_back(leftInR ? StoredRows{cell, length, m} : StoredRows{});
     if (!identity) {
       if (!known) number = matchLabels(labels, reference, index, at);
       for (int& c : edges.child)
@@ -409,6 +416,38 @@ void readPhyloBatches(SEXP trees, char const* caller, ReadOptions const& options
     if (rows >= batchRows && i + 1 < count) hand(static_cast<std::size_t>(i + 1));
   }
   if (!set.trees.empty() || !taken) hand(static_cast<std::size_t>(count));
+}
+
+rooted::EdgeList const& rowsOf(TreeSet const& set, std::size_t k, rooted::EdgeList& scratch,
+                               bool lengths) {
+  if (!set.inR(k)) return set.trees[k];
+  StoredRows const& in = set.stored[k];
+  rooted::EdgeList const& sizes = set.trees[k];
+  scratch.nTip = sizes.nTip;
+  scratch.nNode = sizes.nNode;
+  scratch.root = sizes.root;
+  scratch.preorder = sizes.preorder;
+  scratch.parent.assign(in.cell, in.cell + in.rows);
+  scratch.child.assign(in.cell + in.rows, in.cell + 2 * static_cast<std::size_t>(in.rows));
+  if (lengths && in.length)
+    scratch.length.assign(in.length, in.length + in.rows);
+  else
+    scratch.length.clear();
+  return scratch;
+}
+
+void prefetchRows(TreeSet const& set, std::size_t k, bool lengths) {
+  if (k >= set.trees.size()) return;
+  if (!set.inR(k)) {
+    rooted::EdgeList const& tree = set.trees[k];
+    platform::prefetchAll(tree.parent.data(), tree.parent.size());
+    platform::prefetchAll(tree.child.data(), tree.child.size());
+    if (lengths) platform::prefetchAll(tree.length.data(), tree.length.size());
+    return;
+  }
+  StoredRows const& in = set.stored[k];
+  platform::prefetchAll(in.cell, 2 * static_cast<std::size_t>(in.rows));
+  if (lengths && in.length) platform::prefetchAll(in.length, in.rows);
 }
 
 TreeSet readPhyloTrees(SEXP trees, char const* caller, ReadOptions const& options) {

@@ -28,6 +28,18 @@ struct ReadOptions {
   // tree's own order. Otherwise they are collapsed as ape's
   // collapse.singles does and the rows put in cladewise order.
   bool keepSingles = false;
+  // A tree whose checked rows are what R holds (an integer edge matrix in
+  // cladewise order, double lengths, the shared labels, nothing collapsed)
+  // is not copied: rowsOf reads it from R, which keeps it for the call.
+  bool leaveRowsInR = false;
+};
+
+// Where R holds a tree's rows: parents then children in cell[0..2 rows),
+// lengths (or null) in length[0..rows).
+struct StoredRows {
+  int const* cell = nullptr;
+  double const* length = nullptr;
+  int rows = 0;
 };
 
 struct TreeSet {
@@ -38,9 +50,22 @@ struct TreeSet {
   std::vector<double> rootEdge;    // with rootEdges: each tree's, 0 if none
   std::vector<char> declaredRooted;  // ape::is.rooted of each tree
   bool lengths = false;  // the rows of every tree carry their lengths
+  // With leaveRowsInR, per tree: where R holds its rows (cell null for a
+  // tree whose rows were copied); trees[k] then has its sizes and root but
+  // no rows.
+  std::vector<StoredRows> stored;
 
   int nTip() const { return static_cast<int>(labels.size()); }
+  bool inR(std::size_t k) const { return !stored.empty() && stored[k].cell != nullptr; }
+  int rows(std::size_t k) const { return inR(k) ? stored[k].rows : trees[k].rows(); }
 };
+
+// Tree k of the set: trees[k], or its rows read from R into `scratch`
+// (without `lengths`, and then without its lengths).
+rooted::EdgeList const& rowsOf(TreeSet const& set, std::size_t k, rooted::EdgeList& scratch,
+                               bool lengths = true);
+// Asks for tree k's rows (and lengths) from memory, ahead of rowsOf.
+void prefetchRows(TreeSet const& set, std::size_t k, bool lengths);
 
 // Reads every element of `trees` (an R list), or stops with
 // "<caller>: tree <k>: <problem>" (or "<caller>: tree <k> <problem>") for

@@ -48,6 +48,18 @@ inline void prefetch(void const* p) {
 #endif
 }
 
+// Asks for every cache line of n values at p at once, the last first: a
+// sampled tree's rows are read from the last up, and are seldom still in
+// the cache, so that otherwise its lines would come one wait after another.
+template <class T>
+void prefetchAll(T const* p, std::size_t n) {
+  if (n == 0) return;
+  char const* from = reinterpret_cast<char const*>(p);
+  char const* to = reinterpret_cast<char const*>(p + n) - 1;
+  for (; to >= from; to -= 64) prefetch(to);
+  prefetch(from);
+}
+
 // Leaves cells uninitialised on resize, for tables whose every cell is
 // written before it is read: zeroing gigabytes first would be a long
 // stretch without a poll, and the threads that fill a table should be the

@@ -221,9 +221,11 @@ bool readPlainTree(int const* cell, int m, int nTip, EdgeCheck const& how,
   tree.nNode = static_cast<int>(hi);
   tree.preorder = true;
   tree.root = root;
-  tree.parent.assign(parent, parent + m);
-  tree.child.assign(child, child + m);
-  if (length) tree.length.assign(length, length + m);
+  if (!(how.leaveRows && cladewise)) {
+    tree.parent.assign(parent, parent + m);
+    tree.child.assign(child, child + m);
+    if (length) tree.length.assign(length, length + m);
+  }
   scratch.plain = true;
   scratch.cladewise = cladewise;
   return true;

@@ -69,6 +69,11 @@ struct EdgeCheck {
   bool anyRootRow = false;
   // Single-child nodes and their rows stay (tree space keeps their lengths).
   bool keepSingles = false;
+  // A tree of the common path whose rows are in cladewise order is
+  // returned without its rows (or lengths), which are then the cells as
+  // given: the caller reads them there (EdgeCheckScratch::plain and
+  // cladewise tell it so).
+  bool leaveRows = false;
 };
 
 // Stops with "<routine>: tree <k>: <problem>" unless the m rows (parents

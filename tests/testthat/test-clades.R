@@ -135,6 +135,18 @@ test_that("the MCC tree maximises the summed log clade credibility", {
       vapply(clade_ref_node_tips(tree), clade_ref_key, "", labels = labels, rooted = TRUE)
     expect_identical(best$annotations[match(node_keys(alone), node_keys(best)), ],
                      alone$annotations, ignore_attr = "row.names")
+    # trees read where R holds them and trees the gate copies (a double edge
+    # matrix, integer lengths, rows in postorder), mixed in one sample
+    whole <- lapply(trees, function(tr) { tr$edge.length <- round(tr$edge.length * 100); tr })
+    mixed <- lapply(whole, function(tr) switch(sample(4, 1), tr,
+      { storage.mode(tr$edge) <- "double"; tr },
+      { storage.mode(tr$edge.length) <- "integer"; tr },
+      ape::reorder.phylo(tr, "postorder")))
+    ours <- mcc_tree(mixed)
+    theirs <- mcc_tree(whole)
+    expect_identical(attr(ours, "sample_tree"), attr(theirs, "sample_tree"))
+    expect_identical(ours$annotations[match(node_keys(theirs), node_keys(ours)), ],
+                     theirs$annotations, ignore_attr = "row.names")
   }
 })
 
