@@ -39,6 +39,16 @@ mcc_tree(trees, heights = c("ca", "mean", "median", "keep"), burnin = 0,
   whatever their node order). Heights and annotations are those of
   \code{\link{annotate_tree}}; an edge's length is its parent's height less
   its child's.
+
+  Memory: the clade table (about 80 bytes per distinct cluster) and, for
+  trees held in R, each tree's clusters by their number in it (4 bytes per
+  inner node); then the chosen tree's values, as \code{\link{annotate_tree}}
+  keeps them. Trees held in R are read where R holds them, as
+  \code{\link[ape]{read.nexus}} gives them; a tree whose edge matrix is not
+  an integer matrix in cladewise order, whose lengths are integers, whose
+  labels are in another order than the first tree's, or that has
+  single-child nodes, is read into a checked copy of its own. Files are
+  read again.
 }
 \value{
   The chosen tree as \code{\link{annotate_tree}} returns it, with
