@@ -6,9 +6,7 @@
 #include "platform/platform.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 namespace clades {
