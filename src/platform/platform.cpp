@@ -85,14 +85,25 @@ double availableMemory() {
   return std::min({available, controlGroupRoom(), addressSpaceRoom()});
 }
 
+namespace {
+
+#if defined(MADV_HUGEPAGE) || defined(MADV_POPULATE_WRITE)
+// Gives `advice` over the whole aligned stretches of `unit` bytes (a power
+// of two) within the memory.
+void adviseWithin(void* data, std::size_t bytes, std::uintptr_t unit, int advice) {
+  const auto begin = reinterpret_cast<std::uintptr_t>(data);
+  const std::uintptr_t from = (begin + unit - 1) & ~(unit - 1);
+  const std::uintptr_t to = (begin + bytes) & ~(unit - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, advice);
+}
+#endif
+
+}  // namespace
+
 void adviseHugePages(void* data, std::size_t bytes) {
 #if defined(MADV_HUGEPAGE)
   // Only whole aligned 2 MB stretches can become huge pages.
-  constexpr std::uintptr_t huge = std::uintptr_t{1} << 21;
-  const auto begin = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t from = (begin + huge - 1) & ~(huge - 1);
-  const std::uintptr_t to = (begin + bytes) & ~(huge - 1);
-  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+  adviseWithin(data, bytes, std::uintptr_t{1} << 21, MADV_HUGEPAGE);
 #else
   (void)data;
   (void)bytes;
@@ -101,11 +112,14 @@ void adviseHugePages(void* data, std::size_t bytes) {
 
 void populatePages(void* data, std::size_t bytes) {
 #if defined(MADV_POPULATE_WRITE)
-  const std::uintptr_t page = 4096;
-  const auto begin = reinterpret_cast<std::uintptr_t>(data);
-  const std::uintptr_t from = (begin + page - 1) & ~(page - 1);
-  const std::uintptr_t to = (begin + bytes) & ~(page - 1);
-  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
+  static const std::uintptr_t page = [] {
+#if defined(_SC_PAGESIZE)
+    const long size = sysconf(_SC_PAGESIZE);
+    if (size > 0) return static_cast<std::uintptr_t>(size);
+#endif
+    return std::uintptr_t{4096};
+  }();
+  adviseWithin(data, bytes, page, MADV_POPULATE_WRITE);
 #else
   (void)data;
   (void)bytes;
