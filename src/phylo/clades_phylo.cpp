@@ -148,6 +148,19 @@ clades::CladeTable cladeTableWithIds(phylo::TreeSet const& set, std::vector<int>
   return table;
 }
 
+// annotateStretch over the trees of a set, each read where R holds it when
+// it can be (ReadOptions::leaveRowsInR) into a scratch tree of its thread.
+void annotateSet(clades::AnnotationTally& tally, std::vector<clades::AnnotationPart>& parts,
+                 phylo::TreeSet const& set, int const* run,
+                 clades::KnownClades const* known = nullptr) {
+  std::vector<EdgeList> fromR(parts.size());
+  const int nTrees = static_cast<int>(set.trees.size());
+  clades::annotateStretch(tally, parts, nTrees, [&](int k, int t) -> EdgeList const& {
+    phylo::prefetchRows(set, k + 1, tally.lengths);
+    return phylo::rowsOf(set, k, fromR[t], tally.lengths);
+  }, run, known);
+}
+
 // Nodes 1..nNode of a tree.
 std::vector<int> everyNode(EdgeList const& tree) {
   std::vector<int> node(tree.nNode);
@@ -431,6 +444,7 @@ Rcpp::List annotatePhyloCpp(SEXP tree, SEXP trees, Rcpp::IntegerVector run, SEXP
   checkThreads(threads, who);
   phylo::ReadOptions options;
   options.lengthsIfAll = true;
+  options.leaveRowsInR = true;
   std::vector<int> runs;
   const int nRun = readRuns(run, static_cast<std::size_t>(Rf_xlength(trees)), who, runs);
   // The trees are read and annotated batch by batch: only the values of the
@@ -448,7 +462,7 @@ Rcpp::List annotatePhyloCpp(SEXP tree, SEXP trees, Rcpp::IntegerVector run, SEXP
       },
       [&](phylo::TreeSet& set, std::size_t first) {
         entry::asCaller(who, [&] {
-          clades::annotateStretch(tally, parts, set.trees, runs.data() + first);
+          annotateSet(tally, parts, set, runs.data() + first);
           return 0;
         });
       });
@@ -541,12 +555,7 @@ Rcpp::List phylo::mccOf(TreeSet const& set, std::vector<int> const& runs, int nR
         clades::startAnnotation(chosen, nRun, true, set.lengths, &expected);
     std::vector<clades::AnnotationPart> parts(platform::threadCount(threads),
                                               clades::annotationPart(tally));
-    std::vector<EdgeList> fromR(parts.size());
-    const int nTrees = static_cast<int>(set.trees.size());
-    clades::annotateStretch(tally, parts, nTrees, [&](int k, int t) -> EdgeList const& {
-      phylo::prefetchRows(set, k + 1, set.lengths);
-      return phylo::rowsOf(set, k, fromR[t]);
-    }, runs.data(), &known);
+    annotateSet(tally, parts, set, runs.data(), &known);
     parts.clear();
     return clades::finishAnnotation(tally, threads);
   });
