@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 namespace clades {
@@ -43,9 +44,13 @@ OrderedPlaces allSorted(std::vector<double> const& values, std::size_t m) {
   return p;
 }
 
+// A bucket in order: by insertion when small; a large one is often one
+// value throughout (the tips' heights of ultrametric trees, 0 but for
+// rounding), which needs no sort.
 void sortBucket(std::uint64_t* from, std::uint64_t* to) {
   if (to - from > 16) {
-    std::sort(from, to);
+    if (std::adjacent_find(from, to, std::not_equal_to<std::uint64_t>()) != to)
+      std::sort(from, to);
     return;
   }
   for (std::uint64_t* i = from + 1; i < to; ++i) {
