@@ -18,8 +18,10 @@ void mergeStretch(WitnessedTable& into, CladeTable const& stretch,
     if (at < 0) {
       at = static_cast<int>(into.witnesses.size());
       rooted::EdgeList& tree = trees[static_cast<std::size_t>(w.tree - offset)];
+      // a witness lists its clusters' tips: its lengths are not needed
       tree.parent.shrink_to_fit();
       tree.child.shrink_to_fit();
+      std::vector<double>().swap(tree.length);
       into.witnesses.push_back(std::move(tree));
     }
     w.tree = at;

@@ -246,14 +246,19 @@ bool passRooted(SEXP trees, int flag, char const* who, phylo::ReadOptions const&
 
 // The clade table (no sums) of a list of phylo read batch by batch, tree k
 // counted in run runs[k], keeping only the trees that witness its clusters.
+// With `lengths`, the trees are read as `options` say and *lengths tells
+// whether they came with lengths.
 clades::WitnessedTable streamTable(SEXP trees, std::vector<int> const& runs, int nRun, int flag,
-                                   char const* who, Rcpp::CharacterVector& labels) {
+                                   char const* who, Rcpp::CharacterVector& labels,
+                                   phylo::ReadOptions const& options = phylo::ReadOptions{},
+                                   bool* lengths = nullptr) {
   clades::WitnessedTable counted;
   passRooted(
-      trees, flag, who, phylo::ReadOptions{},
+      trees, flag, who, options,
       [&](phylo::TreeSet const& set, bool asRooted) {
         checkCladeTips(set.nTip(), asRooted, who);
         labels = set.labels;
+        if (lengths) *lengths = set.lengths;
         counted = clades::WitnessedTable{};
         counted.table = clades::emptyCladeTable(set.nTip(), nRun, asRooted, false);
       },
@@ -398,43 +403,43 @@ Rcpp::List majorityPhyloCpp(SEXP trees, double p, SEXP rooted, std::string lengt
                             std::string caller) {
   char const* who = caller.c_str();
   if (!(p >= 0.5 && p <= 1)) Rcpp::stop("%s: p must be a number between 0.5 and 1", who);
-  if (lengths == "none") {
-    const std::vector<int> runs(static_cast<std::size_t>(Rf_xlength(trees)), 0);
-    Rcpp::CharacterVector labels;
-    const clades::WitnessedTable counted =
-        streamTable(trees, runs, 1, Rf_asLogical(rooted), who, labels);
-    return phylo::majorityOfTable(counted.table, counted.witnesses, labels, p, who);
-  }
-  // Lengths come from every tree holding a kept cluster: the trees are kept
-  // for the second pass.
+  const std::vector<int> runs(static_cast<std::size_t>(Rf_xlength(trees)), 0);
+  Rcpp::CharacterVector labels;
   phylo::ReadOptions options;
-  options.lengthsIfAll = true;
-  phylo::TreeSet set = phylo::readPhyloTrees(trees, who, options);
-  return phylo::majorityOf(set, p, rooted, lengths, who);
-}
-
-Rcpp::List phylo::majorityOf(TreeSet const& set, double p, SEXP rooted,
-                             std::string const& lengths, char const* who) {
-  if (!(p >= 0.5 && p <= 1)) Rcpp::stop("%s: p must be a number between 0.5 and 1", who);
-  const bool wantLengths = lengths != "none";
-  const int nTip = set.nTip();
-  const bool asRooted = phylo::useRoots(rooted, set, who);
-  checkCladeTips(nTip, asRooted, who);
-  const int nTrees = static_cast<int>(set.trees.size());
-  std::vector<int> runs(nTrees, 0);
-  EdgeList result;
+  options.lengthsIfAll = lengths != "none";
+  bool withLengths = false;
+  clades::WitnessedTable counted =
+      streamTable(trees, runs, 1, Rf_asLogical(rooted), who, labels, options, &withLengths);
+  if (lengths == "none") return phylo::majorityOfTable(counted.table, counted.witnesses, labels, p, who);
   std::vector<double> support, rowLength;
-  entry::asCaller(who, [&] {
-    clades::CladeTable table = clades::buildCladeTable(set.trees, runs, 1, asRooted, false);
-    result = majorityEdges(table, set.trees, p, support);
-    if (wantLengths && set.lengths) {
-      table = clades::CladeTable{};
-      clades::CladeAnnotation a = clades::annotateClades(result, set.trees, runs, 1, asRooted);
-      rowLength = clades::rowLengths(a, result, asRooted, lengths == "median");
-    }
-    return 0;
-  });
-  return phylo::phyloObject(result, set.labels, support, phylo::ElementOrder::labelsFirst,
+  const EdgeList result =
+      phylo::majorityEdgesOf(counted.table, counted.witnesses, p, support, who);
+  const bool asRooted = counted.table.rooted;
+  if (withLengths) {
+    // Lengths come from every tree holding a kept cluster: a second pass
+    // gathers them for the majority tree's clusters only, the trees read
+    // where R holds them.
+    counted = clades::WitnessedTable{};
+    options.leaveRowsInR = true;
+    clades::AnnotationTally tally;
+    std::vector<clades::AnnotationPart> parts;
+    phylo::readPhyloBatches(trees, who, options, batchRows(), [&](phylo::TreeSet& set,
+                                                                  std::size_t first) {
+      entry::asCaller(who, [&] {
+        if (parts.empty()) {
+          tally = clades::startAnnotation(result, 1, asRooted, set.lengths);
+          parts.assign(1, clades::annotationPart(tally));
+        }
+        annotateSet(tally, parts, set, runs.data() + first);
+        return 0;
+      });
+    });
+    parts.clear();
+    const clades::CladeAnnotation a =
+        entry::asCaller(who, [&] { return clades::finishAnnotation(tally, 1); });
+    rowLength = clades::rowLengths(a, result, asRooted, lengths == "median");
+  }
+  return phylo::phyloObject(result, labels, support, phylo::ElementOrder::labelsFirst,
                             rowLength.empty() ? nullptr : &rowLength);
 }
 
@@ -500,19 +505,6 @@ Rcpp::List phylo::annotationOfTarget(SEXP tree, AnnotationTarget const& target,
     out["tree"] = phylo::phyloObject(own, target.own.labels, supportOf(a, target.edges, a.trees),
                                      phylo::ElementOrder::countFirst);
   return out;
-}
-
-Rcpp::List phylo::annotateOf(SEXP tree, TreeSet const& set, std::vector<int> const& runs,
-                             int nRun, SEXP rooted, char const* who, int threads) {
-  checkThreads(threads, who);
-  const int nTip = set.nTip();
-  const bool asRooted = phylo::useRoots(rooted, set, who);
-  checkCladeTips(nTip, asRooted, who);
-  const AnnotationTarget target = annotationTarget(tree, set.labels, who);
-  clades::CladeAnnotation a = entry::asCaller(who, [&] {
-    return clades::annotateClades(target.edges, set.trees, runs, nRun, asRooted, threads);
-  });
-  return annotationOfTarget(tree, target, a, asRooted);
 }
 
 Rcpp::List mccPhyloCpp(SEXP trees, Rcpp::IntegerVector run, std::string heights,

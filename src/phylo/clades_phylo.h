@@ -66,12 +66,8 @@ void checkThreads(int threads, char const* caller);
 void checkCladeTips(int nTip, bool rooted, char const* caller);
 bool keepsHeights(std::string const& heights);
 
-// The same summaries of a sample already read, whoever read it: `set` as
-// the phylo reader gives it, `runs` each tree's run from 0 (nRun runs).
-Rcpp::List majorityOf(TreeSet const& set, double p, SEXP rooted, std::string const& lengths,
-                      char const* caller);
-Rcpp::List annotateOf(SEXP tree, TreeSet const& set, std::vector<int> const& runs, int nRun,
-                      SEXP rooted, char const* caller, int threads);
+// The MCC tree of a sample already read, whoever read it: `set` as the
+// phylo reader gives it, `runs` each tree's run from 0 (nRun runs).
 Rcpp::List mccOf(TreeSet const& set, std::vector<int> const& runs, int nRun,
                  std::string const& heights, char const* caller, int threads);
 

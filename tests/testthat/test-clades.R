@@ -373,6 +373,8 @@ test_that("trees in R are counted and annotated batch by batch, with the results
     quote(asdsf(runs)),
     quote(majority_consensus(mixed, p = 0.5)),
     quote(majority_consensus(runs, rooted = TRUE)),
+    quote(majority_consensus(mixed, lengths = "median")),
+    quote(majority_consensus(runs, rooted = TRUE, lengths = "mean")),
     quote(annotate_tree(target, runs, threads = 2L)),
     quote(annotate_tree(target, mixed)))
   whole <- lapply(calls, eval, envir = environment())
