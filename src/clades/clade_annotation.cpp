@@ -144,6 +144,22 @@ void pushValue(std::vector<double>& values, double x) {
   platform::prefetch(reinterpret_cast<void const*>(ahead));
 }
 
+// A tree taken into the part, counted in run r: its number in the stretch,
+// and whether its lengths (the tally takes them and the tree has them) and
+// heights are read.
+struct TreeReading {
+  int k;
+  bool lengths, heights;
+};
+
+TreeReading startTree(AnnotationPart& part, AnnotationTally const& tally,
+                      rooted::EdgeList const& tree, int r) {
+  ++part.treesInRun[r];
+  const bool lengths = tally.lengths && !tree.length.empty();
+  part.withoutLengths = part.withoutLengths || lengths != tally.lengths;
+  return TreeReading{part.trees++, lengths, tally.heights && lengths};
+}
+
 // The values of a tree whose node ids (part.ids) and lengths (part.tc) are
 // read: each of the target's clusters it holds counted once, with its
 // length and height, and the common-ancestor heights of the target's nodes.
@@ -175,22 +191,18 @@ void addTreeValues(AnnotationPart& part, AnnotationTally const& tally,
 
 void annotateTree(AnnotationPart& part, AnnotationTally const& tally,
                   rooted::EdgeList const& tree, int r) {
-  const int k = part.trees++;
-  ++part.treesInRun[r];
+  const TreeReading read = startTree(part, tally, tree, r);
   CladeTable const& table = tally.table;
   // Without lengths the tips' clusters (and the whole set's) are counted
   // once for all such trees, when the tally is finished.
   if (!tally.lengths && tree.preorder) {
-    countSupport(part, tally, tree, k, r);
+    countSupport(part, tally, tree, read.k, r);
     ++part.alone[r];
     return;
   }
-  const bool lengths = tally.lengths && !tree.length.empty();
-  part.withoutLengths = part.withoutLengths || lengths != tally.lengths;
-  const bool heights = tally.heights && lengths;
-  readTreeClusters(tree, table.tipKey, table.rooted, heights, part.tc);
+  readTreeClusters(tree, table.tipKey, table.rooted, read.heights, part.tc);
   findClusterIds(table, part.tc, tree, part.ids);
-  addTreeValues(part, tally, tree, k, r, lengths, heights);
+  addTreeValues(part, tally, tree, read.k, r, read.lengths, read.heights);
 }
 
 namespace {
@@ -201,12 +213,8 @@ namespace {
 void annotateKnownTree(AnnotationPart& part, AnnotationTally const& tally,
                        rooted::EdgeList const& tree, int r, int const* inner,
                        std::vector<int> const& tallyOf) {
-  const int k = part.trees++;
-  ++part.treesInRun[r];
-  const bool lengths = tally.lengths && !tree.length.empty();
-  part.withoutLengths = part.withoutLengths || lengths != tally.lengths;
-  const bool heights = tally.heights && lengths;
-  readTreeLengths(tree, heights, part.tc);
+  const TreeReading read = startTree(part, tally, tree, r);
+  readTreeLengths(tree, read.heights, part.tc);
   const int nTip = tree.nTip;
   part.ids.resize(static_cast<std::size_t>(tree.nNode) + 1);
   std::fill(part.ids.begin(), part.ids.end(), -1);
@@ -214,7 +222,7 @@ void annotateKnownTree(AnnotationPart& part, AnnotationTally const& tally,
   part.ids[tree.root] = nTip;
   for (int row = 0; row < tree.rows(); ++row)
     if (tree.child[row] > nTip) part.ids[tree.child[row]] = tallyOf[*inner++];
-  addTreeValues(part, tally, tree, k, r, lengths, heights);
+  addTreeValues(part, tally, tree, read.k, r, read.lengths, read.heights);
 }
 
 // The tally's id of each cluster of the sample's table (-1: not one of the
@@ -373,7 +381,7 @@ void annotateStretch(AnnotationTally& tally, std::vector<AnnotationPart>& parts,
   const bool lengths = tally.lengths;
   annotateStretch(tally, parts, nTrees, [&](int k, int) -> rooted::EdgeList const& {
     // the next tree's rows come from memory while this one is read
-    if (k + 1 < nTrees) prefetchTree(trees[k + 1], lengths);
+    if (k + 1 < nTrees) rooted::prefetchTree(trees[k + 1], lengths);
     return trees[k];
   }, run, known);
 }

@@ -14,7 +14,6 @@
 
 namespace clades {
 
-
 // Per node of the target (R's node numbers, slot 0 unused): the trees of
 // each run holding its cluster, and its spreads over those trees; the
 // heights and common-ancestor heights (mean over all trees) only for rooted

@@ -69,17 +69,19 @@ namespace {
 
 using platform::prefetchAll;
 
+// out.rowOrder as TreeClusters keeps it: none for rows already in preorder.
+void orderRows(rooted::EdgeList const& tree, TreeClusters& out) {
+  if (tree.preorder)
+    out.rowOrder.clear();
+  else
+    walkRows(tree, out);
+}
+
 // Whether every node number 1..nNode is used (none was collapsed away), so
 // that the walks write every slot but 0 and the root's.
 bool everyNumberUsed(rooted::EdgeList const& tree) { return tree.rows() + 1 == tree.nNode; }
 
 }  // namespace
-
-void prefetchTree(rooted::EdgeList const& tree, bool lengths) {
-  prefetchAll(tree.parent.data(), tree.parent.size());
-  prefetchAll(tree.child.data(), tree.child.size());
-  if (lengths) prefetchAll(tree.length.data(), tree.length.size());
-}
 
 void readClusterKeys(rooted::EdgeList const& tree, std::vector<ClusterKey> const& tipKey,
                      bool rooted, TreeClusters& out) {
@@ -88,10 +90,7 @@ void readClusterKeys(rooted::EdgeList const& tree, std::vector<ClusterKey> const
   const std::size_t slots = static_cast<std::size_t>(tree.nNode) + 1;
   prefetchAll(tree.parent.data(), m);
   prefetchAll(tree.child.data(), m);
-  if (tree.preorder)
-    out.rowOrder.clear();
-  else
-    walkRows(tree, out);
+  orderRows(tree, out);
   out.key.resize(slots);
   out.size.resize(slots);
   ClusterKey* key = out.key.data();
@@ -201,10 +200,7 @@ void readTreeClusters(rooted::EdgeList const& tree, std::vector<ClusterKey> cons
 }
 
 void readTreeLengths(rooted::EdgeList const& tree, bool heights, TreeClusters& out) {
-  if (tree.preorder)
-    out.rowOrder.clear();
-  else
-    walkRows(tree, out);
+  orderRows(tree, out);
   readLengths(tree, heights, out);
 }
 
@@ -315,7 +311,7 @@ void countTrees(CladeTable& table, std::vector<rooted::EdgeList> const& trees,
   const int n = static_cast<int>(trees.size());
   for (int k = 0; k < n; ++k) {
     // the next tree comes from memory while this one is read
-    if (k + 1 < n) prefetchTree(trees[k + 1], table.lengths);
+    if (k + 1 < n) rooted::prefetchTree(trees[k + 1], table.lengths);
     addTree(table, trees[k], run[k], k, grow, scratch);
     poll.add(trees[k].rows());
   }

@@ -48,12 +48,6 @@ void readTreeClusters(rooted::EdgeList const& tree, std::vector<ClusterKey> cons
 // and, with `heights`, the heights and depths.
 void readTreeLengths(rooted::EdgeList const& tree, bool heights, TreeClusters& out);
 
-// Asks for the rows of a tree (and its lengths, with `lengths`) from
-// memory, ahead of reading its clusters: a pass over a large sample calls
-// it for the next tree while it reads one, so that each tree's rows arrive
-// while the one before is read rather than one wait after another.
-void prefetchTree(rooted::EdgeList const& tree, bool lengths);
-
 // Where a cluster was first seen: node `node` of tree `tree` (0-based in
 // the sample), enough to list its tips again without keeping them.
 struct Witness {

@@ -424,28 +424,42 @@ struct Collector {
       collect(rerooted);
       return;
     }
-    // Of a two-child root's children, the one with tip 1 repeats the split.
-    int repeat = -1;
-    if (kids[root] == 2)
-      for (int r = 0; r < m && repeat < 0; ++r)
-        if (edge.parent[r] == root && (nodeWords[static_cast<std::size_t>(edge.child[r]) * W] & 1))
-          repeat = edge.child[r];
+    auto firstWord = [&](int v) { return nodeWords[static_cast<std::size_t>(v) * W]; };
+    const int repeat = repeatedChild(edge, kids[root], firstWord);
     // Every inner node but the root, in number order (ids may come in any
-    // order), without branches on which side holds tip 1.
+    // order).
     candidates.resize(nodes);
     std::size_t kept = 0;
-    for (int v = n + 1; v < nodes; ++v) {
-      const Word flip = Word{0} - (nodeWords[static_cast<std::size_t>(v) * W] & 1);
-      const ClusterKey own = nodeKey[v];
-      ClusterKey key;
-      key.a = own.a ^ ((own.a ^ (allKey.a - own.a)) & flip);
-      key.b = own.b ^ ((own.b ^ (allKey.b - own.b)) & flip);
-      const int size = flip ? n - tips[v] : tips[v];
-      candidates[kept] = Candidate{key, size, v, flip != 0};
-      kept += static_cast<std::size_t>(size >= 2 && size <= n - 2 && v != root && v != repeat);
-    }
+    for (int v = n + 1; v < nodes; ++v)
+      offerCandidate(kept, v, nodeKey[v], firstWord(v), tips[v], root, repeat);
     candidates.resize(kept);
     countCandidates(m);
+  }
+
+  // Of a two-child root's children, the one with tip 1 (bit 0 of its first
+  // word) repeats the other's split; -1 at any other root.
+  template <class FirstWord>
+  int repeatedChild(rooted::EdgeList const& edge, int rootKids, FirstWord&& firstWord) const {
+    if (rootKids != 2) return -1;
+    for (int r = 0; r < edge.rows(); ++r)
+      if (edge.parent[r] == edge.root && (firstWord(edge.child[r]) & 1)) return edge.child[r];
+    return -1;
+  }
+
+  // Node v's split as the side away from tip 1 (the node's own tips, or
+  // their complement where its first word holds tip 1), without a branch on
+  // the side; kept as a candidate unless trivial, the root or the root's
+  // repeating child.
+  void offerCandidate(std::size_t& kept, int v, ClusterKey own, Word first, int below, int root,
+                      int repeat) {
+    const int n = set.nTip;
+    const Word flip = Word{0} - (first & 1);
+    ClusterKey key;
+    key.a = own.a ^ ((own.a ^ (allKey.a - own.a)) & flip);
+    key.b = own.b ^ ((own.b ^ (allKey.b - own.b)) & flip);
+    const int size = flip ? n - below : below;
+    candidates[kept] = Candidate{key, size, v, flip != 0};
+    kept += static_cast<std::size_t>(size >= 2 && size <= n - 2 && v != root && v != repeat);
   }
 
   // The sums of a one-word tree; false where a node other than the root
@@ -470,23 +484,13 @@ struct Collector {
   }
 
   void candidatesOneWord(rooted::EdgeList const& edge, int nodes) {
-    const int n = set.nTip, m = edge.rows(), root = edge.root;
-    int repeat = -1;
-    if (sums[root].kids == 2)
-      for (int r = 0; r < m && repeat < 0; ++r)
-        if (edge.parent[r] == root && (sums[edge.child[r]].word & 1)) repeat = edge.child[r];
+    const int n = set.nTip, root = edge.root;
+    const int repeat =
+        repeatedChild(edge, sums[root].kids, [&](int v) { return sums[v].word; });
     candidates.resize(nodes);
     std::size_t kept = 0;
-    for (int v = n + 1; v < nodes; ++v) {
-      NodeSum const& own = sums[v];
-      const Word flip = Word{0} - (own.word & 1);
-      ClusterKey key;
-      key.a = own.key.a ^ ((own.key.a ^ (allKey.a - own.key.a)) & flip);
-      key.b = own.key.b ^ ((own.key.b ^ (allKey.b - own.key.b)) & flip);
-      const int size = flip ? n - own.tips : own.tips;
-      candidates[kept] = Candidate{key, size, v, flip != 0};
-      kept += static_cast<std::size_t>(size >= 2 && size <= n - 2 && v != root && v != repeat);
-    }
+    for (int v = n + 1; v < nodes; ++v)
+      offerCandidate(kept, v, sums[v].key, sums[v].word, sums[v].tips, root, repeat);
     candidates.resize(kept);
   }
 

@@ -539,7 +539,8 @@ Rcpp::List phylo::mccOf(TreeSet const& set, std::vector<int> const& runs, int nR
     // The chosen tree's counts size its values; the whole table goes
     // before the annotation pass fills its own, which finds each tree's
     // clusters by the ids the count gave them.
-    chosen = phylo::rowsOf(set, best.tree, chosen);
+    EdgeList fromR;
+    chosen = phylo::rowsOf(set, best.tree, fromR);
     const std::vector<int> expected = phylo::expectedCounts(table, chosen);
     const clades::KnownClades known{&treeClades, best.tree, table.clusters()};
     table = clades::CladeTable{};

@@ -439,10 +439,7 @@ rooted::EdgeList const& rowsOf(TreeSet const& set, std::size_t k, rooted::EdgeLi
 void prefetchRows(TreeSet const& set, std::size_t k, bool lengths) {
   if (k >= set.trees.size()) return;
   if (!set.inR(k)) {
-    rooted::EdgeList const& tree = set.trees[k];
-    platform::prefetchAll(tree.parent.data(), tree.parent.size());
-    platform::prefetchAll(tree.child.data(), tree.child.size());
-    if (lengths) platform::prefetchAll(tree.length.data(), tree.length.size());
+    rooted::prefetchTree(set.trees[k], lengths);
     return;
   }
   StoredRows const& in = set.stored[k];

@@ -1,5 +1,7 @@
 #include "tree/edge_input.h"
 
+#include "platform/platform.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -147,6 +149,12 @@ void collapseSingles(int const* cell, int m, double const* length,
 }
 
 }  // namespace
+
+void prefetchTree(EdgeList const& tree, bool lengths) {
+  platform::prefetchAll(tree.parent.data(), tree.parent.size());
+  platform::prefetchAll(tree.child.data(), tree.child.size());
+  if (lengths) platform::prefetchAll(tree.length.data(), tree.length.size());
+}
 
 void rowsByParent(int const* parent, int m, int nNode, RowsByParent& out) {
   out.first.assign(static_cast<std::size_t>(nNode) + 2, 0);

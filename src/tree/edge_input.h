@@ -31,6 +31,12 @@ struct EdgeList {
   int rows() const { return static_cast<int>(parent.size()); }
 };
 
+// Asks for the rows of a tree (and its lengths, with `lengths`) from
+// memory ahead of their use: a pass over a large sample calls it for the
+// next tree while it reads one, so that each tree's rows arrive while the
+// one before is read rather than one wait after another.
+void prefetchTree(EdgeList const& tree, bool lengths);
+
 // The rows leaving each node, back to back and in row order: node v's are
 // row[first[v]..first[v + 1]).
 struct RowsByParent {

@@ -4,10 +4,11 @@
 // about half a megabyte (tree_ends.h), and the chunks are parsed on OpenMP
 // threads (R's thread reading the next block meanwhile) into checked trees,
 // tips numbered in the sample's one order, which a sink takes on the thread
-// that parsed them and merges on R's thread in chunk order. Chunks depend on the file alone, never on the thread count,
-// so whatever the sink computes per chunk and merges in order is the same
-// for any number of threads. R's thread asks for Ctrl-C between batches of
-// chunks, a few tenths of a second apart at most.
+// that parsed them and merges on R's thread in chunk order. Chunks depend on
+// the file alone, never on the thread count, so whatever the sink computes
+// per chunk and merges in order is the same for any number of threads.
+// R's thread asks for Ctrl-C between batches of chunks, a few tenths of a
+// second apart at most.
 #ifndef PALVETRA_TREEFILE_SAMPLE_READER_H
 #define PALVETRA_TREEFILE_SAMPLE_READER_H
 
