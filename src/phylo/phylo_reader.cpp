@@ -306,6 +306,9 @@ void readPhyloBatches(SEXP trees, char const* caller, ReadOptions const& options
                       std::size_t batchRows,
                       std::function<void(TreeSet& set, std::size_t first)> const& take) {
   TreeSet set;
+  // the first tree gives the labels: an empty list has none to read
+  if (TYPEOF(trees) != VECSXP || Rf_xlength(trees) == 0)
+    Rcpp::stop("%s: give at least one tree as a multiPhylo or a list of phylo objects", caller);
   const R_xlen_t count = Rf_xlength(trees);
   Context at{caller, 1};
   SEXP shared = Rf_getAttrib(trees, Rf_install("TipLabel"));

@@ -113,3 +113,15 @@ test_that("a table built tree by tree in stretches and merged is the table of al
   }
   expect_gt(length(t$whole$size), 7 + 1)
 })
+
+test_that("the routines refuse a sample that is empty or not a list, reading no tree", {
+  message <- "f: give at least one tree as a multiPhylo or a list of phylo objects"
+  for (trees in list(list(), 5, "t12")) {
+    runs <- rep(1L, length(trees))
+    expect_error(call_clades("cladeCountsPhyloCpp", trees, runs, TRUE, "f"), message,
+                 fixed = TRUE)
+    expect_error(call_clades("majorityPhyloCpp", trees, 0.5, TRUE, "mean", "f"), message,
+                 fixed = TRUE)
+    expect_error(call_clades("mccPhyloCpp", trees, runs, "ca", "f", 1L), message, fixed = TRUE)
+  }
+})
